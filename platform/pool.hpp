@@ -1,0 +1,49 @@
+#pragma once
+// The shared data-parallel pool (oneTBB). Kernels give each index, row or
+// chunk to one task; tasks write only their own outputs, so no locks.
+
+#include <cstddef>
+#include <utility>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+namespace platform {
+
+// Calls body(i) for every i in [begin, end), in parallel.
+template <class Body>
+void parallel_for(std::size_t begin, std::size_t end, Body&& body) {
+    if (begin >= end) return;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(begin, end),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i) body(i);
+                      });
+}
+
+// Calls body(lo, hi) on disjoint chunks covering [begin, end) of at most
+// `grain` indices each. The chunk bounds do not depend on the thread count.
+template <class Body>
+void parallel_chunks(std::size_t begin, std::size_t end, std::size_t grain, Body&& body) {
+    if (begin >= end) return;
+    if (grain == 0) grain = 1;
+    const std::size_t chunks = (end - begin + grain - 1) / grain;
+    tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
+        const std::size_t lo = begin + c * grain;
+        const std::size_t hi = lo + grain < end ? lo + grain : end;
+        body(lo, hi);
+    });
+}
+
+// Runs f on an arena of exactly n threads; parallel loops inside use at most
+// n. Tests use it to show results do not depend on the thread count.
+template <class F>
+decltype(auto) with_threads(int n, F&& f) {
+    tbb::task_arena arena(n);
+    return arena.execute(std::forward<F>(f));
+}
+
+// Threads available to the current arena.
+inline int pool_threads() { return tbb::this_task_arena::max_concurrency(); }
+
+}  // namespace platform
