@@ -1,0 +1,96 @@
+#include "pellmark/src/business_kinds.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "pellmark/src/business_kind_json.hpp"
+#include "pellmark/src/definition_folder.hpp"
+
+namespace pellmark {
+
+namespace {
+
+bool positive_finite(float v) { return std::isfinite(v) && v > 0.0f; }
+
+}  // namespace
+
+platform::Status check_business_kind(const BusinessKindDef& kind) {
+    const EnvironmentRequirements& env = kind.environment;
+    if (has_requirements(env) && !positive_finite(env.search_radius_km))
+        return platform::fail(
+            fmt::format("business `{}` has environmental requirements but a zero search radius", kind.id));
+
+    for (const ResourceSiteClause& clause : env.resource_clauses) {
+        if (clause.any_of.empty()) return platform::fail(fmt::format("business `{}` has an empty resource clause", kind.id));
+        if (!positive_finite(clause.min_abundance))
+            return platform::fail(fmt::format("business `{}` has an invalid resource abundance threshold", kind.id));
+    }
+
+    const std::pair<const char*, const std::optional<float>*> bounds[] = {
+        {"elevation_min", &env.elevation_min}, {"elevation_max", &env.elevation_max},
+        {"humidity_min", &env.humidity_min},   {"humidity_max", &env.humidity_max},
+        {"coast_distance_max", &env.coast_distance_max},
+    };
+    for (const auto& [key, bound] : bounds) {
+        if (bound->has_value() && !std::isfinite(**bound))
+            return platform::fail(fmt::format("business `{}` has a non-finite `{}`", kind.id, key));
+    }
+    if (env.elevation_min && env.elevation_max && *env.elevation_max < *env.elevation_min)
+        return platform::fail(fmt::format("business `{}` has elevation_min above elevation_max", kind.id));
+    if (env.humidity_min && env.humidity_max && *env.humidity_max < *env.humidity_min)
+        return platform::fail(fmt::format("business `{}` has humidity_min above humidity_max", kind.id));
+
+    // Parcel allocation cannot cut a parcel without width or depth.
+    if (kind.site.frontage == 0) return platform::fail(fmt::format("business `{}` has a zero site frontage", kind.id));
+    if (kind.site.depth == 0) return platform::fail(fmt::format("business `{}` has a zero site depth", kind.id));
+
+    // The daily economy can only weigh the cultural values it knows.
+    if (kind.development) {
+        for (const auto& [name, weight] : kind.development->cultural_affinities) {
+            const bool known = std::find(kCulturalAffinityNames.begin(), kCulturalAffinityNames.end(), name) !=
+                               kCulturalAffinityNames.end();
+            if (!known)
+                return platform::fail(
+                    platform::Error(fmt::format("unknown cultural value `{}` referenced in data", name))
+                        .context(fmt::format("business `{}` has an invalid development rule", kind.id)));
+        }
+    }
+    return {};
+}
+
+platform::Status check_business_kinds_against_goods(const DefinitionSet<BusinessKindDef>& kinds,
+                                                    const DefinitionSet<GoodDef>& goods) {
+    auto unknown = [](const BusinessKindDef& kind, const std::string& good, const char* field) {
+        return platform::fail(fmt::format("business `{}` names unknown good `{}` in `{}`", kind.id, good, field));
+    };
+    for (const BusinessKindDef& kind : kinds) {
+        for (const auto& [good, quantity] : kind.inputs) {
+            if (!goods.contains(good)) return unknown(kind, good, "inputs");
+        }
+        if (kind.output_good && !goods.contains(*kind.output_good)) return unknown(kind, *kind.output_good, "output_good");
+        for (const auto& [good, quantity] : kind.construction_cost_goods) {
+            if (!goods.contains(good)) return unknown(kind, good, "construction_cost_goods");
+        }
+    }
+    return {};
+}
+
+platform::Result<DefinitionSet<BusinessKindDef>> load_business_kinds_from(const std::filesystem::path& data_dir) {
+    auto kinds = read_definition_folder_in<BusinessKindDef>(data_dir, kBusinessKindsFolder);
+    if (!kinds) return platform::fail(std::move(kinds.error()));
+    DefinitionSet<BusinessKindDef> set;
+    for (BusinessKindDef& kind : *kinds) {
+        if (auto st = check_business_kind(kind); !st) return platform::fail(std::move(st.error()));
+        if (auto st = set.insert(std::move(kind)); !st) return platform::fail(std::move(st.error()));
+    }
+    return set;
+}
+
+platform::Result<DefinitionSet<BusinessKindDef>> load_business_kinds() {
+    return load_business_kinds_from(resolve_data_dir());
+}
+
+}  // namespace pellmark

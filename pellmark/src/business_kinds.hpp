@@ -1,0 +1,43 @@
+#pragma once
+// Loading and checking the business kinds folder.
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+
+#include "pellmark/src/business_kind_def.hpp"
+#include "pellmark/src/definition_set.hpp"
+#include "pellmark/src/good_def.hpp"
+#include "platform/error.hpp"
+
+namespace pellmark {
+
+// The names a development rule's cultural affinities may use: the ten
+// cultural values and the government's centralization.
+inline constexpr std::array<std::string_view, 11> kCulturalAffinityNames = {
+    "hierarchy",    "collectivism", "militarism",      "tradition",        "openness",      "spirituality",
+    "expansionism", "nature_affinity", "private_property", "monumentalism", "centralization",
+};
+
+// Every business kind of "halvane/business_kinds" under the data folder, in
+// sorted file order, each checked by check_business_kind before it is added.
+// Good ids are not checked here: see check_business_kinds_against_goods.
+platform::Result<DefinitionSet<BusinessKindDef>> load_business_kinds();
+
+// load_business_kinds on a given data folder.
+platform::Result<DefinitionSet<BusinessKindDef>> load_business_kinds_from(const std::filesystem::path& data_dir);
+
+// The checks one kind gets at load, first failure reported: its natural-site
+// search radius, resource clauses, environment bounds, then a parcel of at
+// least 1 x 1 tiles and cultural affinities naming known values.
+platform::Status check_business_kind(const BusinessKindDef& kind);
+
+// Every good id that a kind names in `inputs`, `output_good` or
+// `construction_cost_goods` must be a loaded good. The kinds loader has no
+// goods at hand, so whoever holds both sets (the simulation worker, right
+// after loading them and before the engine is built) calls this once. Kinds
+// in set order; per kind inputs, then the output, then construction goods.
+platform::Status check_business_kinds_against_goods(const DefinitionSet<BusinessKindDef>& kinds,
+                                                    const DefinitionSet<GoodDef>& goods);
+
+}  // namespace pellmark

@@ -1,0 +1,24 @@
+#pragma once
+// Loading the civilisations folder.
+
+#include <filesystem>
+#include <vector>
+
+#include "pellmark/src/civilisation_def.hpp"
+#include "platform/error.hpp"
+
+namespace pellmark {
+
+// Every civilisation of "halvane/civilizations" under the data folder, in
+// sorted file order, with their natural relations checked.
+platform::Result<std::vector<CivilisationDef>> load_civilisations();
+
+// load_civilisations on a given data folder.
+platform::Result<std::vector<CivilisationDef>> load_civilisations_from(const std::filesystem::path& data_dir);
+
+// Every natural relation must name another civilisation of the list and hold
+// a finite opinion in -1..1. Civilisations in list order, relations in
+// ascending target order; the first fault is the error.
+platform::Status check_natural_relations(const std::vector<CivilisationDef>& civilisations);
+
+}  // namespace pellmark
