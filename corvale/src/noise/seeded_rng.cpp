@@ -1,0 +1,114 @@
+#include "corvale/src/noise/seeded_rng.hpp"
+
+#include <bit>
+
+#include "platform/error.hpp"
+
+namespace corvale {
+
+namespace {
+
+inline void quarter_round(std::array<std::uint32_t, 16>& x, int a, int b, int c, int d) {
+    x[a] += x[b]; x[d] = std::rotl(x[d] ^ x[a], 16);
+    x[c] += x[d]; x[b] = std::rotl(x[b] ^ x[c], 12);
+    x[a] += x[b]; x[d] = std::rotl(x[d] ^ x[a], 8);
+    x[c] += x[d]; x[b] = std::rotl(x[b] ^ x[c], 7);
+}
+
+}  // namespace
+
+void chacha_block(const std::array<std::uint32_t, 16>& input, std::array<std::uint32_t, 16>& output,
+                  int rounds) {
+    std::array<std::uint32_t, 16> x = input;
+    for (int r = 0; r < rounds; r += 2) {
+        quarter_round(x, 0, 4, 8, 12);
+        quarter_round(x, 1, 5, 9, 13);
+        quarter_round(x, 2, 6, 10, 14);
+        quarter_round(x, 3, 7, 11, 15);
+        quarter_round(x, 0, 5, 10, 15);
+        quarter_round(x, 1, 6, 11, 12);
+        quarter_round(x, 2, 7, 8, 13);
+        quarter_round(x, 3, 4, 9, 14);
+    }
+    for (int i = 0; i < 16; ++i) output[i] = x[i] + input[i];
+}
+
+std::array<std::uint32_t, 8> seed_key_words(std::uint64_t seed) {
+    constexpr std::uint64_t multiplier = 6364136223846793005ull;
+    constexpr std::uint64_t increment = 11634580027462260723ull;
+    std::array<std::uint32_t, 8> key{};
+    std::uint64_t s = seed;
+    for (auto& word : key) {
+        s = s * multiplier + increment;
+        const auto xorshifted = static_cast<std::uint32_t>(((s >> 18) ^ s) >> 27);
+        const auto rot = static_cast<int>(s >> 59);
+        word = std::rotr(xorshifted, rot);
+    }
+    return key;
+}
+
+SeededRng seed_rng(std::uint64_t seed) {
+    SeededRng rng;
+    // "expand 32-byte k"
+    rng.state[0] = 0x61707865u;
+    rng.state[1] = 0x3320646eu;
+    rng.state[2] = 0x79622d32u;
+    rng.state[3] = 0x6b206574u;
+    const auto key = seed_key_words(seed);
+    for (int i = 0; i < 8; ++i) rng.state[4 + i] = key[i];
+    // counter 0 (words 12-13) and stream 0 (words 14-15) are already zero
+    rng.position = 64;
+    return rng;
+}
+
+void SeededRng::refill() {
+    std::array<std::uint32_t, 16> block{};
+    std::uint64_t counter = (static_cast<std::uint64_t>(state[13]) << 32) | state[12];
+    for (int b = 0; b < 4; ++b) {
+        state[12] = static_cast<std::uint32_t>(counter);
+        state[13] = static_cast<std::uint32_t>(counter >> 32);
+        chacha_block(state, block, SEEDED_RNG_ROUNDS);
+        for (int i = 0; i < 16; ++i) buffer[b * 16 + i] = block[i];
+        ++counter;
+    }
+    state[12] = static_cast<std::uint32_t>(counter);
+    state[13] = static_cast<std::uint32_t>(counter >> 32);
+    position = 0;
+}
+
+float SeededRng::range_f32(float high) {
+    const std::uint32_t w = next_u32();
+    const float v = std::bit_cast<float>((w >> 9) | 0x3F800000u);
+    return high * (v - 1.0f) + 0.0f;
+}
+
+float SeededRng::unit_f32() {
+    const std::uint32_t w = next_u32();
+    return static_cast<float>(w >> 8) * 0x1p-24f;
+}
+
+std::uint64_t SeededRng::index_below(std::uint64_t n) {
+    if (n == 0) platform::fatal("index_below needs a bound of at least 1");
+    if (n <= 0xFFFFFFFFull) {
+        const std::uint64_t p = static_cast<std::uint64_t>(next_u32()) * n;
+        std::uint64_t result = p >> 32;
+        const std::uint64_t low = p & 0xFFFFFFFFull;
+        if (low > 0x100000000ull - n) {
+            const std::uint64_t q = (static_cast<std::uint64_t>(next_u32()) * n) >> 32;
+            if (low + q >= 0x100000000ull) result += 1;
+        }
+        return result;
+    }
+    const unsigned __int128 p = static_cast<unsigned __int128>(next_u64()) * n;
+    std::uint64_t result = static_cast<std::uint64_t>(p >> 64);
+    const auto low = static_cast<std::uint64_t>(p);
+    // low > 2^64 - n, i.e. low + n > 2^64 without overflow: low > -n mod 2^64
+    if (low > (0 - n)) {
+        const auto q = static_cast<std::uint64_t>((static_cast<unsigned __int128>(next_u64()) * n) >> 64);
+        const std::uint64_t sum = low + q;
+        if (sum < low) result += 1;  // carried past 2^64
+    }
+    return result;
+}
+
+}  // namespace corvale

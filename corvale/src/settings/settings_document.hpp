@@ -1,0 +1,18 @@
+#pragma once
+// The text of the two settings documents the world tool saves (and that
+// ship as the built-in defaults): the world settings without resources,
+// keys sorted, f32 values widened to f64; and the resource settings, keys in
+// declaration order, f32 values with their own shortest digits.
+
+#include <string>
+
+#include "corvale/src/settings/world_settings.hpp"
+#include "platform/error.hpp"
+
+namespace corvale {
+
+// Both texts end with the closing brace, without a line break.
+platform::Result<std::string> default_settings_document(const WorldSettings& settings);
+platform::Result<std::string> resources_document(const ResourceSettings& settings);
+
+}  // namespace corvale

@@ -1,0 +1,51 @@
+#include "corvale/src/settings/stage.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "corvale/src/settings/world_settings.hpp"
+#include "platform/numeric.hpp"
+
+namespace corvale {
+
+GenerationGrid generation_grid_size(std::uint32_t w, std::uint32_t h, std::uint32_t m) {
+    if (m == 0) m = 1;
+    const std::uint32_t l = std::max(w, h);
+    if (l <= m) return {w, h, 1.0};
+    const double scale = static_cast<double>(m) / static_cast<double>(l);
+    auto side = [scale](std::uint32_t s) {
+        const auto v = platform::round_to<std::uint32_t>(scale * static_cast<double>(s));
+        return std::max<std::uint32_t>(v, 1);
+    };
+    return {side(w), side(h), scale};
+}
+
+StageContext make_stage_context(const WorldSettings& s, double generation_scale) {
+    StageContext ctx;
+    ctx.seed = s.seed;
+    ctx.zoom = s.zoom;
+    const std::uint64_t cells = static_cast<std::uint64_t>(s.world_width) * static_cast<std::uint64_t>(s.world_height);
+    ctx.requested_mean_side = std::sqrt(static_cast<double>(cells));
+    ctx.generation_scale = generation_scale;
+    ctx.water_level_threshold = s.water_level_threshold;
+    return ctx;
+}
+
+double world_scale(const StageContext& ctx) { return ctx.zoom * 16000.0; }
+
+double world_span(const StageContext& ctx) { return ctx.zoom * 16000.0 * ctx.generation_scale; }
+
+double cell_density(const StageContext& ctx) {
+    const double scale = world_scale(ctx);
+    if (std::isfinite(scale) && scale > 0.0) return ctx.requested_mean_side / scale;
+    return 1.0;
+}
+
+double elapsed_ms_since(std::chrono::steady_clock::time_point start) {
+    const auto d = std::chrono::steady_clock::now() - start;
+    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(d);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(d - secs);
+    return (static_cast<double>(secs.count()) + static_cast<double>(nanos.count()) / 1e9) * 1000.0;
+}
+
+}  // namespace corvale

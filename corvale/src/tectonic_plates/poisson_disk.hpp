@@ -1,0 +1,54 @@
+#pragma once
+// Bridson's Poisson-disk sampling on the world grid: points at least
+// `radius` apart, grown from one random start point.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "corvale/src/noise/seeded_rng.hpp"
+
+namespace corvale {
+
+struct PoissonPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+    friend bool operator==(const PoissonPoint&, const PoissonPoint&) = default;
+};
+
+// 2π rounded to f32: the bound of the sampling angle.
+inline constexpr float POISSON_FULL_TURN = 6.2831855f;
+
+// The background grid of the sampling: square slots of side radius / sqrt(2)
+// (so a slot holds at most one point), row-major, each empty or holding a
+// point index. A rejection test looks at the 5 x 5 slots around a point.
+struct PoissonGrid {
+    float radius = 1.0f;
+    float radius_sq = 1.0f;
+    float slot = 1.0f;
+    std::size_t cols = 1;
+    std::size_t rows = 1;
+    std::vector<std::uint32_t> slots;
+};
+
+inline constexpr std::uint32_t POISSON_EMPTY_SLOT = 0xFFFFFFFFu;
+
+PoissonGrid make_poisson_grid(std::uint32_t width, std::uint32_t height, float radius);
+
+// True when no point held in the 5 x 5 slots around (x, y) lies at a
+// squared distance below radius² (a point exactly radius away fits).
+bool poisson_fits(const PoissonGrid& grid, std::span<const PoissonPoint> points, float x, float y);
+
+// Stores point `index` at (x, y) in its slot.
+void poisson_insert(PoissonGrid& grid, std::uint32_t index, float x, float y);
+
+// Points in [0, width) x [0, height), in acceptance order (index 0 is the
+// start point). Each active point gets up to `attempts` candidates in the
+// ring from radius to 2 * radius. All geometry is single precision; every
+// draw comes from `rng`, in a fixed order. width and height must be at
+// least 1 and radius positive.
+std::vector<PoissonPoint> poisson_disk_sample(std::uint32_t width, std::uint32_t height, float radius,
+                                              std::uint32_t attempts, SeededRng& rng);
+
+}  // namespace corvale
