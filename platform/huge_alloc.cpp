@@ -2,13 +2,18 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace platform {
 
 namespace {
-constexpr std::size_t kMapThreshold = std::size_t{2} << 20;  // one huge page
-}
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kMapThreshold = kHugePage;
+constexpr std::size_t kPage = 4096;
+
+std::size_t round_up(std::size_t v, std::size_t to) { return (v + to - 1) / to * to; }
+}  // namespace
 
 void* huge_allocate(std::size_t bytes) {
     if (bytes < kMapThreshold) {
@@ -16,9 +21,20 @@ void* huge_allocate(std::size_t bytes) {
         if (!p) throw std::bad_alloc();
         return p;
     }
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    madvise(p, bytes, MADV_HUGEPAGE);
+    // Huge pages need 2 MiB-aligned ranges: map one huge page more, then
+    // trim the unaligned head and the tail.
+    const std::size_t size = round_up(bytes, kPage);
+    if (size > static_cast<std::size_t>(-1) - kHugePage) throw std::bad_alloc();
+    void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto base = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = round_up(base, kHugePage);
+    if (aligned > base) munmap(raw, aligned - base);
+    const std::uintptr_t tail = aligned + size;
+    const std::uintptr_t end = base + size + kHugePage;
+    if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
+    void* p = reinterpret_cast<void*>(aligned);
+    madvise(p, size, MADV_HUGEPAGE);
     return p;
 }
 
@@ -28,7 +44,7 @@ void huge_deallocate(void* p, std::size_t bytes) noexcept {
         std::free(p);
         return;
     }
-    munmap(p, bytes);
+    munmap(p, round_up(bytes, kPage));
 }
 
 }  // namespace platform

@@ -28,6 +28,10 @@
 //
 //   platform::Result<GoodDef> good = platform::json::from_json<GoodDef>(text);
 //
+// Declare every json_schema a record uses (its own and its members') before
+// the first read of that record in a source file: the lookup happens where
+// the reading code is instantiated.
+//
 // Field types: bool, every integer type (exact, range-checked), float (the
 // nearest f32 to the number's double value), double, std::string,
 // std::optional<T> (the only place null is accepted), std::vector<T>,

@@ -1,0 +1,104 @@
+#include "corvale/src/world/resource_query.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvale {
+
+namespace {
+
+bool tri_state_holds(const std::optional<bool>& condition, bool value) {
+    return !condition.has_value() || *condition == value;
+}
+bool at_least(const std::optional<float>& bound, float value) { return !bound.has_value() || value >= *bound; }
+bool at_most(const std::optional<float>& bound, float value) { return !bound.has_value() || value <= *bound; }
+
+bool profile_matches(const ProfileEntry& profile, const CellSample& sample, std::uint8_t geology) {
+    const ResourceRule& rule = profile.rule;
+    if (!profile.biome_indices.empty() &&
+        std::find(profile.biome_indices.begin(), profile.biome_indices.end(), sample.biome) ==
+            profile.biome_indices.end()) {
+        return false;
+    }
+    if (!rule.geology.empty() &&
+        std::none_of(rule.geology.begin(), rule.geology.end(),
+                     [geology](GeologyClass g) { return static_cast<std::uint8_t>(g) == geology; })) {
+        return false;
+    }
+    return tri_state_holds(rule.land, sample.land) && tri_state_holds(rule.lake, sample.lake_depth > 0.0f) &&
+           tri_state_holds(rule.river, sample.river) && at_least(rule.elevation_min, sample.elevation) &&
+           at_most(rule.elevation_max, sample.elevation) && at_least(rule.temperature_min, sample.temperature) &&
+           at_most(rule.temperature_max, sample.temperature) && at_least(rule.humidity_min, sample.humidity) &&
+           at_most(rule.humidity_max, sample.humidity) && at_most(rule.coast_distance_max, sample.coast_distance);
+}
+
+// The geology class of a cell inside the target grid, by integer scaling.
+std::uint8_t scaled_geology(const ResourcesOutput& output, std::uint32_t x, std::uint32_t y) {
+    if (output.geology_width == 0 || output.geology_height == 0) return NO_GEOLOGY_CLASS;
+    const std::uint64_t gx = std::min<std::uint64_t>(std::uint64_t{x} * output.geology_width / output.target_width,
+                                                     output.geology_width - 1);
+    const std::uint64_t gy = std::min<std::uint64_t>(
+        std::uint64_t{y} * output.geology_height / output.target_height, output.geology_height - 1);
+    const std::uint64_t i = gy * output.geology_width + gx;
+    if (i >= output.geology.size()) return NO_GEOLOGY_CLASS;
+    return static_cast<std::uint8_t>(output.geology[static_cast<std::size_t>(i)]);
+}
+
+}  // namespace
+
+std::uint8_t geology_class_at(const ResourcesOutput& output, std::uint32_t x, std::uint32_t y) {
+    if (x >= output.target_width || y >= output.target_height) return NO_GEOLOGY_CLASS;
+    return scaled_geology(output, x, y);
+}
+
+float resource_amount_for_sample(const ResourceRegistry& registry, std::uint16_t resource, std::uint32_t x,
+                                 std::uint32_t y, const CellSample& sample, std::uint8_t geology,
+                                 double world_scale) {
+    if (resource >= registry.resources.size()) return 0.0f;
+    const ResourceEntry& entry = registry.resources[resource];
+    const float frequency = entry.def.frequency;
+    if (frequency <= 0.0f) return 0.0f;
+    const bool matched = std::any_of(entry.profile_indices.begin(), entry.profile_indices.end(),
+                                     [&](std::uint16_t p) {
+                                         return p < registry.profiles.size() &&
+                                                profile_matches(registry.profiles[p], sample, geology);
+                                     });
+    if (!matched) return 0.0f;
+    const float richness = entry.def.richness;
+    if (frequency >= 1.0f) return richness;
+
+    const double k = 1.0 / ((world_scale * entry.def.noise.scale) / 1000.0);
+    const double v = entry.noise_field.sample_fractal(static_cast<double>(x), static_cast<double>(y), k);
+    double n = std::fma(v / entry.norm, 0.5, 0.5);
+    if (n < 0.0) n = 0.0;
+    if (n > 1.0) n = 1.0;
+    const float nf = static_cast<float>(n);
+    const float t = frequency * -0.6f + 0.8f;
+    if (t >= nf) return 0.0f;
+    return ((nf - t) / (1.0f - t)) * richness;
+}
+
+float resource_at_cell(const GeneratedWorld& world, std::uint16_t resource, std::uint32_t x, std::uint32_t y) {
+    if (x >= world.width || y >= world.height) return 0.0f;
+    const CellSample sample = sample_world_cell(world, x, y);
+    const ResourcesOutput& output = world.resources;
+    if (x >= output.target_width || y >= output.target_height || !output.registry) return 0.0f;
+    return resource_amount_for_sample(*output.registry, resource, x, y, sample, scaled_geology(output, x, y),
+                                      output.world_scale);
+}
+
+std::vector<ResourceAmount> resource_amounts_at(const ResourcesOutput& output, std::uint32_t x, std::uint32_t y,
+                                                const CellSample& sample) {
+    std::vector<ResourceAmount> amounts;
+    if (x >= output.target_width || y >= output.target_height || !output.registry) return amounts;
+    const std::uint8_t geology = scaled_geology(output, x, y);
+    const ResourceRegistry& registry = *output.registry;
+    for (std::size_t i = 0; i < registry.resources.size(); ++i) {
+        const auto index = static_cast<std::uint16_t>(i);
+        const float a = resource_amount_for_sample(registry, index, x, y, sample, geology, output.world_scale);
+        if (a > 0.0f) amounts.push_back(ResourceAmount{a, index});
+    }
+    return amounts;
+}
+
+}  // namespace corvale

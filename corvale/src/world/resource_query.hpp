@@ -1,0 +1,39 @@
+#pragma once
+// Resource amounts at a cell, computed on demand from the cell's sample, its
+// geology class, the resource's placement profiles and its own noise.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "corvale/src/resources/output.hpp"
+#include "corvale/src/world/cell_sample.hpp"
+#include "corvale/src/world/generated_world.hpp"
+
+namespace corvale {
+
+// Geology class of a target-grid cell as a byte; 255 outside the target grid.
+inline constexpr std::uint8_t NO_GEOLOGY_CLASS = 255;
+std::uint8_t geology_class_at(const ResourcesOutput& output, std::uint32_t x, std::uint32_t y);
+
+// Amount (0..richness) of one resource for a cell whose sample and geology
+// class are known; 0 for an index that names no resource.
+float resource_amount_for_sample(const ResourceRegistry& registry, std::uint16_t resource, std::uint32_t x,
+                                 std::uint32_t y, const CellSample& sample, std::uint8_t geology,
+                                 double world_scale);
+
+// The amount of one resource at a world cell; 0 outside the world.
+float resource_at_cell(const GeneratedWorld& world, std::uint16_t resource, std::uint32_t x, std::uint32_t y);
+
+struct ResourceAmount {
+    float amount = 0.0f;
+    std::uint16_t resource = 0;
+    friend bool operator==(const ResourceAmount&, const ResourceAmount&) = default;
+};
+
+// Every resource present at the cell (amount > 0), in index order; empty
+// outside the target grid.
+std::vector<ResourceAmount> resource_amounts_at(const ResourcesOutput& output, std::uint32_t x, std::uint32_t y,
+                                                const CellSample& sample);
+
+}  // namespace corvale
