@@ -1,6 +1,10 @@
 #include "platform/huge_alloc.hpp"
 
+#include "platform/pool.hpp"
+
 #include <sys/mman.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstdlib>
@@ -45,6 +49,23 @@ void huge_deallocate(void* p, std::size_t bytes) noexcept {
         return;
     }
     munmap(p, round_up(bytes, kPage));
+}
+
+void prefault_parallel(void* p, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::size_t kSpan = std::size_t{32} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    if (p == nullptr || bytes < kSpan || start % kPage != 0) return;
+    const std::size_t spans = (bytes + kSpan - 1) / kSpan;
+    parallel_for(0, spans, [&](std::size_t k) {
+        const std::size_t lo = k * kSpan;
+        const std::size_t len = std::min(kSpan, bytes - lo);
+        madvise(reinterpret_cast<void*>(start + lo), len, MADV_POPULATE_WRITE);
+    });
+#else
+    (void)p;
+    (void)bytes;
+#endif
 }
 
 }  // namespace platform

@@ -31,4 +31,19 @@ struct HugePageAllocator {
 template <class T>
 using Raster = std::vector<T, HugePageAllocator<T>>;
 
+// Faults in the pages of [p, p + bytes) in parallel on the pool; advisory,
+// so where the kernel refuses, the first write faults them instead.
+void prefault_parallel(void* p, std::size_t bytes) noexcept;
+
+// A raster of n value-initialised cells. Fresh pages are faulted in across
+// the pool first, so the zero fill does not pay for them on one thread.
+template <class T>
+Raster<T> make_raster(std::size_t n) {
+    Raster<T> out;
+    out.reserve(n);
+    prefault_parallel(out.data(), n * sizeof(T));
+    out.resize(n);
+    return out;
+}
+
 }  // namespace platform

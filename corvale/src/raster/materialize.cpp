@@ -1,6 +1,5 @@
 #include "corvale/src/raster/materialize.hpp"
 
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,33 +29,6 @@ constexpr std::size_t kRowGrain = 16;
 constexpr std::size_t kCellGrain = std::size_t{1} << 16;
 // The largest change elevation_detail can make.
 constexpr float kElevationDetailMax = 0.093f;
-
-// Fresh memory is cleared by the kernel on first touch, which is the
-// dominant cost of a world-sized buffer when it happens inside the serial
-// value-initialisation of a vector. Faulting the pages in on the pool first
-// leaves that initialisation a plain memset.
-template <class T>
-platform::Raster<T> world_raster(std::size_t n) {
-    platform::Raster<T> out;
-    out.reserve(n);
-    const std::size_t bytes = n * sizeof(T);
-    constexpr std::size_t kPage = 4096;
-    constexpr std::size_t kSpan = std::size_t{32} << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(out.data());
-#ifdef MADV_POPULATE_WRITE
-    if (bytes >= kSpan && start % kPage == 0) {
-        const std::size_t spans = (bytes + kSpan - 1) / kSpan;
-        platform::parallel_for(0, spans, [&](std::size_t k) {
-            const std::size_t lo = k * kSpan;
-            const std::size_t len = std::min(kSpan, bytes - lo);
-            // Advisory only: where it is refused the memset faults the pages.
-            madvise(reinterpret_cast<void*>(start + lo), len, MADV_POPULATE_WRITE);
-        });
-    }
-#endif
-    out.resize(n);
-    return out;
-}
 
 double milliseconds(Clock::duration d) {
     const auto secs = std::chrono::duration_cast<std::chrono::seconds>(d);
@@ -151,7 +123,7 @@ QuantizedRasterU16 land_values_pass(std::span<const float> land_values, const Wo
         std::vector<float> fade;
         std::vector<LatticeRow> lattice_rows;
     };
-    out.codes = world_raster<std::uint16_t>(cells);
+    out.codes = platform::make_raster<std::uint16_t>(cells);
     std::uint16_t* codes = out.codes.data();
     for_resampled_rows<Scratch>(land_values, gw, columns, rows, W, H,
                                 [&](std::uint32_t y, std::span<const float> row, Scratch& s) {
@@ -201,7 +173,7 @@ QuantizedRasterU16 land_values_pass(std::span<const float> land_values, const Wo
 QuantizedRasterU8 coast_distance_pass(const QuantizedRasterU16& land_value, float threshold, std::uint32_t W,
                                       std::uint32_t H) {
     const std::size_t cells = static_cast<std::size_t>(W) * H;
-    platform::Raster<float> mask = world_raster<float>(cells);
+    platform::Raster<float> mask = platform::make_raster<float>(cells);
     float* m = mask.data();
     platform::parallel_chunks(0, cells, kCellGrain, [&](std::size_t lo, std::size_t hi) {
         for (std::size_t i = lo; i < hi; ++i) {
@@ -252,7 +224,7 @@ QuantizedRasterU16 elevation_pass(std::span<const float> elevation, const Quanti
         std::vector<std::uint8_t> land;
         LatticeRow grain_coarse, grain_fine, relief_coarse, relief_fine;
     };
-    out.codes = world_raster<std::uint16_t>(cells);
+    out.codes = platform::make_raster<std::uint16_t>(cells);
     std::uint16_t* codes = out.codes.data();
     for_resampled_rows<Scratch>(elevation, gw, columns, rows, W, H,
                                 [&](std::uint32_t y, std::span<const float> row, Scratch& s) {
@@ -309,7 +281,7 @@ QuantizedRasterU8 climate_raster(std::span<const float> values, std::uint32_t gw
         return out;
     }
     out.step = step;
-    out.codes = world_raster<std::uint8_t>(cells);
+    out.codes = platform::make_raster<std::uint8_t>(cells);
     std::uint8_t* codes = out.codes.data();
     for_resampled_rows<NoScratch>(values, gw, columns, rows, W, H,
                                   [&](std::uint32_t y, std::span<const float> row, NoScratch&) {
@@ -354,7 +326,7 @@ platform::Raster<std::int16_t> region_raster(const platform::Raster<std::uint16_
     for (std::uint32_t x = 0; x < W; ++x) {
         cx[x] = static_cast<std::uint32_t>(std::uint64_t{x} * gw / W);
     }
-    out = world_raster<std::int16_t>(static_cast<std::size_t>(W) * H);
+    out = platform::make_raster<std::int16_t>(static_cast<std::size_t>(W) * H);
     std::int16_t* dst_all = out.data();
     platform::parallel_chunks(0, H, kRowGrain, [&](std::size_t lo, std::size_t hi) {
         for (std::size_t y = lo; y < hi; ++y) {

@@ -29,7 +29,7 @@ ValueRange scan_range(std::span<const float> values, ValueRange acc) {
 
 template <class Code, class CodeOf>
 platform::Raster<Code> code_cells(std::span<const float> values, CodeOf code_of) {
-    platform::Raster<Code> codes(values.size());
+    auto codes = platform::make_raster<Code>(values.size());
     // Plain pointers: a u8 store may alias anything, which would make the
     // loop reload the vector's own pointer on every cell.
     Code* const out = codes.data();
