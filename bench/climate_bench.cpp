@@ -2,80 +2,36 @@
 // generation grid, on the outputs of the real earlier stages.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <memory>
+#include <utility>
 
 #include "corvale/src/biome/biome_table.hpp"
-#include "corvale/src/elevation/input.hpp"
-#include "corvale/src/hydrology/input.hpp"
-#include "corvale/src/land_value/land_value.hpp"
-#include "corvale/src/rainfall/rainfall.hpp"
 #include "corvale/src/regions/input.hpp"
 #include "corvale/src/settings/default_settings.hpp"
-#include "corvale/src/tectonic_plates/tectonic_plates_input.hpp"
 #include "corvale/src/temperature/temperature.hpp"
-#include "platform/error.hpp"
+#include "corvale/src/testing/must.hpp"
+#include "corvale/src/testing/stage_chain.hpp"
+#include "corvale/src/world/world_stages.hpp"
 #include "platform/pool.hpp"
 
 namespace {
 
 using namespace corvale;
+using testing::must;
 
-struct Upstream {
-    WorldSettings settings;
-    StageContext context;
-    GenerationGrid grid;
-    platform::Raster<float> cell_values;
-    HydrologyOutput hydrology;
-    TemperatureField temperature;
-};
-
-template <class T>
-T must(platform::Result<T> r, const char* stage) {
-    if (!r) platform::fatal(std::string(stage) + ": " + r.error().full());
-    return std::move(*r);
-}
-
-// The built-in settings: a 16000-cell world generated on 1200 x 1200.
-const Upstream& upstream() {
-    static const std::unique_ptr<Upstream> u = [] {
-        auto up = std::make_unique<Upstream>();
-        up->settings = load_default_world_settings();
-        const WorldSettings& s = up->settings;
-        up->grid = generation_grid_size(s.world_width, s.world_height, s.max_generation_dimension);
-        up->context = make_stage_context(s, up->grid.generation_scale);
-        const StageContext& ctx = up->context;
-        const std::uint32_t w = up->grid.generation_width, h = up->grid.generation_height;
-        auto plates = must(run_tectonic_plates(s.tectonic_plates, ctx, s.world_width, s.world_height, w, h), "plates");
-        auto land = must(run_land_value(std::move(plates), s.land_value, ctx), "land value");
-        auto elevation = must(run_elevation(clone_land_value_field(land), s.elevation, ctx), "elevation");
-        MoistureField moisture =
-            run_rainfall(RainfallInput{s.rainfall, clone_elevation_field(elevation), land.cell_values, ctx});
-        HydrologyInput hin;
-        hin.elevation = elevation.elevation;
-        hin.cell_values = land.cell_values;
-        hin.lake_cells = land.lake_cells;
-        hin.moisture = moisture.moisture;
-        hin.seed = ctx.seed;
-        hin.width = w;
-        hin.height = h;
-        hin.settings = s.hydrology;
-        hin.world_span = world_span(ctx);
-        hin.water_level_threshold = ctx.water_level_threshold;
-        up->hydrology = run_hydrology(std::move(hin));
-        up->cell_values = std::move(land.cell_values);
-        up->temperature = run_temperature({s.temperature, clone_hydrology_output(up->hydrology), ctx});
-        return up;
-    }();
-    return *u;
+// The built-in settings (a 16000 x 16000 world on a 1200 x 1200 grid), up to
+// temperature.
+const testing::StageChain& upstream() {
+    static const testing::StageChain chain =
+        must(testing::run_chain(load_default_world_settings(), WorldStage::temperature), "stages");
+    return chain;
 }
 
 void BM_Temperature(benchmark::State& state) {
-    const Upstream& u = upstream();
+    const testing::StageChain& u = upstream();
     platform::with_threads(static_cast<int>(state.range(0)), [&] {
         for (auto _ : state) {
             state.PauseTiming();
-            TemperatureInput in{u.settings.temperature, clone_hydrology_output(u.hydrology), u.context};
+            TemperatureInput in = temperature_input(u.settings, u);
             state.ResumeTiming();
             benchmark::DoNotOptimize(run_temperature(std::move(in)));
         }
@@ -83,13 +39,12 @@ void BM_Temperature(benchmark::State& state) {
 }
 
 void BM_Regions(benchmark::State& state) {
-    const Upstream& u = upstream();
+    const testing::StageChain& u = upstream();
     std::size_t seeds = 0;
     platform::with_threads(static_cast<int>(state.range(0)), [&] {
         for (auto _ : state) {
             state.PauseTiming();
-            RegionsInput in{u.settings.regions, clone_hydrology_output(u.hydrology), u.temperature, u.cell_values,
-                            u.context};
+            RegionsInput in = regions_input(u.settings, u);
             state.ResumeTiming();
             auto r = must(run_regions(std::move(in)), "regions");
             seeds = r.seeds.size();
@@ -100,7 +55,7 @@ void BM_Regions(benchmark::State& state) {
 }
 
 void BM_BiomeTable(benchmark::State& state) {
-    const Upstream& u = upstream();
+    const testing::StageChain& u = upstream();
     platform::with_threads(static_cast<int>(state.range(0)), [&] {
         for (auto _ : state) benchmark::DoNotOptimize(must(build_world_biome_table(u.settings.biome, u.context), "biome"));
     });

@@ -9,46 +9,21 @@
 #include <cstdio>
 #include <optional>
 
-#include "corvale/src/elevation/input.hpp"
 #include "corvale/src/hydrology/droplet.hpp"
 #include "corvale/src/hydrology/flow.hpp"
 #include "corvale/src/hydrology/input.hpp"
-#include "corvale/src/land_value/land_value.hpp"
-#include "corvale/src/rainfall/rainfall.hpp"
 #include "corvale/src/settings/default_settings.hpp"
-#include "corvale/src/settings/stage.hpp"
-#include "corvale/src/tectonic_plates/tectonic_plates_input.hpp"
+#include "corvale/src/testing/stage_chain.hpp"
+#include "corvale/src/world/world_stages.hpp"
 #include "platform/pool.hpp"
 
 namespace {
 
 std::optional<corvale::HydrologyInput> from_stages() {
-    corvale::WorldSettings settings = corvale::load_default_world_settings();
-    const corvale::GenerationGrid grid = corvale::generation_grid_size(
-        settings.world_width, settings.world_height, settings.max_generation_dimension);
-    const corvale::StageContext ctx = corvale::make_stage_context(settings, grid.generation_scale);
-    auto plates = corvale::run_tectonic_plates(settings.tectonic_plates, ctx, settings.world_width,
-                                               settings.world_height, grid.generation_width, grid.generation_height);
-    if (!plates) return std::nullopt;
-    auto land = corvale::run_land_value(std::move(*plates), settings.land_value, ctx);
-    if (!land) return std::nullopt;
-    auto elevation = corvale::run_elevation(corvale::clone_land_value_field(*land), settings.elevation, ctx);
-    if (!elevation) return std::nullopt;
-    corvale::RainfallInput rain{settings.rainfall, corvale::clone_elevation_field(*elevation), land->cell_values, ctx};
-    corvale::MoistureField moisture = corvale::run_rainfall(std::move(rain));
-
-    corvale::HydrologyInput in;
-    in.elevation = std::move(elevation->elevation);
-    in.cell_values = land->cell_values;
-    in.lake_cells = land->lake_cells;
-    in.moisture = std::move(moisture.moisture);
-    in.seed = ctx.seed;
-    in.width = grid.generation_width;
-    in.height = grid.generation_height;
-    in.settings = settings.hydrology;
-    in.world_span = corvale::world_span(ctx);
-    in.water_level_threshold = ctx.water_level_threshold;
-    return in;
+    const auto chain =
+        corvale::testing::run_chain(corvale::load_default_world_settings(), corvale::WorldStage::rainfall);
+    if (!chain) return std::nullopt;
+    return corvale::hydrology_input(chain->settings, *chain);
 }
 
 corvale::HydrologyInput synthetic(std::uint32_t n) {

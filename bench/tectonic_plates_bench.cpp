@@ -1,16 +1,16 @@
-// The tectonic plates stage at the default world (16000 x 16000, zoom 1)
+// The tectonic plates stage at the built-in world (16000 x 16000, zoom 1)
 // on generation grids of 1200 and 512, and the triangulation on its own.
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "corvale/src/settings/stage.hpp"
-#include "corvale/src/settings/world_settings.hpp"
 #include "corvale/src/tectonic_plates/delaunay.hpp"
 #include "corvale/src/tectonic_plates/tectonic_plates_input.hpp"
+#include "corvale/src/testing/stage_bench.hpp"
 #include "platform/pool.hpp"
 
 namespace {
@@ -19,16 +19,16 @@ using namespace corvale;
 
 // args: generation side, threads
 void BM_TectonicPlatesStage(benchmark::State& state) {
-    WorldSettings world;  // built-in values: 16000 x 16000, zoom 1, seed 0
-    world.max_generation_dimension = static_cast<std::uint32_t>(state.range(0));
-    const int threads = static_cast<int>(state.range(1));
-    const GenerationGrid grid =
-        generation_grid_size(world.world_width, world.world_height, world.max_generation_dimension);
-    const StageContext ctx = make_stage_context(world, grid.generation_scale);
+    // The grid and context alone: the stage is what is timed.
+    const auto chain = testing::stage_bench_chain(state, std::nullopt);
+    if (!chain) return;
+    const int threads = testing::stage_bench_threads(state);
+    const WorldSettings& world = chain->settings;
+    const GenerationGrid& grid = chain->grid;
     std::size_t plates = 0;
     for (auto _ : state) {
         auto out = platform::with_threads(threads, [&] {
-            return run_tectonic_plates(world.tectonic_plates, ctx, world.world_width, world.world_height,
+            return run_tectonic_plates(world.tectonic_plates, chain->context, world.world_width, world.world_height,
                                        grid.generation_width, grid.generation_height);
         });
         if (!out) {
@@ -39,17 +39,9 @@ void BM_TectonicPlatesStage(benchmark::State& state) {
         benchmark::DoNotOptimize(out->plate_ids.data());
     }
     state.counters["plates"] = static_cast<double>(plates);
-    state.counters["cells/s"] = benchmark::Counter(
-        static_cast<double>(grid.generation_width) * grid.generation_height, benchmark::Counter::kIsIterationInvariantRate);
+    testing::count_grid_cells(state, grid);
 }
-BENCHMARK(BM_TectonicPlatesStage)
-    ->ArgNames({"side", "threads"})
-    ->Args({1200, 8})
-    ->Args({1200, 1})
-    ->Args({512, 8})
-    ->Args({512, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_TectonicPlatesStage)->Apply(testing::stage_bench_grids);
 
 // Deterministic integer points spread over a 1200 x 1200 grid.
 std::vector<GridPoint> points(std::size_t n) {

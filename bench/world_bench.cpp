@@ -8,12 +8,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <string>
-#include <variant>
 
-#include "corvale/src/settings/default_settings.hpp"
+#include "corvale/src/testing/bench_measures.hpp"
+#include "corvale/src/testing/stage_chain.hpp"
 #include "corvale/src/world/generate_world.hpp"
 #include "platform/error.hpp"
 #include "platform/log.hpp"
@@ -23,34 +22,11 @@ namespace {
 
 using namespace corvale;
 
-// Peak resident set size in MiB, from /proc/self/status.
-double peak_rss_mib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;  // kB
-    }
-    return 0.0;
-}
-
-// Lets the next peak be measured on its own (Linux: "5" resets VmHWM).
-void reset_peak_rss() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
-double field_ms(const platform::log::Event& e) {
-    const auto* f = e.field("elapsed_ms");
-    return f && std::holds_alternative<double>(f->get()) ? std::get<double>(f->get()) : 0.0;
-}
-
 void BM_GenerateWorld(benchmark::State& state) {
-    WorldSettings settings = load_default_world_settings();
-    settings.world_width = static_cast<std::uint32_t>(state.range(0));
-    settings.world_height = static_cast<std::uint32_t>(state.range(0));
-    settings.max_generation_dimension = 1200;
+    const auto side = static_cast<std::uint32_t>(state.range(0));
+    const WorldSettings settings = testing::builtin_settings(side, side, 1200);
     const int threads = static_cast<int>(state.range(1));
-    reset_peak_rss();
+    testing::reset_peak_rss();
     std::map<std::string, double> steps;
     double drop_ms = 0.0;
     for (auto _ : state) {
@@ -67,11 +43,13 @@ void BM_GenerateWorld(benchmark::State& state) {
         });
         steps.clear();
         for (const auto& e : capture.events()) {
-            if (e.message == "corvale stage finished") steps[e.field("stage")->text()] = field_ms(e);
-            if (e.message == "materialize pass finished") steps["pass:" + e.field("pass")->text()] = field_ms(e);
+            if (e.message == "corvale stage finished") steps[e.field("stage")->text()] = testing::elapsed_ms_field(e);
+            if (e.message == "materialize pass finished") {
+                steps["pass:" + e.field("pass")->text()] = testing::elapsed_ms_field(e);
+            }
         }
     }
-    state.counters["peak_rss_mib"] = peak_rss_mib();
+    state.counters["peak_rss_mib"] = testing::peak_rss_mib();
     state.counters["drop_ms"] = drop_ms;
     for (const auto& [name, ms] : steps) state.counters[name + "_ms"] = ms;
 }

@@ -2,56 +2,33 @@
 
 #include <cstring>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "corvale/src/elevation/input.hpp"
 #include "corvale/src/hydrology/input.hpp"
-#include "corvale/src/land_value/land_value.hpp"
-#include "corvale/src/rainfall/rainfall.hpp"
 #include "corvale/src/settings/default_settings.hpp"
-#include "corvale/src/settings/stage.hpp"
-#include "corvale/src/tectonic_plates/tectonic_plates_input.hpp"
+#include "corvale/src/testing/stage_chain.hpp"
+#include "corvale/src/world/world_stages.hpp"
 #include "platform/log.hpp"
 #include "platform/pool.hpp"
 
 namespace {
 
-corvale::HydrologyInput upstream(std::uint64_t seed, std::uint32_t side) {
+// The built-in settings' world on a side x side grid, up to rainfall.
+platform::Result<corvale::testing::StageChain> upstream(std::uint64_t seed, std::uint32_t side) {
     corvale::WorldSettings settings = corvale::load_default_world_settings();
     settings.seed = seed;
     settings.max_generation_dimension = side;
-    const auto grid = corvale::generation_grid_size(settings.world_width, settings.world_height,
-                                                    settings.max_generation_dimension);
-    const auto ctx = corvale::make_stage_context(settings, grid.generation_scale);
-    auto plates = corvale::run_tectonic_plates(settings.tectonic_plates, ctx, settings.world_width,
-                                               settings.world_height, grid.generation_width, grid.generation_height);
-    EXPECT_TRUE(plates.has_value());
-    auto land = corvale::run_land_value(std::move(*plates), settings.land_value, ctx);
-    EXPECT_TRUE(land.has_value());
-    auto elevation = corvale::run_elevation(corvale::clone_land_value_field(*land), settings.elevation, ctx);
-    EXPECT_TRUE(elevation.has_value());
-    auto moisture = corvale::run_rainfall(
-        corvale::RainfallInput{settings.rainfall, corvale::clone_elevation_field(*elevation), land->cell_values, ctx});
-
-    corvale::HydrologyInput in;
-    in.elevation = std::move(elevation->elevation);
-    in.cell_values = land->cell_values;
-    in.lake_cells = land->lake_cells;
-    in.moisture = std::move(moisture.moisture);
-    in.seed = ctx.seed;
-    in.width = grid.generation_width;
-    in.height = grid.generation_height;
-    in.settings = settings.hydrology;
-    in.world_span = corvale::world_span(ctx);
-    in.water_level_threshold = ctx.water_level_threshold;
-    return in;
+    return corvale::testing::run_chain(std::move(settings), corvale::WorldStage::rainfall);
 }
 
 TEST(HydrologyOnRealTerrain, InvariantsAndThreadIndependence) {
     for (std::uint64_t seed : {7ull, 20240601ull}) {
-        const corvale::HydrologyInput in = upstream(seed, 160);
+        const auto chain = upstream(seed, 160);
+        ASSERT_TRUE(chain) << chain.error().full();
+        const corvale::HydrologyInput in = corvale::hydrology_input(chain->settings, *chain);
         const std::size_t cells = std::size_t{in.width} * in.height;
         std::vector<corvale::HydrologyOutput> runs;
         std::vector<std::vector<platform::log::Event>> events;

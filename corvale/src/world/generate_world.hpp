@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "corvale/src/reconstruction/detail_noise.hpp"
+#include "corvale/src/settings/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
 #include "corvale/src/world/generated_world.hpp"
 #include "platform/error.hpp"
@@ -14,6 +16,10 @@ namespace corvale {
 // Requested sizes the world cannot hold: a zero side, or 2^32 cells or more
 // (cell indices are u32). Checked before anything runs.
 platform::Status check_world_size(std::uint32_t world_width, std::uint32_t world_height);
+
+// The detail noise parameters a world keeps: the land value noise, the seed
+// and the world's scale.
+ReconstructionParams reconstruction_params(const WorldSettings& settings, const StageContext& ctx);
 
 // Blocks until the world is built or a step fails; a failing step's error
 // comes back unchanged and nothing of the generation is kept.

@@ -1,0 +1,146 @@
+#include "corvale/src/world/world_stages.hpp"
+
+#include <string>
+#include <utility>
+
+#include "corvale/src/elevation/input.hpp"
+#include "corvale/src/land_value/land_value.hpp"
+#include "corvale/src/resources/resources_stage.hpp"
+#include "corvale/src/world/generate_world.hpp"
+
+namespace corvale {
+
+namespace {
+
+template <class T>
+platform::Result<T> ok(T value) {
+    return platform::Result<T>(std::move(value));
+}
+
+template <class T>
+const T& made(const std::optional<T>& output, const char* stage) {
+    if (!output) platform::fatal(std::string("the ") + stage + " output is needed before it has been made");
+    return *output;
+}
+
+}  // namespace
+
+platform::Result<WorldStages> start_world_stages(const WorldSettings& settings) {
+    if (auto size = check_world_size(settings.world_width, settings.world_height); !size) {
+        return platform::fail(std::move(size.error()));
+    }
+    WorldStages stages;
+    stages.grid =
+        generation_grid_size(settings.world_width, settings.world_height, settings.max_generation_dimension);
+    stages.context = make_stage_context(settings, stages.grid.generation_scale);
+    return stages;
+}
+
+LandValueField elevation_input(const WorldStages& stages) {
+    return clone_land_value_field(made(stages.land_value, "land value"));
+}
+
+RainfallInput rainfall_input(const WorldSettings& settings, const WorldStages& stages) {
+    return RainfallInput{
+        .settings = settings.rainfall,
+        .elevation = clone_elevation_field(made(stages.elevation, "elevation")),
+        .cell_values = made(stages.land_value, "land value").cell_values,
+        .context = stages.context,
+    };
+}
+
+HydrologyInput hydrology_input(const WorldSettings& settings, const WorldStages& stages) {
+    const LandValueField& land = made(stages.land_value, "land value");
+    return HydrologyInput{
+        .elevation = made(stages.elevation, "elevation").elevation,
+        .cell_values = land.cell_values,
+        .lake_cells = land.lake_cells,
+        .moisture = made(stages.rainfall, "rainfall").moisture,
+        .seed = stages.context.seed,
+        .width = stages.grid.generation_width,
+        .height = stages.grid.generation_height,
+        .settings = settings.hydrology,
+        .world_span = world_span(stages.context),
+        .water_level_threshold = stages.context.water_level_threshold,
+    };
+}
+
+TemperatureInput temperature_input(const WorldSettings& settings, const WorldStages& stages) {
+    return TemperatureInput{
+        .settings = settings.temperature,
+        .hydrology = clone_hydrology_output(made(stages.hydrology, "hydrology")),
+        .context = stages.context,
+    };
+}
+
+RegionsInput regions_input(const WorldSettings& settings, const WorldStages& stages) {
+    return RegionsInput{
+        .settings = settings.regions,
+        .hydrology = clone_hydrology_output(made(stages.hydrology, "hydrology")),
+        .temperature = made(stages.temperature, "temperature"),
+        .cell_values = made(stages.land_value, "land value").cell_values,
+        .context = stages.context,
+    };
+}
+
+platform::Status run_world_stages(const WorldSettings& settings, WorldStage last, WorldStages& stages) {
+    const StageContext& ctx = stages.context;
+
+    auto plates = run_stage("tectonic_plates", [&] {
+        return run_tectonic_plates(settings.tectonic_plates, ctx, settings.world_width, settings.world_height,
+                                   stages.grid.generation_width, stages.grid.generation_height);
+    });
+    if (!plates) return platform::fail(std::move(plates.error()));
+    stages.tectonic_plates = std::move(*plates);
+    if (last == WorldStage::tectonic_plates) return {};
+
+    auto land = run_stage("land_value", [&] {
+        return run_land_value(std::move(*stages.tectonic_plates), settings.land_value, ctx);
+    });
+    stages.tectonic_plates.reset();
+    if (!land) return platform::fail(std::move(land.error()));
+    stages.land_value = std::move(*land);
+    if (last == WorldStage::land_value) return {};
+
+    auto elevation =
+        run_stage("elevation", [&] { return run_elevation(elevation_input(stages), settings.elevation, ctx); });
+    if (!elevation) return platform::fail(std::move(elevation.error()));
+    stages.elevation = std::move(*elevation);
+    stages.coast_distance = stages.elevation->coast_distance;
+    if (last == WorldStage::elevation) return {};
+
+    auto moisture = run_stage("rainfall", [&] { return ok(run_rainfall(rainfall_input(settings, stages))); });
+    stages.rainfall = std::move(*moisture);
+    if (last == WorldStage::rainfall) return {};
+
+    auto hydrology =
+        run_stage("hydrology", [&] { return ok(run_hydrology(hydrology_input(settings, stages))); });
+    stages.hydrology = std::move(*hydrology);
+    if (last == WorldStage::hydrology) return {};
+
+    auto temperature =
+        run_stage("temperature", [&] { return ok(run_temperature(temperature_input(settings, stages))); });
+    stages.temperature = std::move(*temperature);
+    if (last == WorldStage::temperature) return {};
+
+    auto regions = run_stage("regions", [&] { return run_regions(regions_input(settings, stages)); });
+    if (!regions) return platform::fail(std::move(regions.error()));
+    stages.regions = std::move(*regions);
+    if (last == WorldStage::regions) return {};
+
+    // Carries the "building the biome table" context into the failed event.
+    auto biome_table = run_stage("biome_table", [&] { return build_world_biome_table(settings.biome, ctx); });
+    if (!biome_table) return platform::fail(std::move(biome_table.error()));
+    stages.biome_table = std::move(*biome_table);
+    if (last == WorldStage::biome_table) return {};
+
+    // The last stage: the elevation field is not read again.
+    auto resources = run_resources_stage(settings.resources, ctx, *stages.land_value, std::move(*stages.elevation),
+                                         stages.biome_table);
+    stages.elevation.reset();
+    if (!resources) return platform::fail(std::move(resources.error()));
+    stages.resources = std::move(*resources);
+    return {};
+}
+
+}  // namespace corvale

@@ -1,0 +1,76 @@
+#pragma once
+// The nine generation stages in the order generate_world runs them, and the
+// input each stage takes from the outputs before it. The driver runs them
+// all; a caller may stop after any stage and feed the next one itself.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "corvale/src/biome/biome_table.hpp"
+#include "corvale/src/elevation/elevation_field.hpp"
+#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/land_value/land_value_field.hpp"
+#include "corvale/src/rainfall/rainfall.hpp"
+#include "corvale/src/regions/input.hpp"
+#include "corvale/src/resources/output.hpp"
+#include "corvale/src/settings/stage.hpp"
+#include "corvale/src/settings/world_settings.hpp"
+#include "corvale/src/tectonic_plates/tectonic_plates_input.hpp"
+#include "corvale/src/temperature/temperature.hpp"
+#include "platform/error.hpp"
+#include "platform/huge_alloc.hpp"
+
+namespace corvale {
+
+enum class WorldStage : std::uint8_t {
+    tectonic_plates,
+    land_value,
+    elevation,
+    rainfall,
+    hydrology,
+    temperature,
+    regions,
+    biome_table,
+    resources,
+};
+
+// The grid and context every stage reads, and the output of each stage run
+// so far. A stage that takes an earlier output over whole leaves it empty:
+// land value the plates, resources the elevation field.
+struct WorldStages {
+    GenerationGrid grid;
+    StageContext context;
+    std::optional<TectonicPlates> tectonic_plates;
+    std::optional<LandValueField> land_value;
+    std::optional<ElevationField> elevation;
+    // A copy of the elevation stage's coast distance, which the world keeps
+    // after resources has taken the field.
+    platform::Raster<float> coast_distance;
+    std::optional<MoistureField> rainfall;
+    std::optional<HydrologyOutput> hydrology;
+    std::optional<TemperatureField> temperature;
+    std::optional<RegionsOutput> regions;
+    std::shared_ptr<const BiomeTable> biome_table;  // null until built
+    std::optional<ResourcesOutput> resources;
+};
+
+// The grid sized from the settings and the context for it; no stage run.
+// Fails as check_world_size does on a size the world cannot hold.
+platform::Result<WorldStages> start_world_stages(const WorldSettings& settings);
+
+// Runs the stages from the plates up to and including `last`, each under its
+// stage name (run_stage), on the grid and context already in `stages`. A
+// failing stage's error comes back unchanged; what ran before it is kept.
+platform::Status run_world_stages(const WorldSettings& settings, WorldStage last, WorldStages& stages);
+
+// Each stage's input as the driver hands it over: the earlier outputs it
+// reads are cloned or copied, so `stages` stays whole. An output the stage
+// needs that has not been made yet is a broken invariant.
+LandValueField elevation_input(const WorldStages& stages);
+RainfallInput rainfall_input(const WorldSettings& settings, const WorldStages& stages);
+HydrologyInput hydrology_input(const WorldSettings& settings, const WorldStages& stages);
+TemperatureInput temperature_input(const WorldSettings& settings, const WorldStages& stages);
+RegionsInput regions_input(const WorldSettings& settings, const WorldStages& stages);
+
+}  // namespace corvale
