@@ -1,0 +1,245 @@
+// The export renderers at the default dump size: a 16000 x 16000 world from
+// a 1200 x 1200 generation grid of real stage outputs (built-in settings,
+// seed 42). Each benchmark produces the final 16000 x 16000 image the way
+// the export does: continuous layers rebuilt at the world size, the others
+// rendered on the generation grid and enlarged. The image buffer is lent
+// back to every iteration, as an export loop would; "fresh" variants
+// allocate anew. Counter peak_rss_mb is the process's peak resident size.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <string>
+#include <memory>
+#include <utility>
+
+#include "corvale/src/biome/biome_table.hpp"
+#include "corvale/src/elevation/input.hpp"
+#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/land_value/land_value.hpp"
+#include "corvale/src/rainfall/rainfall.hpp"
+#include "corvale/src/regions/input.hpp"
+#include "corvale/src/resources/resources_stage.hpp"
+#include "corvale/src/settings/default_settings.hpp"
+#include "corvale/src/settings/stage.hpp"
+#include "corvale/src/tectonic_plates/tectonic_plates_input.hpp"
+#include "corvale/src/temperature/temperature.hpp"
+#include "corvale/src/viewer/render/cell_layers.hpp"
+#include "corvale/src/viewer/render/isometric_mesh.hpp"
+#include "corvale/src/viewer/render/layer_renderers.hpp"
+#include "corvale/src/viewer/render/world_relief.hpp"
+#include "corvale/src/viewer/tectonic_plates/plate_view_warp.hpp"
+#include "platform/error.hpp"
+
+namespace {
+
+using namespace corvale;
+using namespace corvale::viewer;
+
+struct Stages {
+    WorldSettings settings;
+    GenerationGrid grid;
+    StageContext context;
+    TectonicPlates plates;
+    LandValueField land;
+    ElevationField elevation;
+    MoistureField moisture;
+    HydrologyOutput hydrology;
+    TemperatureField temperature;
+    RegionsOutput regions;
+    std::shared_ptr<const BiomeTable> biome_table;
+    ResourcesOutput resources;
+};
+
+template <class T>
+T must(platform::Result<T> r, const char* what) {
+    if (!r) platform::fatal(std::string(what) + ": " + r.error().full());
+    return std::move(*r);
+}
+
+const Stages& stages() {
+    static const std::unique_ptr<Stages> s = [] {
+        auto out = std::make_unique<Stages>();
+        out->settings = load_default_world_settings();
+        out->settings.seed = 42;
+        const WorldSettings& st = out->settings;
+        out->grid = generation_grid_size(st.world_width, st.world_height, st.max_generation_dimension);
+        const std::uint32_t gw = out->grid.generation_width;
+        const std::uint32_t gh = out->grid.generation_height;
+        out->context = make_stage_context(st, out->grid.generation_scale);
+        const StageContext& ctx = out->context;
+        out->plates = must(run_tectonic_plates(st.tectonic_plates, ctx, st.world_width, st.world_height, gw, gh),
+                           "plates");
+        out->land = must(run_land_value(out->plates, st.land_value, ctx), "land value");
+        out->elevation = must(run_elevation(clone_land_value_field(out->land), st.elevation, ctx), "elevation");
+        out->moisture =
+            run_rainfall(RainfallInput{st.rainfall, clone_elevation_field(out->elevation), out->land.cell_values, ctx});
+        HydrologyInput h;
+        h.elevation = out->elevation.elevation;
+        h.cell_values = out->land.cell_values;
+        h.lake_cells = out->land.lake_cells;
+        h.moisture = out->moisture.moisture;
+        h.seed = ctx.seed;
+        h.width = gw;
+        h.height = gh;
+        h.settings = st.hydrology;
+        h.world_span = world_span(ctx);
+        h.water_level_threshold = ctx.water_level_threshold;
+        out->hydrology = run_hydrology(std::move(h));
+        out->temperature = run_temperature({st.temperature, clone_hydrology_output(out->hydrology), ctx});
+        out->regions = must(run_regions({st.regions, clone_hydrology_output(out->hydrology), out->temperature,
+                                         out->land.cell_values, ctx}),
+                            "regions");
+        out->biome_table = std::make_shared<const BiomeTable>(
+            must(build_biome_table(st.biome, st.seed, world_span(ctx)), "biome table"));
+        out->resources = must(run_resources_stage(st.resources, ctx, out->land, clone_elevation_field(out->elevation),
+                                                  out->biome_table),
+                              "resources");
+        return out;
+    }();
+    return *s;
+}
+
+double peak_rss_mb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+std::uint32_t world_w() { return stages().settings.world_width; }
+std::uint32_t world_h() { return stages().settings.world_height; }
+
+WorldReliefSource relief_source(std::span<const float> elevation) {
+    const Stages& s = stages();
+    return WorldReliefSource{
+        .land_values = s.land.cell_values,
+        .elevation = elevation,
+        .lake_depth = s.hydrology.lake_depth,
+        .generation_width = s.grid.generation_width,
+        .generation_height = s.grid.generation_height,
+        .world_width = s.settings.world_width,
+        .world_height = s.settings.world_height,
+        .params = ReconstructionParams{.noise = s.settings.land_value.noise,
+                                       .seed = s.settings.seed,
+                                       .world_scale = world_scale(s.context),
+                                       .noise_strength = s.settings.land_value.noise_strength,
+                                       .water_level_threshold = s.settings.water_level_threshold},
+    };
+}
+
+RgbaImage take(ImageResult r) {
+    if (!r) platform::fatal(r.error().full());
+    return std::move(*r);
+}
+
+// Runs `render(recycled)` per iteration, lending the last image back.
+template <class Render>
+void run(benchmark::State& state, Render render, bool lend) {
+    stages();
+    RgbaImage last;
+    for (auto _ : state) {
+        RgbaImage image = take(render(lend ? std::move(last) : RgbaImage{}));
+        benchmark::DoNotOptimize(image.pixels.data());
+        last = std::move(image);
+    }
+    state.counters["peak_rss_mb"] = peak_rss_mb();
+    state.counters["mpix_per_s"] = benchmark::Counter(static_cast<double>(last.pixel_count()) / 1e6 *
+                                                          static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+}
+
+// A generation-size layer brought to the world size by nearest copying.
+template <class Small>
+auto enlarged(Small small) {
+    return [small](RgbaImage recycled) {
+        RgbaImage g = take(small());
+        return enlarge_nearest(g, world_w(), world_h(), std::move(recycled));
+    };
+}
+
+CellLayers layers() {
+    const Stages& s = stages();
+    return biome_cell_layers(s.hydrology, s.temperature, s.moisture, s.elevation, s.land.cell_values,
+                             s.settings.water_level_threshold, &s.regions);
+}
+
+void BM_TectonicPlates(benchmark::State& state) {
+    const Stages& s = stages();
+    const BoundaryWarp warp = plate_view_warp(s.settings.seed, s.settings.tectonic_plates, world_span(s.context));
+    run(state, enlarged([&] { return render_tectonic_plates(s.plates, false, false, warp, false); }), true);
+}
+void BM_LandValue(benchmark::State& state) {
+    const Stages& s = stages();
+    run(state, enlarged([&] { return render_land_value(s.land, s.settings.water_level_threshold); }), true);
+}
+void BM_ElevationWorld(benchmark::State& state) {
+    run(state, [](RgbaImage r) { return render_world_elevation(relief_source(stages().elevation.elevation), std::move(r)); },
+        state.range(0) != 0);
+}
+void BM_Rainfall(benchmark::State& state) {
+    const Stages& s = stages();
+    run(state, enlarged([&] { return render_rainfall(s.moisture, s.land.cell_values, s.settings.water_level_threshold); }),
+        true);
+}
+void BM_HydrologyWorld(benchmark::State& state) {
+    run(state, [](RgbaImage r) { return render_world_hydrology(relief_source(stages().hydrology.elevation), std::move(r)); },
+        true);
+}
+void BM_Temperature(benchmark::State& state) {
+    const Stages& s = stages();
+    run(state, enlarged([&] {
+            return render_temperature(s.temperature, s.land.cell_values, s.hydrology.lake_depth,
+                                      s.settings.water_level_threshold);
+        }),
+        true);
+}
+void BM_RegionsWorld(benchmark::State& state) {
+    const bool voronoi = state.range(0) != 0;
+    run(state,
+        [voronoi](RgbaImage r) {
+            return render_world_regions_relief(relief_source(stages().hydrology.elevation), stages().regions.diagram,
+                                               false, voronoi, std::move(r));
+        },
+        true);
+}
+void BM_Biome(benchmark::State& state) {
+    const Stages& s = stages();
+    const CellLayers l = layers();
+    run(state, enlarged([&] { return render_biome(l, true, *s.biome_table); }), true);
+}
+void BM_Resources(benchmark::State& state) {
+    const Stages& s = stages();
+    const CellLayers l = layers();
+    const std::vector<bool> visible(s.resources.registry->resources.size(), true);
+    run(state, enlarged([&] { return render_resources(l, s.resources, visible); }), true);
+}
+void BM_EnlargeOnly(benchmark::State& state) {
+    const Stages& s = stages();
+    const RgbaImage small = take(render_land_value(s.land, s.settings.water_level_threshold));
+    run(state, [&](RgbaImage r) { return enlarge_nearest(small, world_w(), world_h(), std::move(r)); },
+        state.range(0) != 0);
+}
+void BM_HydrologyMesh(benchmark::State& state) {
+    const Stages& s = stages();
+    run(state,
+        [&](RgbaImage) {
+            return render_hydrology_mesh(s.hydrology, s.land.cell_values, true, 0.08, s.settings.water_level_threshold);
+        },
+        false);
+}
+
+}  // namespace
+
+// Whole-second runs: one iteration each is plenty at this size.
+BENCHMARK(BM_TectonicPlates)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_LandValue)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ElevationWorld)->Arg(1)->Arg(0)->ArgName("lend")->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Rainfall)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_HydrologyWorld)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Temperature)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_RegionsWorld)->Arg(0)->Arg(1)->ArgName("voronoi")->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Biome)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Resources)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_EnlargeOnly)->Arg(1)->Arg(0)->ArgName("lend")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_HydrologyMesh)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -1,0 +1,244 @@
+#include "corvale/src/viewer/controls/setting_rows.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "corvale/src/viewer/controls/commit_rule.hpp"
+#include "corvale/src/viewer/controls/range_slider_logic.hpp"
+#include "corvale/src/viewer/controls/ui_style.hpp"
+#include "corvale/src/viewer/controls/widget_probe.hpp"
+#include "gui/fonts.hpp"
+#include "platform/numeric.hpp"
+
+namespace corvale::viewer {
+
+namespace {
+
+constexpr float number_width = 110.0f;
+
+// Decimals shown for a float drag of this speed: enough that one step shows.
+int decimals_for_speed(double speed) {
+    if (!(speed > 0.0) || !std::isfinite(speed)) return 3;
+    const double d = std::ceil(-std::log10(speed));
+    return static_cast<int>(std::clamp(d, 1.0, 6.0));
+}
+
+// The commit rule over one drag value: the drag-in-progress flag of the
+// last frame is kept in the window's storage under the widget's id.
+DragOutcome tracked(bool changed) {
+    const ImGuiID id = ImGui::GetItemID();
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const bool dragging =
+        ImGui::IsItemActive() && g.ActiveIdSource == ImGuiInputSource_Mouse && !ImGui::TempInputIsActive(id);
+    bool* was_dragging = ImGui::GetStateStorage()->GetBoolRef(id, false);
+    const EditFrame f = track_edit(*was_dragging, dragging, changed);
+    return {changed, edit_commits(f)};
+}
+
+template <class T>
+DragOutcome drag_scalar(const char* id, ImGuiDataType type, T& value, double speed, T lo, T hi,
+                        const char* format) {
+    ImGui::SetNextItemWidth(number_width);
+    const bool changed = ImGui::DragScalar(id, type, &value, static_cast<float>(speed), &lo, &hi, format,
+                                           ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoRoundToFormat);
+    return tracked(changed);
+}
+
+std::string hidden_id(const char* label) { return std::string("##") + label; }
+
+// The label, its help as hover text, then the value beside it.
+// The row's drag value, recorded under its label.
+template <class F>
+bool probed(const char* label, F&& draw) {
+    const DragOutcome out = draw();
+    probe_last_widget(label);
+    return out.committed;
+}
+
+void row_label(const char* label, const char* help) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label);
+    if (help != nullptr) hover_text(help);
+    ImGui::SameLine();
+}
+
+}  // namespace
+
+DragOutcome drag_f64(const char* id, double& value, double speed, double min, double max) {
+    const std::string format = "%." + std::to_string(decimals_for_speed(speed)) + "f";
+    return drag_scalar<double>(id, ImGuiDataType_Double, value, speed, min, max, format.c_str());
+}
+
+DragOutcome drag_f32(const char* id, float& value, double speed, double min, double max) {
+    const std::string format = "%." + std::to_string(decimals_for_speed(speed)) + "f";
+    return drag_scalar<float>(id, ImGuiDataType_Float, value, speed, static_cast<float>(min),
+                              static_cast<float>(max), format.c_str());
+}
+
+DragOutcome drag_u32(const char* id, std::uint32_t& value, double speed, double min, double max) {
+    return drag_scalar<std::uint32_t>(id, ImGuiDataType_U32, value, speed,
+                                      platform::saturating_cast<std::uint32_t>(min),
+                                      platform::saturating_cast<std::uint32_t>(max), "%u");
+}
+
+DragOutcome drag_u64(const char* id, std::uint64_t& value, double speed, double min, double max) {
+    return drag_scalar<std::uint64_t>(id, ImGuiDataType_U64, value, speed,
+                                      platform::saturating_cast<std::uint64_t>(min),
+                                      platform::saturating_cast<std::uint64_t>(max), "%llu");
+}
+
+DragOutcome slider_f64(const char* text, double& value, double min, double max) {
+    ImGui::SetNextItemWidth(number_width * 1.4f);
+    const bool changed = ImGui::SliderScalar(text, ImGuiDataType_Double, &value, &min, &max, "%.3f",
+                                             ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoRoundToFormat);
+    return tracked(changed);
+}
+
+bool f64_setting_row(const char* label, const char* help, double& value, double min, double max) {
+    row_label(label, help);
+    return probed(label, [&] { return drag_f64(hidden_id(label).c_str(), value, 0.005, min, max); });
+}
+
+bool f32_setting_row(const char* label, const char* help, float& value, double speed, double min, double max) {
+    row_label(label, help);
+    return probed(label, [&] { return drag_f32(hidden_id(label).c_str(), value, speed, min, max); });
+}
+
+bool u32_setting_row(const char* label, const char* help, std::uint32_t& value, double speed, double min,
+                     double max) {
+    row_label(label, help);
+    return probed(label, [&] { return drag_u32(hidden_id(label).c_str(), value, speed, min, max); });
+}
+
+bool f64_row(const char* label, double& value, double speed, double min, double max) {
+    row_label(label, nullptr);
+    return probed(label, [&] { return drag_f64(hidden_id(label).c_str(), value, speed, min, max); });
+}
+
+bool f32_row(const char* label, float& value, double speed, double min, double max) {
+    row_label(label, nullptr);
+    return probed(label, [&] { return drag_f32(hidden_id(label).c_str(), value, speed, min, max); });
+}
+
+bool u32_row(const char* label, std::uint32_t& value, double speed, double min, double max) {
+    row_label(label, nullptr);
+    return probed(label, [&] { return drag_u32(hidden_id(label).c_str(), value, speed, min, max); });
+}
+
+bool count_row(const char* label, std::uint64_t& value, double min, double max) {
+    row_label(label, nullptr);
+    return probed(label, [&] { return drag_u64(hidden_id(label).c_str(), value, 1.0, min, max); });
+}
+
+bool range_slider(const char* id_salt, std::optional<float>& lower, std::optional<float>& upper, float minimum,
+                  float maximum) {
+    if (!lower && !upper) return false;
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImRect area(origin, ImVec2(origin.x + range_slider_width, origin.y + range_slider_height));
+    ImGui::ItemSize(area);
+    ImGui::ItemAdd(area, 0);
+
+    const float L = area.Min.x, T = area.Min.y, R = area.Max.x, B = area.Max.y;
+    const float W = R - L;
+    const float span = range_slider_span(minimum, maximum);
+    const float lower_x = lower ? range_slider_x(*lower, minimum, span, L, W) : L;
+    const float upper_x = upper ? range_slider_x(*upper, minimum, span, L, W) : R;
+
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImVec2 bar_min(L, T + range_slider_bar_top);
+    const ImVec2 bar_max(R, B);
+    draw->AddRectFilled(bar_min, bar_max, IM_COL32(45, 45, 45, 255), 2.0f);
+    draw->AddRectFilled(ImVec2(std::min(lower_x, upper_x), bar_min.y), ImVec2(std::max(lower_x, upper_x), B),
+                        IM_COL32(90, 140, 220, 255), 2.0f);
+    draw->AddRect(bar_min, bar_max, IM_COL32(90, 90, 90, 255), 2.0f, 0, 1.0f);
+
+    const float cy = (T + range_slider_bar_top + B) / 2.0f;
+    const float dx = ImGui::GetIO().MouseDelta.x;
+    bool ended = false;
+    ImGui::PushID(id_salt);
+    const auto handle = [&](const char* which, std::optional<float>& bound, std::optional<float>& other,
+                            float x, bool is_lower) {
+        const ImGuiID id = window->GetID(which);
+        const float r = range_slider_handle_radius;
+        ImRect hit(ImVec2(x - r, cy - r), ImVec2(x + r, cy + r));
+        hit.ClipWith(window->ClipRect);
+        ImGui::ItemAdd(hit, id);
+        bool hovered = false, held = false;
+        ImGui::ButtonBehavior(hit, id, &hovered, &held);
+        bool* was_held = ImGui::GetStateStorage()->GetBoolRef(id, false);
+        if (*was_held && !held) ended = true;
+        *was_held = held;
+        if (held && dx != 0.0f) {
+            bound = is_lower ? drag_lower_bound(*bound, other, dx, W, span, minimum, maximum)
+                             : drag_upper_bound(*bound, other, dx, W, span, minimum, maximum);
+        }
+        const ImU32 fill = hovered || held ? IM_COL32(255, 210, 90, 255) : IM_COL32(255, 255, 255, 255);
+        draw->AddCircleFilled(ImVec2(x, cy), r, fill);
+        draw->AddCircle(ImVec2(x, cy), r, IM_COL32(40, 40, 40, 255), 0, 1.0f);
+
+        const std::string label = range_handle_text(*bound, is_lower, other.has_value());
+        ImFont* font = monospace_font(11.0f);
+        const ImVec2 size = font->CalcTextSizeA(11.0f, FLT_MAX, 0.0f, label.c_str());
+        draw->AddText(font, 11.0f, ImVec2(x - size.x / 2.0f, T), ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
+    };
+    if (lower) handle("lower", lower, upper, lower_x, true);
+    if (upper) handle("upper", upper, lower, upper_x, false);
+    ImGui::PopID();
+    return ended;
+}
+
+void heading_label(const char* text) {
+    ImGui::PushFont(heading_font());
+    gui::text(text);
+    ImGui::PopFont();
+}
+
+void strong_label(const char* text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, strong_text_color());
+    gui::text(text);
+    ImGui::PopStyleColor();
+}
+
+void weak_label(const char* text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, weak_text_color());
+    gui::text(text);
+    ImGui::PopStyleColor();
+}
+
+void weak_label_owned(const std::string& text) { weak_label(text.c_str()); }
+
+void error_label(const char* text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 0, 0, 255));
+    gui::text(text);
+    ImGui::PopStyleColor();
+}
+
+void colored_label(std::array<std::uint8_t, 3> color) {
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(color[0], color[1], color[2], 255));
+    ImGui::TextUnformatted("\u25A0");
+    ImGui::PopStyleColor();
+}
+
+bool fixed_text_button(const char* caption) { return ImGui::Button(caption); }
+
+void same_line_wrapping(float next_width) {
+    const float last_right = ImGui::GetItemRectMax().x;
+    const float limit = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    if (last_right + ImGui::GetStyle().ItemSpacing.x + next_width <= limit) ImGui::SameLine();
+}
+
+void hover_text(const char* text) {
+    if (!ImGui::IsItemHovered()) return;
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
+    gui::text(text);
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
+}  // namespace corvale::viewer

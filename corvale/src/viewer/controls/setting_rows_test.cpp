@@ -1,0 +1,148 @@
+// The rows driven through ImGui frames without a window: the pointer and
+// keys are set on ImGui's IO between frames.
+#include "corvale/src/viewer/controls/setting_rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <imgui.h>
+
+#include "corvale/src/viewer/controls/widget_probe.hpp"
+#include "gui/headless.hpp"
+
+namespace corvale::viewer {
+namespace {
+
+class RowsTest : public ::testing::Test {
+protected:
+    void SetUp() override { set_widget_probe(&probe_); }
+    void TearDown() override { set_widget_probe(nullptr); }
+
+    // One frame with `body` inside a plain window at the origin.
+    void frame(const std::function<void()>& body) {
+        gui_.frame([&](gui::Frame&) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(700, 500));
+            ImGui::Begin("rows", nullptr, ImGuiWindowFlags_NoDecoration);
+            body();
+            ImGui::End();
+        });
+    }
+
+    ImVec2 centre(const char* name) {
+        const auto& r = probe_.rects.at(name);
+        return ImVec2((r[0] + r[2]) / 2.0f, (r[1] + r[3]) / 2.0f);
+    }
+
+    gui::HeadlessGui gui_;
+    WidgetProbe probe_;
+};
+
+TEST_F(RowsTest, DragCommitsOnceOnReleaseWhileTheFieldFollows) {
+    float water = 0.5f;
+    std::vector<bool> commits;
+    const auto draw = [&] { commits.push_back(f32_setting_row("Water level", "help", water, 0.005, 0.0, 1.0)); };
+    frame(draw);
+    ImGuiIO& io = gui_.io();
+    const ImVec2 c = centre("Water level");
+    io.MousePos = c;
+    frame(draw);
+    io.MouseDown[0] = true;
+    float last = water;
+    for (int i = 1; i <= 5; ++i) {
+        io.MousePos = ImVec2(c.x + 6.0f * i, c.y);
+        frame(draw);
+        EXPECT_GE(water, last);
+        last = water;
+    }
+    EXPECT_GT(water, 0.5f) << "the field follows the pointer during the drag";
+    io.MouseDown[0] = false;
+    frame(draw);
+    frame(draw);
+    ASSERT_EQ(commits.size(), 9u);
+    for (std::size_t i = 0; i < commits.size(); ++i) EXPECT_EQ(commits[i], i == 7) << "frame " << i;
+}
+
+TEST_F(RowsTest, DragThatEndsWhereItBeganCommits) {
+    std::uint32_t limit = 1200;
+    int commits = 0;
+    const auto draw = [&] { commits += u32_setting_row("Generation limit", "help", limit, 10.0, 1.0, 16384.0); };
+    frame(draw);
+    ImGuiIO& io = gui_.io();
+    io.MousePos = centre("Generation limit");
+    frame(draw);
+    io.MouseDown[0] = true;
+    frame(draw);
+    frame(draw);
+    io.MouseDown[0] = false;
+    frame(draw);
+    EXPECT_EQ(limit, 1200u);
+    EXPECT_EQ(commits, 1);
+}
+
+TEST_F(RowsTest, TypedValueCommitsAndIsClampedToTheRange) {
+    float water = 0.5f;
+    int commits = 0;
+    const auto draw = [&] { commits += f32_setting_row("Water level", "help", water, 0.005, 0.0, 1.0); };
+    frame(draw);
+    ImGuiIO& io = gui_.io();
+    io.MousePos = centre("Water level");
+    io.KeyCtrl = true;  // ctrl-click turns the drag value into a text field
+    io.MouseDown[0] = true;
+    frame(draw);
+    io.MouseDown[0] = false;
+    io.KeyCtrl = false;
+    frame(draw);
+    EXPECT_TRUE(io.WantTextInput);
+    EXPECT_EQ(commits, 0);
+    io.AddInputCharactersUTF8("7");  // replaces the selected text
+    frame(draw);
+    EXPECT_EQ(commits, 1);
+    EXPECT_FLOAT_EQ(water, 1.0f) << "7 lies above the range";
+}
+
+TEST_F(RowsTest, RangeSliderHandlesDoNotCrossAndCommitOnRelease) {
+    std::optional<float> lower = 0.2f, upper = 0.6f;
+    std::vector<bool> ended;
+    ImVec2 origin;
+    const auto draw = [&] {
+        origin = ImGui::GetCursorScreenPos();
+        ended.push_back(range_slider("coast", lower, upper, 0.0f, 1.0f));
+    };
+    frame(draw);
+    ImGuiIO& io = gui_.io();
+    const float cy = origin.y + (16.0f + 38.0f) / 2.0f;
+    const float lower_x = origin.x + 260.0f * 0.2f;
+    io.MousePos = ImVec2(lower_x, cy);
+    frame(draw);
+    io.MouseDown[0] = true;
+    frame(draw);
+    for (int i = 1; i <= 4; ++i) {
+        io.MousePos = ImVec2(lower_x + 60.0f * i, cy);
+        frame(draw);
+    }
+    EXPECT_FLOAT_EQ(*lower, 0.6f) << "stopped at the upper bound";
+    EXPECT_FLOAT_EQ(*upper, 0.6f);
+    io.MouseDown[0] = false;
+    frame(draw);
+    ASSERT_EQ(ended.size(), 8u);
+    for (std::size_t i = 0; i < ended.size(); ++i) EXPECT_EQ(ended[i], i == 7) << "frame " << i;
+}
+
+TEST_F(RowsTest, RangeSliderWithoutBoundsTakesNoSpace) {
+    std::optional<float> lower, upper;
+    float before = 0.0f, after = 0.0f;
+    bool result = true;
+    frame([&] {
+        ImGui::TextUnformatted("above");
+        before = ImGui::GetCursorPosY();
+        result = range_slider("none", lower, upper, 0.0f, 1.0f);
+        after = ImGui::GetCursorPosY();
+    });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(before, after);
+}
+
+}  // namespace
+}  // namespace corvale::viewer

@@ -1,0 +1,34 @@
+#pragma once
+// The settings side panel: title, the world rows, status lines, "Live
+// update" with "Generate all", then one collapsible section per stage. Every
+// committed edit invalidates the earliest stage it affects and every later
+// one.
+
+#include <cstdint>
+#include <optional>
+
+#include "corvale/src/viewer/mod/world_tool_app.hpp"
+#include "gui/runner.hpp"
+
+namespace corvale::viewer {
+
+// What the window has to follow up on after the panel was drawn.
+struct SidePanelEvents {
+    // A generate button was clicked: the chain up to this stage index (8
+    // for "Generate all") is to be brought up to date, whichever tab is
+    // shown. A runner starts or collects one stage per call, so one call at
+    // the click alone would stop after the first stage.
+    std::optional<std::uint8_t> generate_up_to;
+};
+
+SidePanelEvents settings_side_panel(WorldToolApp& app, gui::Frame& frame);
+
+// The nine section headers, in panel order, with their hover texts
+// (empty for none).
+struct SectionHeader {
+    const char* title;
+    const char* description;
+};
+extern const SectionHeader settings_sections[9];
+
+}  // namespace corvale::viewer

@@ -1,0 +1,19 @@
+#include "corvale/src/viewer/controls/ui_style.hpp"
+
+namespace corvale::viewer {
+
+namespace {
+const gui::Fonts* g_fonts = nullptr;
+}  // namespace
+
+void set_ui_fonts(const gui::Fonts* fonts) { g_fonts = fonts; }
+
+ImFont* heading_font() { return g_fonts != nullptr ? g_fonts->proportional(heading_font_size) : ImGui::GetFont(); }
+
+ImFont* monospace_font(float size) { return g_fonts != nullptr ? g_fonts->monospace(size) : ImGui::GetFont(); }
+
+ImU32 strong_text_color() { return IM_COL32(255, 255, 255, 255); }
+
+ImU32 weak_text_color() { return ImGui::GetColorU32(ImGuiCol_TextDisabled); }
+
+}  // namespace corvale::viewer

@@ -1,0 +1,111 @@
+#include "corvale/src/viewer/export/dump_images.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "corvale/src/viewer/export/render_tab_for_export.hpp"
+#include "corvale/src/viewer/export/save_png.hpp"
+#include "corvale/src/viewer/mod/stage_runners.hpp"
+
+namespace corvale::viewer {
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(1);
+
+// Polls the tab's runner until its stage is no longer pending. When the
+// chain has stopped short of it (an earlier stage failed, so nothing runs
+// and nothing will start), the recorded stage error ends the dump instead
+// of an endless wait.
+platform::Status wait_for_tab_stage(WorldToolApp& app, Tab tab) {
+    const std::uint8_t stage = tab_stage_index(tab);
+    while (true) {
+        ensure_tab_stage(app, tab);
+        if (!stage_pending(app, stage)) return {};
+        bool running = false;
+        for (std::uint8_t s : {0, 1, 2, 3, 4, 5, 6, 8}) {
+            if (s > stage) break;
+            running = running || stage_has_worker(app, s);
+        }
+        if (!running) {
+            if (app.stage_error) return platform::fail(*app.stage_error);
+            return {};  // the export names what is missing
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+double summed_stage_seconds(const WorldToolApp& app) {
+    StageDuration total{0};
+    const auto add = [&](const auto& slot) {
+        if (slot.elapsed) total += *slot.elapsed;
+    };
+    add(app.tectonic_plates.slot);
+    add(app.land_value.slot);
+    add(app.elevation.slot);
+    add(app.rainfall.slot);
+    add(app.hydrology.slot);
+    add(app.temperature.slot);
+    add(app.regions.slot);
+    add(app.resources.slot);
+    return std::chrono::duration<double>(total).count();
+}
+
+}  // namespace
+
+std::string dump_file_name(Tab tab, std::uint64_t seed, std::uint32_t world_width, std::uint32_t world_height) {
+    return fmt::format("{}_seed_{}_world_{}x{}.png", tab_file_stem(tab), seed, world_width, world_height);
+}
+
+platform::Status run_dump_images(const DumpImages& options, std::ostream& out) {
+    return dump_with_app(new_world_tool_app(options.seed), options, out);
+}
+
+platform::Status dump_with_app(WorldToolApp app, const DumpImages& options, std::ostream& out) {
+    if (options.width) app.world_width = *options.width;
+    if (options.height) app.world_height = *options.height;
+    if (options.zoom) app.zoom = *options.zoom;
+    if (options.generation_limit) app.max_generation_dimension = *options.generation_limit;
+    app.elevation.show_mesh = options.mesh;
+    app.hydrology.show_mesh = options.mesh;
+
+    std::vector<Tab> tabs = options.tabs;
+    if (tabs.empty()) tabs.assign(kAllTabs.begin(), kAllTabs.end());
+
+    std::vector<std::string> written;
+    RgbaImage buffer;  // one world-size buffer, reused from tab to tab
+    for (Tab tab : tabs) {
+        if (auto waited = wait_for_tab_stage(app, tab); !waited) return waited;
+        app.current_tab = tab;
+        auto image = render_tab_for_export(app, std::move(buffer));
+        if (!image) return platform::fail(std::move(image.error()));
+
+        std::error_code ec;
+        std::filesystem::create_directories(options.out, ec);
+        if (ec) return platform::fail(fmt::format("Failed to create export directory: {}", ec.message()));
+
+        const std::filesystem::path path =
+            options.out / dump_file_name(tab, app.seed, app.world_width, app.world_height);
+        if (auto saved = save_png(path.string(), image->pixels, image->width, image->height); !saved) {
+            return platform::fail(std::move(saved.error()));
+        }
+        written.push_back(path.string());
+        buffer = std::move(*image);
+    }
+
+    out << fmt::format("generation: {:.3f}s", summed_stage_seconds(app)) << '\n';
+    buffer = RgbaImage{};
+    { WorldToolApp released = std::move(app); }
+    for (const auto& path : written) out << fmt::format("wrote {}", path) << '\n';
+    out.flush();
+    return {};
+}
+
+}  // namespace corvale::viewer

@@ -1,0 +1,319 @@
+#include "corvale/src/viewer/mod/stage_runners.hpp"
+
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "corvale/src/elevation/input.hpp"
+#include "corvale/src/land_value/land_value.hpp"
+#include "corvale/src/rainfall/rainfall.hpp"
+#include "corvale/src/resources/resources_stage.hpp"
+
+namespace corvale::viewer {
+
+namespace {
+
+constexpr const char* kWorkerPanicked = "generation worker panicked";
+
+template <class T>
+platform::Result<T> ok(T value) {
+    return platform::Result<T>(std::move(value));
+}
+
+std::atomic<std::size_t> g_running_workers{0};
+
+// Starts one thread running `work` (returning Result<Output>) into a new
+// cell held by the slot.
+template <class Output, class Work>
+void start_worker(StageSlot<Output>& slot, Work work) {
+    auto cell = std::make_shared<StageResultCell<Output>>();
+    slot.started = StageClock::now();
+    std::thread thread;
+    g_running_workers.fetch_add(1);
+    try {
+        thread = std::thread([cell, work = std::move(work)]() mutable {
+            try {
+                platform::Result<Output> result = work();
+                if (result) {
+                    cell->outcome.template emplace<1>(std::move(*result));
+                } else {
+                    cell->outcome.template emplace<2>(std::move(result.error()));
+                }
+            } catch (...) {
+                cell->outcome.template emplace<3>();
+            }
+            cell->done.store(true, std::memory_order_release);
+            g_running_workers.fetch_sub(1);
+        });
+    } catch (const std::system_error& e) {
+        platform::fatal(fmt::format("failed to spawn thread: {}", e.what()));
+    }
+    slot.worker.emplace(std::move(thread), std::move(cell));
+}
+
+// Takes a finished worker's outcome into the slot; nothing while it runs.
+template <class Output>
+void collect_worker(StageSlot<Output>& slot, std::optional<std::string>& stage_error) {
+    if (!slot.worker->finished()) return;
+    StageWorker<Output> worker = std::move(*slot.worker);
+    slot.worker.reset();
+    slot.pending = false;
+    auto outcome = worker.take();
+    switch (outcome.index()) {
+        case 1:
+            slot.elapsed.reset();
+            if (slot.started) {
+                slot.elapsed = std::chrono::duration_cast<StageDuration>(StageClock::now() - *slot.started);
+            }
+            slot.output = std::move(std::get<1>(outcome));
+            break;
+        case 2:
+            slot.output.reset();
+            stage_error = std::get<2>(outcome).outermost();
+            break;
+        default:
+            slot.output.reset();
+            stage_error = kWorkerPanicked;
+            break;
+    }
+}
+
+// Steps 3 to 6 of every runner, once the prerequisites are there.
+template <class Output, class Start>
+void advance(StageSlot<Output>& slot, std::optional<std::string>& stage_error, Start&& start) {
+    if (!slot.pending) return;
+    if (!slot.worker) {
+        start();
+        return;
+    }
+    collect_worker(slot, stage_error);
+}
+
+}  // namespace
+
+std::size_t running_stage_workers() { return g_running_workers.load(); }
+
+StageWorldParams stage_world_params(const WorldToolApp& app) {
+    StageWorldParams p;
+    p.seed = app.seed;
+    p.zoom = app.zoom;
+    p.water_level_threshold = app.water_level_threshold;
+    const std::uint64_t cells = std::uint64_t{app.world_width} * std::uint64_t{app.world_height};
+    p.world_mean_side = std::sqrt(static_cast<double>(cells));
+    p.generation_scale = app_generation_scale(app);
+    return p;
+}
+
+StageContext stage_context(const StageWorldParams& params) {
+    StageContext ctx;
+    ctx.seed = params.seed;
+    ctx.zoom = params.zoom;
+    ctx.requested_mean_side = params.world_mean_side;
+    ctx.generation_scale = params.generation_scale;
+    ctx.water_level_threshold = params.water_level_threshold;
+    return ctx;
+}
+
+void ensure_tectonic_plates(WorldToolApp& app) {
+    TectonicPlatesRecord& rec = app.tectonic_plates;
+    const bool was_pending = rec.slot.pending;
+    advance(rec.slot, app.stage_error, [&] {
+        const StageContext ctx = stage_context(stage_world_params(app));
+        const GenerationGrid grid = app_generation_grid(app);
+        start_worker(rec.slot, [settings = rec.settings, ctx, w = app.world_width, h = app.world_height,
+                                gw = grid.generation_width, gh = grid.generation_height] {
+            return run_stage("tectonic_plates", [&] { return run_tectonic_plates(settings, ctx, w, h, gw, gh); });
+        });
+    });
+    if (was_pending) {
+        rec.textures = {};
+        rec.output_seed = app.seed;
+        rec.output_span = app_world_span(app);
+    }
+}
+
+void ensure_land_value(WorldToolApp& app) {
+    ensure_tectonic_plates(app);
+    if (!app.tectonic_plates.slot.output) return;
+    advance(app.land_value.slot, app.stage_error, [&] {
+        start_worker(app.land_value.slot,
+                     [plates = *app.tectonic_plates.slot.output, settings = app.land_value.settings,
+                      ctx = stage_context(stage_world_params(app))]() mutable {
+                         return run_stage("land_value",
+                                          [&] { return run_land_value(std::move(plates), settings, ctx); });
+                     });
+    });
+}
+
+void ensure_elevation(WorldToolApp& app) {
+    ensure_land_value(app);
+    if (!app.land_value.slot.output) return;
+    advance(app.elevation.slot, app.stage_error, [&] {
+        start_worker(app.elevation.slot,
+                     [land = clone_land_value_field(*app.land_value.slot.output), settings = app.elevation.settings,
+                      ctx = stage_context(stage_world_params(app))]() mutable {
+                         return run_stage("elevation", [&] { return run_elevation(std::move(land), settings, ctx); });
+                     });
+    });
+}
+
+void ensure_rainfall(WorldToolApp& app) {
+    ensure_elevation(app);
+    if (!app.elevation.slot.output || !app.land_value.slot.output) return;
+    advance(app.rainfall.slot, app.stage_error, [&] {
+        start_worker(app.rainfall.slot,
+                     [input = RainfallInput{
+                          .settings = app.rainfall.settings,
+                          .elevation = clone_elevation_field(*app.elevation.slot.output),
+                          .cell_values = app.land_value.slot.output->cell_values,
+                          .context = stage_context(stage_world_params(app)),
+                      }]() mutable {
+                         return run_stage("rainfall", [&] { return ok(run_rainfall(std::move(input))); });
+                     });
+    });
+}
+
+void ensure_hydrology(WorldToolApp& app) {
+    ensure_rainfall(app);
+    if (!app.rainfall.slot.output || !app.land_value.slot.output || !app.elevation.slot.output) return;
+    advance(app.hydrology.slot, app.stage_error, [&] {
+        const ElevationField& elevation = *app.elevation.slot.output;
+        const LandValueField& land = *app.land_value.slot.output;
+        const StageContext ctx = stage_context(stage_world_params(app));
+        start_worker(app.hydrology.slot, [input = HydrologyInput{
+                                              .elevation = elevation.elevation,
+                                              .cell_values = land.cell_values,
+                                              .lake_cells = land.lake_cells,
+                                              .moisture = app.rainfall.slot.output->moisture,
+                                              .seed = ctx.seed,
+                                              .width = elevation.width,
+                                              .height = elevation.height,
+                                              .settings = app.hydrology.settings,
+                                              .world_span = world_span(ctx),
+                                              .water_level_threshold = ctx.water_level_threshold,
+                                          }]() mutable {
+            return run_stage("hydrology", [&] { return ok(run_hydrology(std::move(input))); });
+        });
+    });
+}
+
+void ensure_temperature(WorldToolApp& app) {
+    ensure_hydrology(app);
+    if (!app.hydrology.slot.output) return;
+    advance(app.temperature.slot, app.stage_error, [&] {
+        const HydrologyOutput& h = *app.hydrology.slot.output;
+        // The stage reads only the eroded surface and the grid size.
+        HydrologyOutput surface;
+        surface.elevation = h.elevation;
+        surface.width = h.width;
+        surface.height = h.height;
+        start_worker(app.temperature.slot, [input = TemperatureInput{
+                                                .settings = app.temperature.settings,
+                                                .hydrology = std::move(surface),
+                                                .context = stage_context(stage_world_params(app)),
+                                            }]() mutable {
+            return run_stage("temperature", [&] { return ok(run_temperature(std::move(input))); });
+        });
+    });
+}
+
+void ensure_regions(WorldToolApp& app) {
+    ensure_temperature(app);
+    if (!app.temperature.slot.output || !app.hydrology.slot.output || !app.land_value.slot.output) return;
+    advance(app.regions.slot, app.stage_error, [&] {
+        start_worker(app.regions.slot, [input = RegionsInput{
+                                            .settings = app.regions.settings,
+                                            .hydrology = clone_hydrology_output(*app.hydrology.slot.output),
+                                            .temperature = *app.temperature.slot.output,
+                                            .cell_values = app.land_value.slot.output->cell_values,
+                                            .context = stage_context(stage_world_params(app)),
+                                        }]() mutable {
+            return run_stage("regions", [&] { return run_regions(std::move(input)); });
+        });
+    });
+}
+
+void ensure_resources(WorldToolApp& app) {
+    ensure_regions(app);
+    if (!app.regions.slot.output || !app.land_value.slot.output || !app.elevation.slot.output) return;
+    advance(app.resources.slot, app.stage_error, [&] {
+        std::shared_ptr<const BiomeTable> table = biome_table_or_default(app);
+        if (!table) {
+            // Neither the current nor the default biomes compile for this
+            // world span: the stage cannot run, so it fails like one.
+            app.resources.slot.pending = false;
+            app.stage_error = "biome world scale must be finite and positive";
+            return;
+        }
+        start_worker(app.resources.slot, [settings = app.resources.settings,
+                                          ctx = stage_context(stage_world_params(app)),
+                                          land = clone_land_value_field(*app.land_value.slot.output),
+                                          elevation = clone_elevation_field(*app.elevation.slot.output),
+                                          table = std::move(table)]() mutable {
+            return run_resources_stage(settings, ctx, land, std::move(elevation), table);
+        });
+    });
+}
+
+std::uint8_t tab_stage_index(Tab tab) {
+    switch (tab) {
+        case Tab::Biome: return 5;
+        case Tab::Resources:
+        case Tab::Upscale: return 8;
+        default: return static_cast<std::uint8_t>(tab);
+    }
+}
+
+void ensure_tab_stage(WorldToolApp& app, Tab tab) {
+    switch (tab_stage_index(tab)) {
+        case 0: ensure_tectonic_plates(app); break;
+        case 1: ensure_land_value(app); break;
+        case 2: ensure_elevation(app); break;
+        case 3: ensure_rainfall(app); break;
+        case 4: ensure_hydrology(app); break;
+        case 5: ensure_temperature(app); break;
+        case 6: ensure_regions(app); break;
+        default: ensure_resources(app); break;
+    }
+}
+
+namespace {
+
+template <class F>
+auto with_slot(const WorldToolApp& app, std::uint8_t stage, F&& f) -> decltype(f(app.tectonic_plates.slot)) {
+    switch (stage) {
+        case 0: return f(app.tectonic_plates.slot);
+        case 1: return f(app.land_value.slot);
+        case 2: return f(app.elevation.slot);
+        case 3: return f(app.rainfall.slot);
+        case 4: return f(app.hydrology.slot);
+        case 5: return f(app.temperature.slot);
+        case 6: return f(app.regions.slot);
+        case 8: return f(app.resources.slot);
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool stage_pending(const WorldToolApp& app, std::uint8_t stage) {
+    return with_slot(app, stage, [](const auto& slot) { return slot.pending; });
+}
+
+bool stage_has_worker(const WorldToolApp& app, std::uint8_t stage) {
+    return with_slot(app, stage, [](const auto& slot) { return slot.worker.has_value(); });
+}
+
+bool any_stage_pending(const WorldToolApp& app) {
+    for (std::uint8_t s : {0, 1, 2, 3, 4, 5, 6, 8}) {
+        if (stage_pending(app, s)) return true;
+    }
+    return false;
+}
+
+}  // namespace corvale::viewer

@@ -1,0 +1,187 @@
+#include "corvale/src/viewer/mod/stage_runners.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "corvale/src/viewer/mod/invalidation.hpp"
+#include "corvale/src/viewer/mod/test_app.hpp"
+
+namespace corvale::viewer {
+namespace {
+
+using testing::run_tab_stage;
+using testing::small_app;
+
+constexpr std::uint8_t kStages[] = {0, 1, 2, 3, 4, 5, 6, 8};
+
+int workers(const WorldToolApp& app) {
+    int n = 0;
+    for (auto s : kStages) n += stage_has_worker(app, s) ? 1 : 0;
+    return n;
+}
+
+TEST(StageRunners, WorldParams) {
+    WorldToolApp app = small_app(1000, 10, 100, 9);
+    app.zoom = 2.0;
+    app.water_level_threshold = 0.25f;
+    const StageWorldParams p = stage_world_params(app);
+    EXPECT_EQ(p.seed, 9u);
+    EXPECT_EQ(p.zoom, 2.0);
+    EXPECT_EQ(p.water_level_threshold, 0.25f);
+    EXPECT_DOUBLE_EQ(p.world_mean_side, 100.0);
+    EXPECT_DOUBLE_EQ(p.generation_scale, 0.1);
+    const StageContext ctx = stage_context(p);
+    EXPECT_EQ(ctx.seed, 9u);
+    EXPECT_DOUBLE_EQ(ctx.requested_mean_side, 100.0);
+    EXPECT_DOUBLE_EQ(world_span(ctx), 2.0 * 16000.0 * 0.1);
+}
+
+TEST(StageRunners, MeanSideIsTakenIn64Bits) {
+    WorldToolApp app = small_app();
+    app.world_width = 4294967295u;
+    app.world_height = 4294967295u;
+    EXPECT_DOUBLE_EQ(stage_world_params(app).world_mean_side, 4294967295.0);
+}
+
+TEST(StageRunners, TabToStage) {
+    const std::pair<Tab, int> rows[] = {{Tab::TectonicPlates, 0}, {Tab::LandValue, 1}, {Tab::Elevation, 2},
+                                        {Tab::Rainfall, 3},       {Tab::Hydrology, 4}, {Tab::Temperature, 5},
+                                        {Tab::Regions, 6},        {Tab::Biome, 5},     {Tab::Resources, 8},
+                                        {Tab::Upscale, 8}};
+    for (auto [tab, stage] : rows) EXPECT_EQ(tab_stage_index(tab), stage) << tab_id(tab);
+}
+
+TEST(StageRunners, ChainAdvancesOneStageAtATime) {
+    WorldToolApp app = small_app();
+    ensure_resources(app);
+    EXPECT_TRUE(stage_has_worker(app, 0));
+    EXPECT_EQ(workers(app), 1);
+    EXPECT_FALSE(app.land_value.slot.worker.has_value());
+    EXPECT_TRUE(app.land_value.slot.pending);
+
+    std::vector<std::uint8_t> started_order{0};
+    std::uint8_t last = 0;
+    while (app.resources.slot.pending) {
+        ensure_resources(app);
+        ASSERT_LE(workers(app), 1);
+        for (auto s : kStages) {
+            if (stage_has_worker(app, s) && s != last) {
+                started_order.push_back(s);
+                last = s;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(started_order, (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 8}));
+    EXPECT_FALSE(app.stage_error.has_value()) << *app.stage_error;
+    for (auto s : kStages) EXPECT_FALSE(stage_pending(app, s));
+    EXPECT_TRUE(app.resources.slot.output.has_value());
+    EXPECT_TRUE(app.resources.slot.elapsed.has_value());
+    EXPECT_TRUE(app.regions.slot.started.has_value());  // kept after collection
+    EXPECT_EQ(app.tectonic_plates.slot.output->width, 64u);
+    EXPECT_EQ(app.tectonic_plates.output_seed, 42u);
+    EXPECT_DOUBLE_EQ(app.tectonic_plates.output_span, app_world_span(app));
+}
+
+TEST(StageRunners, RunnerWithoutPrerequisiteDoesNothing) {
+    WorldToolApp app = small_app();
+    ensure_tectonic_plates(app);
+    // Plates may be running or done, but the land value stage only starts
+    // from a call that finds the plates output present.
+    app.tectonic_plates.slot.output.reset();
+    app.tectonic_plates.slot.worker.reset();
+    app.tectonic_plates.slot.pending = false;
+    ensure_elevation(app);
+    EXPECT_TRUE(app.land_value.slot.pending);
+    EXPECT_FALSE(app.land_value.slot.worker.has_value());
+    EXPECT_TRUE(app.elevation.slot.pending);
+    EXPECT_FALSE(app.elevation.slot.worker.has_value());
+}
+
+TEST(StageRunners, SecondCallStartsNoSecondWorker) {
+    WorldToolApp app = small_app(1024, 1024, 512);
+    ensure_tectonic_plates(app);
+    ASSERT_TRUE(app.tectonic_plates.slot.started.has_value());
+    const auto first = *app.tectonic_plates.slot.started;
+    ensure_tectonic_plates(app);
+    ensure_tectonic_plates(app);
+    EXPECT_EQ(*app.tectonic_plates.slot.started, first);
+    run_tab_stage(app, Tab::TectonicPlates);
+    EXPECT_EQ(*app.tectonic_plates.slot.started, first);
+    EXPECT_TRUE(app.tectonic_plates.slot.output.has_value());
+}
+
+TEST(StageRunners, FailedStageIsNotRetriedUntilInvalidated) {
+    WorldToolApp app = small_app();
+    app.land_value.settings.continental_plate_probability = 2.0;
+    run_tab_stage(app, Tab::Elevation);
+    EXPECT_FALSE(app.land_value.slot.pending);
+    EXPECT_FALSE(app.land_value.slot.output.has_value());
+    EXPECT_FALSE(app.land_value.slot.elapsed.has_value());
+    EXPECT_EQ(app.stage_error, "continental plate probability must be in [0, 1]");
+    EXPECT_TRUE(app.elevation.slot.pending);
+    EXPECT_FALSE(app.elevation.slot.worker.has_value());
+
+    const auto started = app.land_value.slot.started;
+    ensure_elevation(app);
+    EXPECT_EQ(app.land_value.slot.started, started);
+    EXPECT_FALSE(app.land_value.slot.worker.has_value());
+    EXPECT_FALSE(app.elevation.slot.worker.has_value());
+
+    app.land_value.settings.continental_plate_probability = 0.9;
+    invalidate_from(app, 1);
+    EXPECT_FALSE(app.stage_error.has_value());
+    run_tab_stage(app, Tab::Elevation);
+    EXPECT_TRUE(app.elevation.slot.output.has_value());
+    EXPECT_FALSE(app.stage_error.has_value());
+}
+
+TEST(StageRunners, ThrowingStageIsReportedAsPanic) {
+    // A world whose plate raster cannot be allocated: the stage throws.
+    WorldToolApp app = small_app();
+    app.world_width = 4294967295u;
+    app.world_height = 4294967295u;
+    app.max_generation_dimension = 4294967295u;
+    app.zoom = 1e6;
+    run_tab_stage(app, Tab::TectonicPlates);
+    EXPECT_FALSE(app.tectonic_plates.slot.pending);
+    EXPECT_FALSE(app.tectonic_plates.slot.output.has_value());
+    EXPECT_FALSE(app.tectonic_plates.slot.elapsed.has_value());
+    ASSERT_TRUE(app.stage_error.has_value());
+    EXPECT_EQ(*app.stage_error, "generation worker panicked");
+}
+
+TEST(StageRunners, AbandonedWorkerNeverReachesTheState) {
+    WorldToolApp expected = small_app(128, 128, 64, 2);
+    run_tab_stage(expected, Tab::TectonicPlates);
+
+    WorldToolApp app = small_app(128, 128, 64, 1);
+    ensure_tectonic_plates(app);
+    ASSERT_TRUE(app.tectonic_plates.slot.worker.has_value());
+    invalidate_from(app, 0);
+    EXPECT_FALSE(app.tectonic_plates.slot.worker.has_value());
+    app.seed = 2;
+    run_tab_stage(app, Tab::TectonicPlates);
+    ASSERT_TRUE(app.tectonic_plates.slot.output.has_value());
+    EXPECT_EQ(*app.tectonic_plates.slot.output, *expected.tectonic_plates.slot.output);
+    EXPECT_EQ(app.tectonic_plates.output_seed, 2u);
+}
+
+TEST(StageRunners, NoResourcesWithoutABiomeTable) {
+    WorldToolApp app = small_app();
+    run_tab_stage(app, Tab::Regions);
+    ASSERT_TRUE(app.regions.slot.output.has_value());
+    app.zoom = std::numeric_limits<double>::infinity();
+    run_tab_stage(app, Tab::Resources);
+    EXPECT_FALSE(app.resources.slot.pending);
+    EXPECT_FALSE(app.resources.slot.output.has_value());
+    EXPECT_EQ(app.stage_error, "biome world scale must be finite and positive");
+}
+
+}  // namespace
+}  // namespace corvale::viewer

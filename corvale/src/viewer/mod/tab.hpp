@@ -1,0 +1,42 @@
+#pragma once
+// The ten layers of the tool. The number doubles as the stage index of
+// invalidation; the id is the command line's, the stem the exported file's.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvale::viewer {
+
+enum class Tab : std::uint8_t {
+    TectonicPlates = 0,
+    LandValue = 1,
+    Elevation = 2,
+    Rainfall = 3,
+    Hydrology = 4,
+    Temperature = 5,
+    Regions = 6,
+    Biome = 7,
+    Resources = 8,
+    Upscale = 9,
+};
+
+inline constexpr std::array<Tab, 10> kAllTabs{
+    Tab::TectonicPlates, Tab::LandValue, Tab::Elevation, Tab::Rainfall, Tab::Hydrology,
+    Tab::Temperature,    Tab::Regions,   Tab::Biome,     Tab::Resources, Tab::Upscale,
+};
+
+std::string_view tab_id(Tab tab);         // "tectonic-plates"
+std::string_view tab_file_stem(Tab tab);  // "tectonic_plates"
+std::string_view tab_label(Tab tab);      // "Tectonic plates" (pipeline list)
+
+// The ten ids in tab order: the possible values of --tab.
+std::vector<std::string> tab_value_names();
+
+// The tab whose id is exactly `text` (case matters), or nothing.
+std::optional<Tab> parse_tab_arg(std::string_view text);
+
+}  // namespace corvale::viewer

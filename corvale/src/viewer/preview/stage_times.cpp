@@ -1,0 +1,46 @@
+#include "corvale/src/viewer/preview/stage_times.hpp"
+
+#include <chrono>
+
+#include "corvale/src/viewer/preview/pipeline_text.hpp"
+#include "corvale/src/viewer/preview/stage_summary.hpp"
+
+namespace corvale::viewer {
+
+std::optional<std::uint8_t> tab_time_stage(Tab tab) {
+    const auto n = static_cast<std::uint8_t>(tab);
+    if (n <= 6 || n == 8) return n;
+    return std::nullopt;
+}
+
+TabTime pipeline_tab_time(const WorldToolApp& app, Tab tab, StageClock::time_point now) {
+    const auto stage = tab_time_stage(tab);
+    if (!stage) return {};
+    const StageSummary s = stage_summary(app, *stage);
+    if (s.pending && s.started) {
+        const auto running = std::chrono::duration_cast<StageDuration>(now - *s.started);
+        return {format_stage_time(duration_seconds(running)), true};
+    }
+    if (s.elapsed) return {format_stage_time(duration_seconds(*s.elapsed)), false};
+    return {};
+}
+
+std::optional<double> tab_elapsed_seconds(const WorldToolApp& app, Tab tab) {
+    const auto stage = tab_time_stage(tab);
+    if (!stage) return std::nullopt;
+    const StageSummary s = stage_summary(app, *stage);
+    if (!s.elapsed) return std::nullopt;
+    return duration_seconds(*s.elapsed);
+}
+
+std::string total_generation_time_text(const WorldToolApp& app) {
+    if (!app.tectonic_plates.slot.elapsed) return "-";
+    StageDuration total{0};
+    for (std::uint8_t stage : stage_chain) {
+        const StageSummary s = stage_summary(app, stage);
+        if (s.elapsed) total += *s.elapsed;
+    }
+    return format_stage_time(duration_seconds(total));
+}
+
+}  // namespace corvale::viewer

@@ -1,0 +1,32 @@
+#pragma once
+// The times shown beside the pipeline list and in the pipeline row.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "corvale/src/viewer/mod/world_tool_app.hpp"
+
+namespace corvale::viewer {
+
+// The stage a tab's time refers to: tabs 0..6 their own, resources the
+// resources stage; biome and upscale none.
+std::optional<std::uint8_t> tab_time_stage(Tab tab);
+
+struct TabTime {
+    std::string text;      // empty when there is nothing to show
+    bool running = false;  // the figure counts up: ask for another frame soon
+};
+
+// The running time of a pending stage that has a start time, else its last
+// completed duration, else nothing.
+TabTime pipeline_tab_time(const WorldToolApp& app, Tab tab, StageClock::time_point now);
+
+// The last completed duration of a tab's stage in seconds, if any.
+std::optional<double> tab_elapsed_seconds(const WorldToolApp& app, Tab tab);
+
+// "-" before the plates have finished once; otherwise the sum of every
+// completed stage duration.
+std::string total_generation_time_text(const WorldToolApp& app);
+
+}  // namespace corvale::viewer

@@ -1,0 +1,49 @@
+#include "corvale/src/viewer/preview/stage_times.hpp"
+
+#include <gtest/gtest.h>
+
+#include "corvale/src/viewer/mod/world_tool_app.hpp"
+
+namespace corvale::viewer {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(StageTimes, TotalIsADashUntilThePlatesFinished) {
+    WorldToolApp app;
+    EXPECT_EQ(total_generation_time_text(app), "-");
+    app.land_value.slot.elapsed = milliseconds(1500);
+    EXPECT_EQ(total_generation_time_text(app), "-");
+    app.tectonic_plates.slot.elapsed = milliseconds(250);
+    EXPECT_EQ(total_generation_time_text(app), "1.75s");
+    app.resources.slot.elapsed = milliseconds(250);
+    EXPECT_EQ(total_generation_time_text(app), "2.00s");
+}
+
+TEST(StageTimes, PipelineListShowsRunningThenCompletedTimes) {
+    WorldToolApp app;
+    const auto now = StageClock::now();
+    EXPECT_EQ(pipeline_tab_time(app, Tab::Elevation, now).text, "");
+
+    app.elevation.slot.pending = true;
+    app.elevation.slot.started = now - milliseconds(40);
+    TabTime t = pipeline_tab_time(app, Tab::Elevation, now);
+    EXPECT_EQ(t.text, "40.00ms");
+    EXPECT_TRUE(t.running);
+
+    app.elevation.slot.pending = false;  // collected: the start time stays, the duration shows
+    app.elevation.slot.elapsed = milliseconds(1000);
+    t = pipeline_tab_time(app, Tab::Elevation, now);
+    EXPECT_EQ(t.text, "1.00s");
+    EXPECT_FALSE(t.running);
+
+    app.resources.slot.elapsed = milliseconds(3);
+    EXPECT_EQ(pipeline_tab_time(app, Tab::Resources, now).text, "3.00ms");
+    EXPECT_EQ(pipeline_tab_time(app, Tab::Upscale, now).text, "");
+    EXPECT_EQ(pipeline_tab_time(app, Tab::Biome, now).text, "");
+    EXPECT_EQ(tab_elapsed_seconds(app, Tab::Elevation), 1.0);
+    EXPECT_EQ(tab_elapsed_seconds(app, Tab::Biome), std::nullopt);
+}
+
+}  // namespace
+}  // namespace corvale::viewer

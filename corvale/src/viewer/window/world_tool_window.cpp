@@ -1,0 +1,53 @@
+#include "corvale/src/viewer/window/world_tool_window.hpp"
+
+#include <imgui.h>
+
+#include "corvale/src/viewer/controls/ui_style.hpp"
+#include "corvale/src/viewer/mod/invalidation.hpp"
+#include "corvale/src/viewer/mod/stage_runners.hpp"
+#include "corvale/src/viewer/window/app_ui.hpp"
+#include "corvale/src/viewer/window/frame_requests.hpp"
+
+namespace corvale::viewer {
+
+WorldToolWindow::WorldToolWindow(WorldToolApp app) : app_(std::move(app)) {}
+
+void WorldToolWindow::update(gui::Frame& frame) {
+    set_ui_fonts(&frame.fonts());
+    // Its own answer asks for frames while any stage is pending, also those
+    // after the shown tab's that nothing will start: the window decides
+    // below instead.
+    (void)app_logic(app_);
+
+    const SidePanelEvents events = app_ui(app_, frame);
+    if (events.generate_up_to) generating_ = ChainRun{*events.generate_up_to, app_.settings_generation};
+
+    if (generating_) {
+        if (app_.settings_generation != generating_->generation || !stage_chain_active(app_, generating_->stage)) {
+            generating_.reset();
+        } else {
+            ensure_stage(app_, generating_->stage);
+            frame.request_repaint();
+        }
+    }
+    if (live_update_needs_frame(app_) || ImGui::IsAnyItemActive()) frame.request_repaint();
+}
+
+std::unique_ptr<gui::App> create_world_tool_app(gui::CreationContext& /*context*/,
+                                                std::optional<std::uint64_t> seed) {
+    return std::make_unique<WorldToolWindow>(new_world_tool_app(seed));
+}
+
+gui::WindowOptions world_tool_window_options() {
+    gui::WindowOptions options;
+    options.inner_size = gui::WindowSize{1280, 800};
+    options.depth_bits = 24;
+    return options;
+}
+
+platform::Status run_world_tool_window(std::optional<std::uint64_t> seed) {
+    return gui::run_native(world_tool_app_name, world_tool_window_options(),
+                           [seed](gui::CreationContext& context) { return create_world_tool_app(context, seed); });
+}
+
+}  // namespace corvale::viewer

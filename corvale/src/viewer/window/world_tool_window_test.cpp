@@ -1,0 +1,223 @@
+// The tool's application object driven through ImGui frames without a
+// display: input is set on ImGui's IO between frames and the widgets are
+// found through the widget probe.
+#include "corvale/src/viewer/window/world_tool_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <imgui.h>
+
+#include "corvale/src/viewer/controls/widget_probe.hpp"
+#include "corvale/src/viewer/preview/layer_images.hpp"
+#include "corvale/src/viewer/preview/stage_summary.hpp"
+#include "corvale/src/viewer/preview/test_app.hpp"
+#include "gui/headless.hpp"
+
+namespace corvale::viewer {
+namespace {
+
+constexpr int key_left = 263;
+constexpr int key_right = 262;
+
+class WindowFrames : public ::testing::Test {
+protected:
+    explicit WindowFrames(ImVec2 size = ImVec2(1280, 800)) : gui_(size) {
+        set_widget_probe(&probe_);
+        ImGuiIO& io = gui_.io();
+        io.KeyMap[ImGuiKey_LeftArrow] = key_left;
+        io.KeyMap[ImGuiKey_RightArrow] = key_right;
+        io.MousePos = ImVec2(-1, -1);
+    }
+    ~WindowFrames() override { set_widget_probe(nullptr); }
+
+    WorldToolApp& app() { return window_.state(); }
+
+    // One frame; true when the window asked for another frame by itself.
+    bool frame() {
+        gui_.frame([&](gui::Frame& f) { window_.update(f); });
+        return gui_.repaint().next().has_value();
+    }
+
+    // Frames a few milliseconds apart until `done`; false after 20 s.
+    bool frames_until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    ImVec2 centre(const std::string& name) {
+        const auto it = probe_.rects.find(name);
+        if (it == probe_.rects.end()) {
+            ADD_FAILURE() << "no widget " << name;
+            return ImVec2(-1, -1);
+        }
+        const auto& r = it->second;
+        return ImVec2((r[0] + r[2]) / 2.0f, (r[1] + r[3]) / 2.0f);
+    }
+
+    void click(const std::string& name) {
+        ImGuiIO& io = gui_.io();
+        io.MousePos = centre(name);
+        frame();
+        io.MouseDown[0] = true;
+        frame();
+        io.MouseDown[0] = false;
+        frame();
+    }
+
+    void press(int key) {
+        gui_.io().KeysDown[key] = true;
+        frame();
+        gui_.io().KeysDown[key] = false;
+        frame();
+    }
+
+    bool shown_texture(Tab tab) {
+        const TextureHandle* slot = layer_texture_slot(app(), tab);
+        return slot != nullptr && *slot;
+    }
+
+    gui::HeadlessGui gui_;
+    WidgetProbe probe_;
+    WorldToolWindow window_{testing::small_app(64)};
+};
+
+TEST_F(WindowFrames, AsksForFramesOnlyWhileTheShownLayerWaits) {
+    // A frame that leaves the plates pending asks for the next one (a fast
+    // worker may already have been collected within the first frame).
+    const bool asked = frame();
+    if (app().tectonic_plates.slot.pending) {
+        EXPECT_TRUE(asked) << "the plates are pending on the plates tab";
+    }
+    ASSERT_TRUE(frames_until([&] { return shown_texture(Tab::TectonicPlates); }));
+    // Land value and everything after it stay pending: nothing will start
+    // them while the plates are shown, so no frame is asked for.
+    ASSERT_TRUE(app().land_value.slot.pending);
+    EXPECT_FALSE(frame());
+    EXPECT_FALSE(frame());
+
+    // Holding a widget is interaction: frames keep coming while it lasts.
+    ImGuiIO& io = gui_.io();
+    io.MousePos = centre("Water level");
+    frame();
+    io.MouseDown[0] = true;
+    EXPECT_TRUE(frame());
+    EXPECT_TRUE(frame());
+    io.MouseDown[0] = false;
+    frame();  // the release commits and invalidates from land value
+    io.MousePos = ImVec2(-1, -1);
+    EXPECT_FALSE(frame()) << "land value is pending again, but the plates tab does not wait for it";
+
+    press(key_right);  // land value now waits
+    EXPECT_EQ(app().current_tab, Tab::LandValue);
+    const bool waiting = frame();
+    if (app().land_value.slot.pending) {
+        EXPECT_TRUE(waiting);
+    }
+    ASSERT_TRUE(frames_until([&] { return shown_texture(Tab::LandValue); }));
+    EXPECT_FALSE(frame());
+}
+
+TEST_F(WindowFrames, ArrowKeysStepTabsUnlessAFieldIsEdited) {
+    frame();
+    app().view_zoom = 3.0f;
+    app().view_pan = {5.0f, 6.0f};
+    press(key_left);
+    EXPECT_EQ(app().current_tab, Tab::TectonicPlates) << "nothing before the first tab";
+    press(key_right);
+    EXPECT_EQ(app().current_tab, Tab::LandValue);
+    EXPECT_EQ(app().view_zoom, 1.0f);
+    EXPECT_EQ(app().view_pan, (std::array<float, 2>{0.0f, 0.0f}));
+
+    ImGuiIO& io = gui_.io();
+    gui_.io().KeysDown[key_left] = true;
+    gui_.io().KeysDown[key_right] = true;
+    frame();
+    io.KeysDown[key_left] = io.KeysDown[key_right] = false;
+    frame();
+    EXPECT_EQ(app().current_tab, Tab::LandValue) << "both keys at once do nothing";
+
+    // Ctrl-click turns "Water level" into a text field with keyboard focus.
+    io.MousePos = centre("Water level");
+    io.KeyCtrl = true;
+    io.MouseDown[0] = true;
+    frame();
+    io.MouseDown[0] = false;
+    io.KeyCtrl = false;
+    frame();
+    ASSERT_TRUE(io.WantTextInput);
+    press(key_right);
+    EXPECT_EQ(app().current_tab, Tab::LandValue);
+}
+
+TEST_F(WindowFrames, WaterLevelDragInvalidatesFromLandValueOnRelease) {
+    app().current_tab = Tab::LandValue;
+    ASSERT_TRUE(frames_until([&] { return shown_texture(Tab::LandValue); }));
+    const std::uint64_t generation = app().settings_generation;
+    const float before = app().water_level_threshold;
+
+    ImGuiIO& io = gui_.io();
+    const ImVec2 c = centre("Water level");
+    io.MousePos = c;
+    frame();
+    io.MouseDown[0] = true;
+    for (int i = 1; i <= 4; ++i) {
+        io.MousePos = ImVec2(c.x + 5.0f * i, c.y);
+        frame();
+        EXPECT_TRUE(app().land_value.slot.output.has_value()) << "no invalidation during the drag";
+    }
+    EXPECT_GT(app().water_level_threshold, before);
+    EXPECT_EQ(app().settings_generation, generation);
+    io.MouseDown[0] = false;
+    frame();
+    EXPECT_EQ(app().settings_generation, generation + 1);
+    EXPECT_FALSE(app().tectonic_plates.slot.pending) << "the plates keep their output";
+    EXPECT_TRUE(app().tectonic_plates.slot.output.has_value());
+    EXPECT_TRUE(app().land_value.slot.pending || app().land_value.slot.worker.has_value());
+    ASSERT_TRUE(frames_until([&] { return shown_texture(Tab::LandValue); })) << "the shown layer regenerates";
+    EXPECT_EQ(app().settings_generation, generation + 1);
+}
+
+TEST_F(WindowFrames, GenerateAllRunsTheWholeChainFromAnyTab) {
+    ASSERT_TRUE(frames_until([&] { return shown_texture(Tab::TectonicPlates); }));
+    click("Generate all");
+    ASSERT_TRUE(frames_until([&] { return app().resources.slot.output.has_value(); }));
+    for (std::uint8_t stage : {0, 1, 2, 3, 4, 5, 6}) EXPECT_TRUE(stage_summary(app(), stage).has_output) << int(stage);
+    EXPECT_EQ(app().current_tab, Tab::TectonicPlates);
+    frame();
+    EXPECT_FALSE(window_.generating());
+    EXPECT_FALSE(frame()) << "idle once everything is generated";
+}
+
+TEST_F(WindowFrames, PipelineListSelectsATabAndResetsTheView) {
+    frame();
+    app().view_zoom = 2.0f;
+    click("pipeline:Elevation");
+    EXPECT_EQ(app().current_tab, Tab::Elevation);
+    EXPECT_EQ(app().view_zoom, 1.0f);
+    ASSERT_TRUE(frames_until([&] { return shown_texture(Tab::Elevation); }));
+}
+
+class NarrowWindowFrames : public WindowFrames {
+protected:
+    NarrowWindowFrames() : WindowFrames(ImVec2(650, 800)) {}
+};
+
+TEST_F(NarrowWindowFrames, TabStripSelectsATab) {
+    frame();
+    EXPECT_EQ(probe_.rects.count("pipeline:Elevation"), 0u) << "no pipeline column in the narrow layout";
+    click("strip:Biomes");
+    EXPECT_EQ(app().current_tab, Tab::Biome);
+    ASSERT_TRUE(frames_until([&] { return shown_texture(Tab::Biome); }));
+}
+
+}  // namespace
+}  // namespace corvale::viewer

@@ -1,0 +1,380 @@
+// The tool's real window under Xvfb (see CMakeLists.txt): a scripted session
+// that feeds the pointer and keys through the GLFW input backend, checks the
+// state after each step and saves screenshots to /tmp. The NoDisplay test
+// runs the same launch without any display.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <imgui.h>
+
+#include "corvale/src/settings/default_settings.hpp"
+#include "corvale/src/viewer/controls/widget_probe.hpp"
+#include "corvale/src/viewer/export/save_png.hpp"
+#include "corvale/src/viewer/mod/invalidation.hpp"
+#include "corvale/src/viewer/preview/hover_readout.hpp"
+#include "corvale/src/viewer/preview/layer_images.hpp"
+#include "corvale/src/viewer/preview/stage_summary.hpp"
+#include "corvale/src/viewer/preview/view_transform.hpp"
+#include "corvale/src/viewer/step/texture_upload.hpp"
+#include "corvale/src/viewer/window/world_tool_window.hpp"
+
+// GLFW's native X11 access and the two Xlib calls that read a window's
+// title, declared here: the headers' macros (Status, Bool) clash with ours.
+struct _XDisplay;
+extern "C" _XDisplay* glfwGetX11Display(void);
+extern "C" unsigned long glfwGetX11Window(GLFWwindow* window);
+extern "C" int XFetchName(_XDisplay* display, unsigned long window, char** name);
+extern "C" int XFree(void* data);
+
+namespace corvale::viewer {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+WorldSettings small_world() {
+    WorldSettings s = load_default_world_settings();
+    s.seed = 7;
+    s.world_width = 128;
+    s.world_height = 128;
+    s.max_generation_dimension = 128;
+    s.zoom = 128.0 / 16000.0;
+    return s;
+}
+
+// One step of the script: called once a frame until it returns true.
+struct Step {
+    std::string name;
+    std::function<bool()> run;
+    int max_frames = 600;
+};
+
+// The session around the tool's own application object.
+class ScriptedWindow : public gui::App {
+public:
+    explicit ScriptedWindow(gui::CreationContext& context) {
+        auto app = create_world_tool_app(context, std::uint64_t{7});
+        window_.reset(static_cast<WorldToolWindow*>(app.release()));
+        apply_world_settings(window_->state(), small_world());
+        set_widget_probe(&probe_);
+        build_script();
+    }
+    ~ScriptedWindow() override { set_widget_probe(nullptr); }
+
+    void update(gui::Frame& frame) override {
+        frame_ = &frame;
+        glfw_ = glfwGetCurrentContext();
+        // ImGui clears the wheel at the end of every frame, so a scroll is
+        // put into this frame's IO before the tool reads it.
+        ImGui::GetIO().MouseWheel += std::exchange(scroll_, 0.0f);
+        window_->update(frame);
+        run_script(frame);
+        // Input for the next frame: a held button is pressed anew each frame
+        // (the backend reads "pressed since the last frame" as held).
+        if (held_) ImGui_ImplGlfw_MouseButtonCallback(glfw_, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+        frame.request_repaint();
+    }
+
+    bool finished() const { return finished_; }
+    const std::vector<std::string>& screenshots() const { return shots_; }
+
+private:
+    WorldToolApp& app() { return window_->state(); }
+
+    // ---- input through the GLFW backend ----
+    void move_to(float x, float y) {
+        ImGui_ImplGlfw_CursorEnterCallback(glfw_, GLFW_TRUE);
+        glfwSetCursorPos(glfw_, x, y);
+    }
+    void move_to(ImVec2 p) { move_to(p.x, p.y); }
+    void key(int glfw_key, int action) { ImGui_ImplGlfw_KeyCallback(glfw_, glfw_key, 0, action, 0); }
+
+    ImVec2 centre(const std::string& name) {
+        const auto it = probe_.rects.find(name);
+        if (it == probe_.rects.end()) {
+            ADD_FAILURE() << "no widget " << name << " on screen";
+            return ImVec2(0, 0);
+        }
+        const auto& r = it->second;
+        return ImVec2((r[0] + r[2]) / 2.0f, (r[1] + r[3]) / 2.0f);
+    }
+
+    bool shown_texture(Tab tab) {
+        const TextureHandle* slot = layer_texture_slot(app(), tab);
+        return slot != nullptr && *slot;
+    }
+
+    // The flat image as the layer view draws it this frame.
+    ScreenRect shown_image(Tab tab) {
+        const auto& r = probe_.rects.at("layer_area");
+        const gui::Texture t = texture_of(*layer_texture_slot(app(), tab));
+        const Point2 size{static_cast<float>(t.width()), static_cast<float>(t.height())};
+        const float base = fit_scale({r[2] - r[0], r[3] - r[1]}, size);
+        return image_rect({(r[0] + r[2]) / 2.0f, (r[1] + r[3]) / 2.0f}, app().view_pan, app().view_zoom, size, base);
+    }
+    float shown_scale(Tab tab) {
+        const auto& r = probe_.rects.at("layer_area");
+        const gui::Texture t = texture_of(*layer_texture_slot(app(), tab));
+        return fit_scale({r[2] - r[0], r[3] - r[1]}, {float(t.width()), float(t.height())}) * app().view_zoom;
+    }
+
+    // ---- script building blocks ----
+    void add(std::string name, std::function<bool()> run, int max_frames = 600) {
+        script_.push_back(Step{std::move(name), std::move(run), max_frames});
+    }
+    void once(std::string name, std::function<void()> fn) {
+        add(std::move(name), [fn] {
+            fn();
+            return true;
+        });
+    }
+    void wait_frames(int n) {
+        auto left = std::make_shared<int>(n);
+        add("wait", [left] { return (*left)-- <= 0; });
+    }
+    void wait_until(std::string name, std::function<bool()> done) { add(std::move(name), std::move(done)); }
+    void screenshot(const std::string& file) {
+        once("screenshot " + file, [this, file] {
+            frame_->request_screenshot([this, file](gui::RgbaImage im) {
+                const auto saved = save_png(file, im.bytes, im.width, im.height);
+                EXPECT_TRUE(saved.has_value()) << (saved ? "" : saved.error());
+                shots_.push_back(file);
+            });
+        });
+        wait_frames(1);
+    }
+    void click(const std::string& widget) {
+        once("point at " + widget, [this, widget] { move_to(centre(widget)); });
+        wait_frames(1);
+        once("press on " + widget, [this] { ImGui_ImplGlfw_MouseButtonCallback(glfw_, 0, GLFW_PRESS, 0); });
+        wait_frames(2);
+    }
+    void tap_key(int glfw_key) {
+        once("key down", [this, glfw_key] { key(glfw_key, GLFW_PRESS); });
+        wait_frames(1);
+        once("key up", [this, glfw_key] { key(glfw_key, GLFW_RELEASE); });
+        wait_frames(1);
+    }
+    // Presses on `widget`, moves by (dx, dy) in `steps` frames, releases.
+    void drag(const std::string& widget, float dx, float dy, int steps,
+              const std::function<void()>& while_held = {}) {
+        auto from = std::make_shared<ImVec2>();
+        once("point at " + widget, [this, widget, from] {
+            *from = centre(widget);
+            move_to(*from);
+        });
+        wait_frames(1);
+        once("hold", [this] { held_ = true; });
+        wait_frames(1);
+        for (int i = 1; i <= steps; ++i) {
+            once("move", [this, from, dx, dy, i, steps] {
+                move_to(from->x + dx * float(i) / float(steps), from->y + dy * float(i) / float(steps));
+            });
+            wait_frames(1);
+        }
+        if (while_held) once("while held", while_held);
+        once("release", [this] { held_ = false; });
+        wait_frames(2);
+    }
+
+    void build_script() {
+        wait_until("first frame", [] { return true; });
+        once("window title and size", [this] {
+            int w = 0, h = 0;
+            glfwGetWindowSize(glfw_, &w, &h);
+            EXPECT_EQ(w, 1280);
+            EXPECT_EQ(h, 800);
+            char* name = nullptr;
+            XFetchName(glfwGetX11Display(), glfwGetX11Window(glfw_), &name);
+            EXPECT_STREQ(name, "Tarnhollow Vennick Viewer Tool");
+            if (name != nullptr) XFree(name);
+            EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 1280.0f);
+        });
+
+        // The plates are generated and shown on their own.
+        wait_until("plates shown", [this] { return shown_texture(Tab::TectonicPlates); });
+        wait_frames(2);
+        once("wide layout", [this] {
+            EXPECT_EQ(probe_.rects.count("pipeline:Elevation"), 1u);
+            EXPECT_TRUE(app().land_value.slot.pending) << "later stages wait for their tab";
+        });
+        screenshot("/tmp/vennick_window_plates.png");
+
+        // Right arrow: land value.
+        tap_key(GLFW_KEY_RIGHT);
+        once("arrow key stepped", [this] { EXPECT_EQ(app().current_tab, Tab::LandValue); });
+        wait_until("land value shown", [this] { return shown_texture(Tab::LandValue); });
+
+        // The pipeline list: elevation.
+        click("pipeline:Elevation");
+        once("list selected", [this] { EXPECT_EQ(app().current_tab, Tab::Elevation); });
+        wait_until("elevation shown", [this] { return shown_texture(Tab::Elevation); });
+        wait_frames(1);
+
+        // Pan by dragging, then zoom by scrolling over the image.
+        drag("layer_area", 40.0f, 25.0f, 5);
+        once("panned", [this] {
+            EXPECT_NEAR(app().view_pan[0], 40.0f, 0.5f);
+            EXPECT_NEAR(app().view_pan[1], 25.0f, 0.5f);
+            EXPECT_EQ(app().view_zoom, 1.0f);
+        });
+        once("scroll", [this] { scroll_ = 2.0f; });
+        wait_frames(2);
+        once("zoomed", [this] { EXPECT_NEAR(app().view_zoom, std::exp(0.0015f * 100.0f), 1e-3f); });
+        screenshot("/tmp/vennick_window_elevation_zoomed.png");
+
+        // Export PNG writes the tab's file in the working directory.
+        click("Export PNG");
+        once("exported", [this] {
+            EXPECT_EQ(app().export_path, "elevation_seed_7_world_128x128.png");
+            EXPECT_FALSE(app().export_error) << app().export_error.value_or("");
+            EXPECT_TRUE(fs::exists("elevation_seed_7_world_128x128.png"));
+        });
+
+        // Dragging "Water level": nothing is invalidated until the release,
+        // then land value onward; the shown layer is generated again.
+        auto generation = std::make_shared<std::uint64_t>();
+        once("before the water level drag", [this, generation] { *generation = app().settings_generation; });
+        drag("Water level", 20.0f, 0.0f, 4, [this, generation] {
+            EXPECT_EQ(app().settings_generation, *generation) << "no invalidation while dragging";
+            EXPECT_GT(app().water_level_threshold, 0.5f);
+        });
+        once("water level committed", [this, generation] {
+            EXPECT_EQ(app().settings_generation, *generation + 1);
+            EXPECT_TRUE(app().tectonic_plates.slot.output.has_value()) << "the plates stay";
+            EXPECT_FALSE(app().tectonic_plates.slot.pending);
+        });
+        wait_until("elevation regenerated", [this] { return shown_texture(Tab::Elevation); });
+
+        // Narrow layout: the tab strip.
+        once("narrow window", [this] { glfwSetWindowSize(glfw_, 650, 800); });
+        wait_until("narrow layout", [this] {
+            return ImGui::GetIO().DisplaySize.x == 650.0f && probe_.rects.count("strip:Biomes") == 1;
+        });
+        wait_frames(2);
+        click("strip:Biomes");
+        once("strip selected", [this] { EXPECT_EQ(app().current_tab, Tab::Biome); });
+        wait_until("biomes shown", [this] { return shown_texture(Tab::Biome); });
+        wait_frames(1);
+        once("hover the biomes", [this] { move_to(centre("layer_area")); });
+        wait_frames(2);
+        once("biome read-out", [this] {
+            const ImVec2 p = ImGui::GetIO().MousePos;
+            const auto readout = biome_hover_readout(app(), p.x, p.y, shown_image(Tab::Biome), shown_scale(Tab::Biome));
+            ASSERT_TRUE(readout);
+            EXPECT_EQ(readout->lines[1].rfind("elevation", 0), 0u);
+        });
+        screenshot("/tmp/vennick_window_narrow_biomes.png");
+
+        // Right arrow again: resources, generated on demand.
+        tap_key(GLFW_KEY_RIGHT);
+        once("resources tab", [this] { EXPECT_EQ(app().current_tab, Tab::Resources); });
+        wait_until("resources shown", [this] { return shown_texture(Tab::Resources); });
+        once("hover the resources", [this] { move_to(centre("layer_area")); });
+        wait_frames(2);
+        once("resource read-out", [this] {
+            const ImVec2 p = ImGui::GetIO().MousePos;
+            const auto readout =
+                resource_hover_readout(app(), p.x, p.y, shown_image(Tab::Resources), shown_scale(Tab::Resources));
+            ASSERT_TRUE(readout);
+            EXPECT_EQ(readout->lines[0].rfind("cell (", 0), 0u);
+        });
+        screenshot("/tmp/vennick_window_narrow_resources.png");
+
+        // Back to the wide layout; "Generate all" from the plates tab after
+        // an edit brings every stage up to date.
+        once("wide window", [this] { glfwSetWindowSize(glfw_, 1280, 800); });
+        wait_until("wide layout", [this] { return probe_.rects.count("pipeline:Tectonic plates") == 1 &&
+                                                 ImGui::GetIO().DisplaySize.x == 1280.0f; });
+        wait_frames(2);
+        click("pipeline:Tectonic plates");
+        once("invalidate from land value", [this] {
+            EXPECT_EQ(app().current_tab, Tab::TectonicPlates);
+            invalidate_from(app(), 1);
+        });
+        wait_frames(3);
+        once("later stages wait", [this] { EXPECT_TRUE(app().resources.slot.pending); });
+        click("Generate all");
+        wait_until("everything generated", [this] {
+            for (std::uint8_t s : stage_chain)
+                if (!stage_summary(app(), s).has_output) return false;
+            return true;
+        });
+        wait_frames(3);
+        screenshot("/tmp/vennick_window_generated_all.png");
+    }
+
+    void run_script(gui::Frame& frame) {
+        if (finished_) return;
+        if (step_ >= script_.size() || Clock::now() - start_ > std::chrono::seconds(40)) {
+            if (step_ < script_.size()) ADD_FAILURE() << "timed out in step " << script_[step_].name;
+            finished_ = true;
+            frame.request_close();
+            return;
+        }
+        Step& s = script_[step_];
+        if (s.run()) {
+            ++step_;
+            frames_in_step_ = 0;
+        } else if (++frames_in_step_ > s.max_frames) {
+            ADD_FAILURE() << "step " << s.name << " did not finish in " << s.max_frames << " frames";
+            finished_ = true;
+            frame.request_close();
+        }
+    }
+
+    std::unique_ptr<WorldToolWindow> window_;
+    WidgetProbe probe_;
+    std::vector<Step> script_;
+    std::size_t step_ = 0;
+    int frames_in_step_ = 0;
+    bool held_ = false;
+    float scroll_ = 0.0f;  // wheel lines for the next frame
+    bool finished_ = false;
+    GLFWwindow* glfw_ = nullptr;
+    gui::Frame* frame_ = nullptr;
+    std::vector<std::string> shots_;
+    Clock::time_point start_ = Clock::now();
+};
+
+TEST(XvfbWindow, ScriptedSession) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    const fs::path dir = fs::temp_directory_path() / ("vennick_window_session_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+
+    ScriptedWindow* session = nullptr;
+    const auto status = gui::run_native(world_tool_app_name, world_tool_window_options(),
+                                        [&](gui::CreationContext& context) {
+                                            auto app = std::make_unique<ScriptedWindow>(context);
+                                            session = app.get();
+                                            return app;
+                                        });
+    fs::current_path(previous);
+    fs::remove_all(dir);
+    ASSERT_TRUE(status) << status.error().full();
+    ASSERT_NE(session, nullptr);
+}
+
+TEST(NoDisplay, WindowLaunchFailsWithTheRunnersMessage) {
+    ASSERT_EQ(std::getenv("DISPLAY"), nullptr);
+    const auto status = run_world_tool_window(std::nullopt);
+    ASSERT_FALSE(status);
+    EXPECT_FALSE(status.error().outermost().empty());
+}
+
+}  // namespace
+}  // namespace corvale::viewer
