@@ -14,17 +14,9 @@
 #include <memory>
 #include <utility>
 
-#include "corvale/src/biome/biome_table.hpp"
-#include "corvale/src/elevation/input.hpp"
-#include "corvale/src/hydrology/input.hpp"
-#include "corvale/src/land_value/land_value.hpp"
-#include "corvale/src/rainfall/rainfall.hpp"
-#include "corvale/src/regions/input.hpp"
 #include "corvale/src/resources/resources_stage.hpp"
 #include "corvale/src/settings/default_settings.hpp"
-#include "corvale/src/settings/stage.hpp"
-#include "corvale/src/tectonic_plates/tectonic_plates_input.hpp"
-#include "corvale/src/temperature/temperature.hpp"
+#include "corvale/src/testing/stage_chain.hpp"
 #include "corvale/src/viewer/render/cell_layers.hpp"
 #include "corvale/src/viewer/render/isometric_mesh.hpp"
 #include "corvale/src/viewer/render/layer_renderers.hpp"
@@ -58,43 +50,29 @@ T must(platform::Result<T> r, const char* what) {
     return std::move(*r);
 }
 
+// The generator's own chain up to the biome table; the plates (which land
+// value takes over) are run again to be kept, and resources gets a clone of
+// the elevation field.
 const Stages& stages() {
     static const std::unique_ptr<Stages> s = [] {
         auto out = std::make_unique<Stages>();
         out->settings = load_default_world_settings();
         out->settings.seed = 42;
         const WorldSettings& st = out->settings;
-        out->grid = generation_grid_size(st.world_width, st.world_height, st.max_generation_dimension);
-        const std::uint32_t gw = out->grid.generation_width;
-        const std::uint32_t gh = out->grid.generation_height;
-        out->context = make_stage_context(st, out->grid.generation_scale);
-        const StageContext& ctx = out->context;
-        out->plates = must(run_tectonic_plates(st.tectonic_plates, ctx, st.world_width, st.world_height, gw, gh),
-                           "plates");
-        out->land = must(run_land_value(out->plates, st.land_value, ctx), "land value");
-        out->elevation = must(run_elevation(clone_land_value_field(out->land), st.elevation, ctx), "elevation");
-        out->moisture =
-            run_rainfall(RainfallInput{st.rainfall, clone_elevation_field(out->elevation), out->land.cell_values, ctx});
-        HydrologyInput h;
-        h.elevation = out->elevation.elevation;
-        h.cell_values = out->land.cell_values;
-        h.lake_cells = out->land.lake_cells;
-        h.moisture = out->moisture.moisture;
-        h.seed = ctx.seed;
-        h.width = gw;
-        h.height = gh;
-        h.settings = st.hydrology;
-        h.world_span = world_span(ctx);
-        h.water_level_threshold = ctx.water_level_threshold;
-        out->hydrology = run_hydrology(std::move(h));
-        out->temperature = run_temperature({st.temperature, clone_hydrology_output(out->hydrology), ctx});
-        out->regions = must(run_regions({st.regions, clone_hydrology_output(out->hydrology), out->temperature,
-                                         out->land.cell_values, ctx}),
-                            "regions");
-        out->biome_table = std::make_shared<const BiomeTable>(
-            must(build_biome_table(st.biome, st.seed, world_span(ctx)), "biome table"));
-        out->resources = must(run_resources_stage(st.resources, ctx, out->land, clone_elevation_field(out->elevation),
-                                                  out->biome_table),
+        out->plates =
+            std::move(*must(testing::run_chain(st, WorldStage::tectonic_plates), "plates").tectonic_plates);
+        testing::StageChain chain = must(testing::run_chain(st, WorldStage::biome_table), "stages");
+        out->grid = chain.grid;
+        out->context = chain.context;
+        out->land = std::move(*chain.land_value);
+        out->elevation = std::move(*chain.elevation);
+        out->moisture = std::move(*chain.rainfall);
+        out->hydrology = std::move(*chain.hydrology);
+        out->temperature = std::move(*chain.temperature);
+        out->regions = std::move(*chain.regions);
+        out->biome_table = chain.biome_table;
+        out->resources = must(run_resources_stage(st.resources, out->context, out->land,
+                                                  clone_elevation_field(out->elevation), out->biome_table),
                               "resources");
         return out;
     }();

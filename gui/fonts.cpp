@@ -9,6 +9,7 @@
 #include <stb_truetype.h>
 
 #include "platform/log.hpp"
+#include "platform/utf8.hpp"
 
 namespace gui {
 
@@ -93,24 +94,6 @@ SymbolBox symbol_box(Symbol symbol, float size, float base) {
     return {1, 1, 1.0f, ImVec2(0, 0)};
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Inside tests for the symbol shapes, in unit coordinates (0..1 both ways,
 // y down).
 bool inside_triangle(float px, float py, float ax, float ay, float bx, float by, float cx, float cy) {
@@ -181,23 +164,17 @@ std::string display_text(std::string_view s) {
     out.reserve(s.size());
     std::size_t i = 0;
     while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if ((c & 0xF8) == 0xF0 && i + 3 < s.size()) {
-            const auto c1 = static_cast<unsigned char>(s[i + 1]);
-            const auto c2 = static_cast<unsigned char>(s[i + 2]);
-            const auto c3 = static_cast<unsigned char>(s[i + 3]);
-            if ((c1 & 0xC0) == 0x80 && (c2 & 0xC0) == 0x80 && (c3 & 0xC0) == 0x80) {
-                const char32_t cp = (char32_t(c & 0x07) << 18) | (char32_t(c1 & 0x3F) << 12) | (char32_t(c2 & 0x3F) << 6) | char32_t(c3 & 0x3F);
-                bool mapped = false;
-                for (const auto& g : symbol_glyphs())
-                    if (g.text_codepoint == cp && g.atlas_codepoint != cp) {
-                        append_utf8(out, g.atlas_codepoint);
-                        mapped = true;
-                    }
-                if (!mapped) out.append(s.substr(i, 4));
-                i += 4;
-                continue;
-            }
+        // Only four-byte sequences can be symbols beyond U+FFFF.
+        if (const auto c = platform::decode_utf8(s, i); c && c->length == 4) {
+            bool mapped = false;
+            for (const auto& g : symbol_glyphs())
+                if (g.text_codepoint == c->code_point && g.atlas_codepoint != c->code_point) {
+                    platform::append_utf8(out, g.atlas_codepoint);
+                    mapped = true;
+                }
+            if (!mapped) out.append(s.substr(i, 4));
+            i += 4;
+            continue;
         }
         out += s[i];
         ++i;

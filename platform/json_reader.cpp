@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/utf8.hpp"
+
 namespace platform::json {
 namespace {
 
@@ -21,24 +23,6 @@ std::string float_text(double v) {
     std::string s(buf, r.ptr);
     if (s.find('.') == std::string::npos) s += ".0";
     return s;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 std::string quoted_for_message(std::string_view s) {
@@ -295,7 +279,7 @@ Result<std::string> Reader::read_string_token() {
                     if (*lo < 0xDC00 || *lo > 0xDFFF) return fail(error("lone leading surrogate in hex escape"));
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (*lo - 0xDC00);
                 }
-                append_utf8(out, cp);
+                append_utf8(out, static_cast<char32_t>(cp));
                 break;
             }
             default: return fail(error("invalid escape"));

@@ -14,6 +14,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/error.hpp"
+#include "platform/utf8.hpp"
 
 namespace platform::log {
 
@@ -29,18 +30,6 @@ std::unique_ptr<Subscriber> g_subscriber;  // guarded by g_mutex once set
 std::atomic<bool> g_installed{false};
 std::atomic<int> g_capture_count{0};
 std::vector<Event>* g_captured = nullptr;  // guarded by g_mutex
-
-bool valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (n < 0 || i + static_cast<std::size_t>(n) >= s.size()) return false;
-        for (int k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += static_cast<std::size_t>(n) + 1;
-    }
-    return true;
-}
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -143,7 +132,7 @@ Filter Filter::from_value(const char* value) {
     const Filter fallback({Directive{std::nullopt, Level::Info}});
     if (value == nullptr) return fallback;
     const std::string_view text(value);
-    if (!valid_utf8(text)) return fallback;
+    if (!platform::valid_utf8(text)) return fallback;
     std::vector<Directive> directives;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -189,7 +178,7 @@ std::optional<Level> Filter::max_level() const {
 bool colour_from_env() {
     const char* v = std::getenv("NO_COLOR");
     if (v == nullptr || *v == '\0') return true;
-    return !valid_utf8(v);
+    return !platform::valid_utf8(v);
 }
 
 std::string format_line(const Event& e, bool colour, bool timestamps) {

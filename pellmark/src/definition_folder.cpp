@@ -11,6 +11,7 @@
 
 #include "pellmark/src/path_text.hpp"
 #include "platform/log.hpp"
+#include "platform/utf8.hpp"
 
 namespace pellmark {
 
@@ -39,7 +40,7 @@ platform::Result<std::string> read_text_file(const fs::path& path) {
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!is_valid_utf8(bytes)) return platform::fail("stream did not contain valid UTF-8");
+    if (!platform::valid_utf8(bytes)) return platform::fail("stream did not contain valid UTF-8");
     return bytes;
 }
 

@@ -7,10 +7,6 @@
 
 namespace pellmark {
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
 // The bytes with every ill-formed sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 

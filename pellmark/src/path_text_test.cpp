@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/utf8.hpp"
+
 namespace pellmark {
 namespace {
 
@@ -28,7 +30,7 @@ TEST(Utf8, ValidityAndLossyText) {
         {"\xE2\x82x", false, r + "x"},                             // truncated before ASCII
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.lossy;
+        EXPECT_EQ(platform::valid_utf8(c.bytes), c.valid) << c.lossy;
         EXPECT_EQ(lossy_utf8(c.bytes), c.lossy);
     }
 }

@@ -47,19 +47,20 @@ std::array<std::uint32_t, 8> seed_key_words(std::uint64_t seed) {
     return key;
 }
 
-SeededRng seed_rng(std::uint64_t seed) {
+SeededRng keyed_rng(const std::array<std::uint32_t, 8>& key) {
     SeededRng rng;
     // "expand 32-byte k"
     rng.state[0] = 0x61707865u;
     rng.state[1] = 0x3320646eu;
     rng.state[2] = 0x79622d32u;
     rng.state[3] = 0x6b206574u;
-    const auto key = seed_key_words(seed);
     for (int i = 0; i < 8; ++i) rng.state[4 + i] = key[i];
     // counter 0 (words 12-13) and stream 0 (words 14-15) are already zero
     rng.position = 64;
     return rng;
 }
+
+SeededRng seed_rng(std::uint64_t seed) { return keyed_rng(seed_key_words(seed)); }
 
 void SeededRng::refill() {
     std::array<std::uint32_t, 16> block{};

@@ -65,6 +65,9 @@ struct SeededRng {
     void refill();
 };
 
+// A generator with the given key words, counter 0, stream 0, empty buffer.
+SeededRng keyed_rng(const std::array<std::uint32_t, 8>& key);
+
 // A generator keyed from the seed, counter 0, stream 0, empty buffer.
 SeededRng seed_rng(std::uint64_t seed);
 

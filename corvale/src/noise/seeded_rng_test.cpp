@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <numeric>
+#include <set>
 #include <vector>
 
 namespace corvale {
@@ -205,6 +206,21 @@ TEST(SeededRng, ShortListsDrawNothing) {
         rng.shuffle_slice(list);
         EXPECT_EQ(rng.position, 64u) << "no word drawn for length " << len;
     }
+}
+
+TEST(SeededRng, KeyedGeneratorIsKeyedAndAdvances) {
+    std::array<std::uint32_t, 8> key{};
+    SeededRng a = keyed_rng(key), b = keyed_rng(key);
+    key[0] = 1;
+    SeededRng c = keyed_rng(key);
+    std::set<std::uint64_t> seen;
+    for (int i = 0; i < 40; ++i) {  // crosses several 16-word blocks
+        const std::uint64_t v = a.next_u64();
+        EXPECT_EQ(v, b.next_u64());
+        EXPECT_NE(v, c.next_u64());
+        seen.insert(v);
+    }
+    EXPECT_EQ(seen.size(), 40u);
 }
 
 }  // namespace

@@ -9,18 +9,10 @@
 #include <ostream>
 #include <utility>
 
-#include "corvale/src/biome/biome_table.hpp"
-#include "corvale/src/elevation/input.hpp"
-#include "corvale/src/hydrology/input.hpp"
-#include "corvale/src/land_value/land_value.hpp"
-#include "corvale/src/rainfall/rainfall.hpp"
 #include "corvale/src/reconstruction/detail_noise.hpp"
-#include "corvale/src/regions/input.hpp"
 #include "corvale/src/resources/resources_stage.hpp"
 #include "corvale/src/settings/default_settings.hpp"
-#include "corvale/src/settings/stage.hpp"
-#include "corvale/src/tectonic_plates/tectonic_plates_input.hpp"
-#include "corvale/src/temperature/temperature.hpp"
+#include "corvale/src/testing/stage_chain.hpp"
 #include "corvale/src/viewer/render/rgba_image.hpp"
 
 namespace corvale::viewer {
@@ -70,48 +62,29 @@ inline WorldSettings small_world_settings(std::uint32_t world_width, std::uint32
     return s;
 }
 
+// The generator's own chain up to the biome table; the plates (which land
+// value takes over) are run again to be kept, and resources gets a clone of
+// the elevation field so the outputs stay whole.
 inline std::shared_ptr<const StageOutputs> run_stages(const WorldSettings& settings) {
     auto out = std::make_shared<StageOutputs>();
     out->settings = settings;
-    out->grid = generation_grid_size(settings.world_width, settings.world_height, settings.max_generation_dimension);
-    const std::uint32_t gw = out->grid.generation_width;
-    const std::uint32_t gh = out->grid.generation_height;
-    out->context = make_stage_context(settings, out->grid.generation_scale);
-    const StageContext& ctx = out->context;
-
-    auto plates = run_tectonic_plates(settings.tectonic_plates, ctx, settings.world_width, settings.world_height, gw, gh);
+    auto plates = testing::run_chain(settings, WorldStage::tectonic_plates);
     EXPECT_TRUE(plates.has_value());
-    out->plates = *plates;
-    auto land = run_land_value(std::move(*plates), settings.land_value, ctx);
-    EXPECT_TRUE(land.has_value());
-    out->land = std::move(*land);
-    auto elevation = run_elevation(clone_land_value_field(out->land), settings.elevation, ctx);
-    EXPECT_TRUE(elevation.has_value());
-    out->elevation = std::move(*elevation);
-    out->moisture = run_rainfall(
-        RainfallInput{settings.rainfall, clone_elevation_field(out->elevation), out->land.cell_values, ctx});
-    HydrologyInput h;
-    h.elevation = out->elevation.elevation;
-    h.cell_values = out->land.cell_values;
-    h.lake_cells = out->land.lake_cells;
-    h.moisture = out->moisture.moisture;
-    h.seed = ctx.seed;
-    h.width = gw;
-    h.height = gh;
-    h.settings = settings.hydrology;
-    h.world_span = world_span(ctx);
-    h.water_level_threshold = ctx.water_level_threshold;
-    out->hydrology = run_hydrology(std::move(h));
-    out->temperature = run_temperature({settings.temperature, clone_hydrology_output(out->hydrology), ctx});
-    auto regions = run_regions(
-        {settings.regions, clone_hydrology_output(out->hydrology), out->temperature, out->land.cell_values, ctx});
-    EXPECT_TRUE(regions.has_value()) << regions.error().full();
-    if (regions) out->regions = std::move(*regions);
-    auto table = build_world_biome_table(settings.biome, ctx);
-    EXPECT_TRUE(table.has_value());
-    out->biome_table = *table;
-    auto resources = run_resources_stage(settings.resources, ctx, out->land, clone_elevation_field(out->elevation),
-                                         out->biome_table);
+    if (plates) out->plates = std::move(*plates->tectonic_plates);
+    auto chain = testing::run_chain(settings, WorldStage::biome_table);
+    EXPECT_TRUE(chain.has_value()) << chain.error().full();
+    if (!chain) return out;
+    out->grid = chain->grid;
+    out->context = chain->context;
+    out->land = std::move(*chain->land_value);
+    out->elevation = std::move(*chain->elevation);
+    out->moisture = std::move(*chain->rainfall);
+    out->hydrology = std::move(*chain->hydrology);
+    out->temperature = std::move(*chain->temperature);
+    out->regions = std::move(*chain->regions);
+    out->biome_table = chain->biome_table;
+    auto resources = run_resources_stage(settings.resources, out->context, out->land,
+                                         clone_elevation_field(out->elevation), out->biome_table);
     EXPECT_TRUE(resources.has_value()) << resources.error().full();
     if (resources) out->resources = std::move(*resources);
     return out;
