@@ -1,0 +1,101 @@
+#include "halvane/src/lib/engine/day_loop.hpp"
+
+#include <fmt/format.h>
+
+#include "halvane/src/lib/diplomacy/diplomacy_standin.hpp"
+#include "halvane/src/lib/settlement/day_update_standin.hpp"
+#include "platform/log.hpp"
+#include "platform/pool.hpp"
+
+namespace halvane {
+namespace {
+
+constexpr const char* kTarget = "halvane::lib::engine";
+constexpr std::uint64_t kContactPeriod = 90;
+constexpr std::uint64_t kDecayPeriod = 180;
+constexpr std::uint64_t kContactMemoryDays = 365;
+
+std::int64_t squared_chunk_distance(const Settlement& a, const Settlement& b) {
+    const std::int64_t dx = std::int64_t{a.chunk.x} - b.chunk.x;
+    const std::int64_t dy = std::int64_t{a.chunk.y} - b.chunk.y;
+    return dx * dx + dy * dy;
+}
+
+void run_one_day(HalvaneEngine& engine) {
+    const std::uint64_t d = engine.day;
+    if (platform::log::enabled(platform::log::Level::Debug, kTarget)) {
+        platform::log::debug(kTarget, fmt::format("Stepping HalvaneEngine, days {}..{}", d, d + 1));
+    }
+    std::span<Settlement> all(engine.settlements);
+    platform::parallel_chunks(0, all.size(), 1, [&](std::size_t lo, std::size_t hi) {
+        settlement_day_job(all.subspan(lo, hi - lo), lo, d, engine);
+    });
+
+    engine.day = d + 1;
+    const std::uint64_t t = engine.day;
+    if (t % kContactPeriod == 0) scan_contacts(engine, t);
+    run_diplomacy(engine.settlements, engine.diplomacy, t);
+    if (t % kDecayPeriod == 0) decay_relations(engine.diplomacy);
+    run_warfare(engine.warfare, t, engine.settlements, engine.diplomacy, *engine.goods, *engine.business_kinds,
+                engine.civilisations);
+    run_colonization(engine.colonisation, t, engine.settlements, engine.civilisations, engine.diplomacy, *engine.world,
+                     *engine.goods, *engine.business_kinds, engine.seed);
+    run_trade(engine.settlements, engine.diplomacy, *engine.goods, *engine.business_kinds, engine.trade, t);
+}
+
+}  // namespace
+
+void settlement_day_job(std::span<Settlement> share, std::size_t first, std::uint64_t day, const HalvaneEngine& engine) {
+    for (std::size_t k = 0; k < share.size(); ++k) {
+        SimRng rng = sim_rng(settlement_day_seed(day, first + k, engine.seed));
+        settlement_day_update(share[k], day, rng, *engine.goods, *engine.business_kinds, *engine.world);
+    }
+}
+
+void step_days(HalvaneEngine& engine, std::uint64_t days) {
+    for (std::uint64_t i = 0; i < days; ++i) run_one_day(engine);
+}
+
+std::vector<Contact> contact_candidates(const HalvaneEngine& engine, std::uint64_t today) {
+    const auto& list = engine.settlements;
+    std::vector<Contact> out;
+    for (const Civilisation& civ : engine.civilisations) {
+        const CivilisationId c = civ.civilisation_id;
+        std::optional<std::size_t> capital;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].civilisation == c && (!capital || list[i].id < list[*capital].id)) capital = i;
+        }
+        if (!capital) continue;
+        std::optional<std::size_t> neighbour;
+        std::int64_t best = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].civilisation == c) continue;
+            const std::int64_t dist = squared_chunk_distance(list[*capital], list[i]);
+            if (!neighbour || dist < best) {
+                neighbour = i;
+                best = dist;
+            }
+        }
+        if (!neighbour) continue;
+        const SettlementRelation seen = settlement_relation_view(engine.diplomacy, list[*capital], list[*neighbour]);
+        if (seen.last_contact) {
+            const std::uint64_t l = *seen.last_contact;
+            const std::uint64_t since = l > today ? 0 : today - l;
+            if (since < kContactMemoryDays) continue;
+        }
+        out.push_back(Contact{c, *capital, *neighbour});
+    }
+    return out;
+}
+
+void scan_contacts(HalvaneEngine& engine, std::uint64_t today) {
+    for (const Contact& contact : contact_candidates(engine, today)) {
+        const Civilisation& civ = engine.civilisations[contact.civilisation];
+        const Settlement& capital = engine.settlements[contact.capital];
+        const Settlement& neighbour = engine.settlements[contact.neighbour];
+        const auto action = choose_action(engine.diplomacy, civ.civilisation_id, civ.culture, capital, neighbour, today);
+        if (action) engine.diplomacy.pending_actions.push_back(PendingAction{*action, capital.id, neighbour.id});
+    }
+}
+
+}  // namespace halvane

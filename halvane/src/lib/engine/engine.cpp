@@ -1,0 +1,90 @@
+#include "halvane/src/lib/engine/engine.hpp"
+
+#include <limits>
+#include <set>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "corvale/src/resources/output.hpp"
+#include "halvane/src/lib/diplomacy/relations.hpp"
+
+namespace halvane {
+namespace {
+
+constexpr std::uint64_t kI32Max = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+
+bool knows_resource(const corvale::GeneratedWorld& world, const std::string& id) {
+    return world.resources.registry && corvale::resource_index_of(*world.resources.registry, id).has_value();
+}
+
+bool knows_biome(const corvale::GeneratedWorld& world, const std::string& id) {
+    return world.biome_table && world.biome_table->biome_index.contains(id);
+}
+
+platform::Status check_world_tiles(const corvale::GeneratedWorld& world) {
+    if (world.chunk_size > kI32Max) return platform::fail(fmt::format("chunk size {} exceeds i32", world.chunk_size));
+    const std::uint64_t side = std::max(world.width, world.height);
+    if (side * world.chunk_size > kI32Max) {
+        return platform::fail(fmt::format("a world of {} chunks of {} tiles exceeds the i32 tile range", side,
+                                          world.chunk_size));
+    }
+    return {};
+}
+
+}  // namespace
+
+platform::Status check_business_sites(const BusinessKindSet& kinds, const corvale::GeneratedWorld& world) {
+    constexpr std::string_view kContext = "invalid business site requirements: ";
+    for (const auto& kind : kinds) {
+        for (const auto& clause : kind.environment.resource_clauses) {
+            for (const auto& id : clause.any_of) {
+                if (!knows_resource(world, id)) {
+                    return platform::fail(
+                        fmt::format("{}business `{}` references unknown world resource `{}`", kContext, kind.id, id));
+                }
+            }
+        }
+        for (const auto& id : kind.environment.any_biomes) {
+            if (!knows_biome(world, id)) {
+                return platform::fail(fmt::format("{}business `{}` references unknown biome `{}`", kContext, kind.id, id));
+            }
+        }
+    }
+    return {};
+}
+
+platform::Result<HalvaneEngine> new_engine(std::shared_ptr<const corvale::GeneratedWorld> world,
+                                           std::shared_ptr<const GoodSet> goods,
+                                           std::shared_ptr<const BusinessKindSet> business_kinds,
+                                           const std::vector<pellmark::CivilisationDef>& civilisations,
+                                           std::uint64_t seed) {
+    if (auto sites = check_business_sites(*business_kinds, *world); !sites) return platform::fail(sites.error());
+    // Caught here: two civilisations with one id would otherwise meet later
+    // as a civilisation "toward itself".
+    std::set<std::string_view> ids;
+    for (const auto& civ : civilisations) {
+        if (!ids.insert(civ.id).second) return platform::fail(fmt::format("duplicate definition id `{}`", civ.id));
+    }
+    if (auto tiles = check_world_tiles(*world); !tiles) return platform::fail(tiles.error());
+
+    HalvaneEngine engine;
+    engine.world = std::move(world);
+    engine.goods = std::move(goods);
+    engine.business_kinds = std::move(business_kinds);
+    engine.seed = seed;
+    engine.rng = sim_rng(seed);
+    engine.day = 0;
+    for (const auto& civ : civilisations) register_civilisation(engine, civ);
+    return engine;
+}
+
+void register_civilisation(HalvaneEngine& engine, const pellmark::CivilisationDef& definition) {
+    const auto id = static_cast<CivilisationId>(engine.civilisations.size());
+    engine.civilisations.push_back(Civilisation{definition.id, definition.name, definition.species, definition.culture,
+                                                definition.preferred_resources, definition.natural_relations,
+                                                std::nullopt, id});
+    seed_relations(engine.diplomacy, engine.civilisations);
+}
+
+}  // namespace halvane

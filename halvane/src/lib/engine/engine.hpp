@@ -1,0 +1,60 @@
+#pragma once
+// The root of the simulation: the shared world and definitions, the
+// civilisations, settlements and civilisation-level states, the world seed,
+// the engine generator and the day counter; and the engine's construction.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "corvale/src/world/generated_world.hpp"
+#include "halvane/src/lib/colonization/colonization_standin.hpp"
+#include "halvane/src/lib/diplomacy/civilisation.hpp"
+#include "halvane/src/lib/diplomacy/diplomacy_state.hpp"
+#include "halvane/src/lib/settlement/settlement.hpp"
+#include "halvane/src/lib/trade/trade_standin.hpp"
+#include "halvane/src/lib/utils/sim_rng.hpp"
+#include "halvane/src/lib/warfare/warfare_standin.hpp"
+#include "pellmark/src/business_kind_def.hpp"
+#include "pellmark/src/civilisation_def.hpp"
+#include "pellmark/src/definition_set.hpp"
+#include "pellmark/src/good_def.hpp"
+#include "platform/error.hpp"
+
+namespace halvane {
+
+using GoodSet = pellmark::DefinitionSet<pellmark::GoodDef>;
+using BusinessKindSet = pellmark::DefinitionSet<pellmark::BusinessKindDef>;
+
+struct HalvaneEngine {
+    std::shared_ptr<const corvale::GeneratedWorld> world;
+    std::shared_ptr<const GoodSet> goods;
+    std::shared_ptr<const BusinessKindSet> business_kinds;
+    std::vector<Civilisation> civilisations;
+    std::vector<Settlement> settlements;
+    DiplomacyState diplomacy;
+    TradeState trade;
+    WarfareState warfare;
+    ColonisationState colonisation;
+    std::uint64_t seed = 0;
+    SimRng rng;  // drawn from only while the first settlements are founded
+    std::uint64_t day = 0;
+};
+
+// Every resource and biome a business kind's environment names must be
+// known to the world; the first miss is the error.
+platform::Status check_business_sites(const BusinessKindSet& kinds, const corvale::GeneratedWorld& world);
+
+// Builds the engine: checks the business sites, refuses duplicate
+// civilisation ids and worlds whose tiles do not fit in i32, then registers
+// the civilisations in order.
+platform::Result<HalvaneEngine> new_engine(std::shared_ptr<const corvale::GeneratedWorld> world,
+                                           std::shared_ptr<const GoodSet> goods,
+                                           std::shared_ptr<const BusinessKindSet> business_kinds,
+                                           const std::vector<pellmark::CivilisationDef>& civilisations,
+                                           std::uint64_t seed);
+
+// Appends the civilisation with the next id and reseeds every relation.
+void register_civilisation(HalvaneEngine& engine, const pellmark::CivilisationDef& definition);
+
+}  // namespace halvane

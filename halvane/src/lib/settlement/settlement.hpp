@@ -1,0 +1,147 @@
+#pragma once
+// One settlement: identity and place, culture, people, economy, city plan,
+// the institutions and colonisation habits derived from its culture, and the
+// bookkeeping of its daily systems; and its construction.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "halvane/src/lib/economy/settlement_economy.hpp"
+#include "halvane/src/lib/population/population.hpp"
+#include "halvane/src/lib/settlement/city_layout_standin.hpp"
+#include "halvane/src/lib/utils/ids.hpp"
+#include "halvane/src/lib/utils/position.hpp"
+#include "pellmark/src/civilisation_def.hpp"
+
+namespace halvane {
+
+// An optional period in days: none runs every day, p > 0 on multiples of p,
+// 0 only on day 0.
+struct SystemCadence {
+    std::optional<std::uint32_t> period;
+    friend bool operator==(const SystemCadence&, const SystemCadence&) = default;
+};
+
+bool runs_on(const SystemCadence& cadence, std::uint64_t day);
+
+// Age bands (rows) by condition columns: daily chance of death.
+using DeathTable = std::array<std::array<double, 4>, 13>;
+
+DeathTable build_death_table();
+
+struct HouseholdCondition {
+    std::int64_t balance = 0;
+    float hunger = 0.0f;
+    bool poor = false;
+    bool housed = false;
+    friend bool operator==(const HouseholdCondition&, const HouseholdCondition&) = default;
+};
+
+struct DemographyState {
+    SystemCadence cadence;
+    DeathTable daily_death_probability{};
+    std::map<HouseholdId, std::uint16_t> housing_capacity;
+    std::vector<std::optional<HouseholdCondition>> household_conditions;
+    std::optional<std::uint64_t> housing_capacity_revision;
+    friend bool operator==(const DemographyState&, const DemographyState&) = default;
+};
+
+struct EmploymentState {
+    SystemCadence cadence;
+    std::optional<std::uint64_t> employment_fingerprint;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> hiring_order_key;
+    std::vector<BusinessId> hiring_order;
+    friend bool operator==(const EmploymentState&, const EmploymentState&) = default;
+};
+
+struct ConstructionPlan {
+    SystemCadence cadence;
+    std::vector<std::uint64_t> financing_order;  // business kind positions
+    friend bool operator==(const ConstructionPlan&, const ConstructionPlan&) = default;
+};
+
+enum class TaxBase : std::uint8_t { Income, Production, Head };
+enum class LandAccess : std::uint8_t { Private, Communal, LordGranted, StateAllocated };
+enum class PropertyRegime : std::uint8_t { Private, Communal, StateOwned };
+enum class LaborRegime : std::uint8_t { FreeWage, Corvee, Communal };
+
+struct Institutions {
+    float market_freedom = 0.0f;
+    float redistribution = 0.0f;
+    float tax_rate = 0.0f;
+    TaxBase tax_base = TaxBase::Production;
+    LandAccess land_access = LandAccess::Communal;
+    PropertyRegime property = PropertyRegime::Communal;
+    LaborRegime labor = LaborRegime::Communal;
+    friend bool operator==(const Institutions&, const Institutions&) = default;
+};
+
+struct ColonisationPolicy {
+    std::uint64_t venture_interval_days = 0;
+    float colony_spacing_km = 0.0f;
+    float colonizing_range_km = 0.0f;
+    float claimed_ground_km = 0.0f;
+    float governed_range_km = 0.0f;
+    float party_share = 0.0f;
+    friend bool operator==(const ColonisationPolicy&, const ColonisationPolicy&) = default;
+};
+
+struct FoundingParameters {
+    std::int64_t household_money = 0;
+    std::int64_t government_money = 0;
+    std::uint64_t founding_day = 0;
+    pellmark::Culture culture;
+};
+
+// Business kind position -> candidate world cells, in the survey's order.
+// Ordered so that the state has one order wherever it is visited.
+using NaturalSiteSurvey = std::map<std::uint64_t, std::vector<std::pair<std::int32_t, std::int32_t>>>;
+
+struct Settlement {
+    SettlementId id;
+    CivilisationId civilisation = 0;
+    ChunkCoord chunk;
+    pellmark::Culture culture;
+    Population population;
+    DemographyState demography;
+    EmploymentState employment;
+    SettlementEconomy economy;
+    ConstructionPlan construction;
+    SystemCadence production_cadence;
+    SystemCadence consumption_cadence;
+    SystemCadence layout_cadence;
+    SystemCadence taxation_cadence{30};
+    SystemCadence bank_cadence;
+    SystemCadence market_cadence;
+    CityLayout layout;
+    FoundingRoadRequest founding_road_request;
+    NaturalSiteSurvey natural_sites;
+    std::uint64_t next_survey_day = 0;
+    ColonisationPolicy colonisation;
+    std::uint16_t food_reserve_days = 180;
+    bool food_reserve_started = false;
+    Institutions institutions;
+    std::uint32_t displaced = 0;
+    bool starting_stock_applied = false;
+};
+
+// A new settlement around the centre tile of its chunk, with its founding
+// road, starting money, death table and policies. Stops on a chunk size of 0
+// ("settlement chunk size must be non-zero") or above 2^31 - 1 ("chunk size
+// exceeds i32").
+Settlement settlement_new(SettlementId id, CivilisationId civilisation, std::int32_t chunk_x, std::int32_t chunk_y,
+                          std::uint32_t chunk_size, Population population, const FoundingParameters& founding);
+
+// The founding road for a chunk and style: centre tile, length, width.
+FoundingRoadRequest founding_road_request(std::int32_t chunk_x, std::int32_t chunk_y, std::uint32_t chunk_size,
+                                          const CityStyle& style, std::uint64_t founding_day);
+
+// Recomputes `institutions` and `colonisation` from the settlement's culture.
+void derive_settlement_policies(Settlement& settlement);
+
+}  // namespace halvane

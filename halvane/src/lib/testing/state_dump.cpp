@@ -1,0 +1,210 @@
+#include "halvane/src/lib/testing/state_dump.hpp"
+
+#include <bit>
+
+#include <fmt/format.h>
+
+namespace halvane::testing {
+namespace {
+
+struct Out {
+    std::string s;
+    void put(std::string_view name, const std::string& v) { fmt::format_to(std::back_inserter(s), "{}={};", name, v); }
+    void line() { s += '\n'; }
+};
+
+std::string f32(float v) { return fmt::format("{:08x}", std::bit_cast<std::uint32_t>(v)); }
+std::string f64(double v) { return fmt::format("{:016x}", std::bit_cast<std::uint64_t>(v)); }
+template <class T>
+std::string opt(const std::optional<T>& v) {
+    return v ? fmt::format("{}", *v) : std::string("-");
+}
+std::string pos(const Position& p) { return to_string(p); }
+
+std::string culture(const pellmark::Culture& c) {
+    const auto& v = c.values;
+    const auto& g = c.government;
+    return fmt::format("{} {} {} {} {} {} {} {} {} {} | {} {} {} {} {}", f32(v.hierarchy), f32(v.collectivism),
+                       f32(v.militarism), f32(v.tradition), f32(v.openness), f32(v.spirituality), f32(v.expansionism),
+                       f32(v.nature_affinity), f32(v.private_property), f32(v.monumentalism),
+                       static_cast<int>(g.authority), static_cast<int>(g.succession), f32(g.centralization),
+                       static_cast<int>(g.legitimacy), static_cast<int>(g.administration));
+}
+
+std::string cadence(const SystemCadence& c) { return opt(c.period); }
+
+void dump_population(Out& o, const Population& p) {
+    for (const auto& [id, c] : p.citizens) {
+        o.put("citizen", fmt::format("{} {} {} {} {} {} {}", id, opt(c.spouse), opt(c.parent_a), opt(c.parent_b),
+                                     c.age_days, c.household, c.female));
+        o.line();
+    }
+    for (const auto& [id, h] : p.households) {
+        o.put("household", fmt::format("{} [{}]", id, fmt::join(h.members, ",")));
+        o.line();
+    }
+    for (const auto& d : p.dissolved_households) o.put("dissolved", fmt::format("{} {}", d.household, opt(d.heir)));
+    o.put("counters", fmt::format("{} {} {}", p.next_citizen_id, p.next_household_id, p.changed));
+    o.line();
+}
+
+void dump_economy(Out& o, const SettlementEconomy& e) {
+    for (const auto& [owner, v] : e.accounts.balances) o.put("balance", fmt::format("{} {}", owner, v));
+    for (const auto& [owner, v] : e.accounts.income) o.put("income", fmt::format("{} {}", owner, v));
+    o.line();
+    for (const auto& [id, b] : e.businesses) {
+        std::string construction = "-";
+        if (b.construction) {
+            construction = fmt::format("{} {}", f32(b.construction->labor_done), f32(b.construction->labor_required));
+            for (const auto& [g, q] : b.construction->materials_due) construction += fmt::format(" {}:{}", g, f32(q));
+        }
+        std::string stock;
+        for (const auto& [g, q] : b.stock) stock += fmt::format("{}:{} ", g, f32(q));
+        o.put("business", fmt::format("{} {} {} [{}] ({}) [{}] {} {} {} {} {}", id, b.kind, b.owner,
+                                      fmt::join(b.workers, ","), construction, stock, opt(b.parcel),
+                                      b.natural_site ? fmt::format("{},{}", b.natural_site->first, b.natural_site->second)
+                                                     : std::string("-"),
+                                      opt(b.resident_household), f32(b.land), b.ruined));
+        o.line();
+    }
+    for (const auto& [c, b] : e.jobs) o.put("job", fmt::format("{} {}", c, b));
+    for (const auto& [g, v] : e.stocks) o.put("stock", fmt::format("{} {}", g, f32(v)));
+    for (const auto& [g, v] : e.prices) o.put("price", fmt::format("{} {}", g, f32(v)));
+    for (const auto& [g, v] : e.shortages) o.put("shortage", fmt::format("{} {}", g, f32(v)));
+    for (const auto& [h, v] : e.food_shortfall) o.put("shortfall", fmt::format("{} {}", h, f32(v)));
+    for (const auto& [h, v] : e.hunger) o.put("hunger", fmt::format("{} {}", h, f32(v)));
+    for (const auto& [k, l] : e.loans) {
+        o.put("loan", fmt::format("{} {} {} {} {} {}", k, l.outstanding, l.issued_day, f32(l.daily_rate), l.lender,
+                                  l.borrower));
+    }
+    for (const auto& [p, owner] : e.parcel_owners) o.put("parcel_owner", fmt::format("{} {}", p, owner));
+    for (const auto& [p, owner] : e.footprint_owners) o.put("footprint_owner", fmt::format("{} {}", p, owner));
+    o.put("economy", fmt::format("{} {} {} {} {} [{}] {}", e.public_spending, e.land_sales, f32(e.food_reserve),
+                                 e.next_business_id, e.next_loan_id, fmt::join(e.site_queue, ","), e.buildings_revision));
+    o.line();
+}
+
+void dump_layout(Out& o, const CityLayout& l) {
+    for (const auto& [id, n] : l.road_network.nodes) o.put("node", fmt::format("{} {} {}", id, pos(n.position), n.built_day));
+    for (const auto& [id, r] : l.road_network.roads) {
+        std::string poly;
+        for (const auto& p : r.polyline) poly += pos(p) + " ";
+        o.put("road", fmt::format("{} [{}] {} {} {} {} {} {}", id, poly, r.built_day, r.start, r.end, r.width,
+                                  r.court_lane, r.active));
+    }
+    for (const auto& [cell, roads] : l.road_cells) {
+        o.put("road_cell", fmt::format("{},{} [{}]", cell.first, cell.second, fmt::join(roads, ",")));
+    }
+    const auto& s = l.style;
+    o.put("layout", fmt::format("{} {} {} {} {} {} {} {} {} {} {} {} {}", pos(l.centre), f64(l.urban_radius),
+                                f32(s.regularity), f32(s.zoning), f32(s.density), f32(s.monumentality),
+                                f32(s.road_hierarchy), l.founding_road, l.subdivision_flag, l.grid_plan,
+                                l.founding_road_built_on, l.road_network.next_node_id, l.road_network.next_road_id));
+    o.line();
+}
+
+}  // namespace
+
+std::string dump_settlement(const Settlement& st) {
+    Out o;
+    o.put("settlement", fmt::format("{} {} {} {}", st.id, st.civilisation, to_string(st.chunk), culture(st.culture)));
+    o.line();
+    dump_population(o, st.population);
+    const auto& d = st.demography;
+    std::string table;
+    for (const auto& row : d.daily_death_probability) {
+        for (double v : row) table += f64(v) + " ";
+    }
+    o.put("demography", fmt::format("{} [{}] {}", cadence(d.cadence), table, opt(d.housing_capacity_revision)));
+    for (const auto& [h, c] : d.housing_capacity) o.put("housing", fmt::format("{} {}", h, c));
+    for (const auto& c : d.household_conditions) {
+        o.put("condition", c ? fmt::format("{} {} {} {}", c->balance, f32(c->hunger), c->poor, c->housed) : "-");
+    }
+    o.line();
+    const auto& e = st.employment;
+    o.put("employment", fmt::format("{} {} {} [{}]", cadence(e.cadence), opt(e.employment_fingerprint),
+                                    e.hiring_order_key ? fmt::format("{},{}", e.hiring_order_key->first,
+                                                                     e.hiring_order_key->second)
+                                                       : std::string("-"),
+                                    fmt::join(e.hiring_order, ",")));
+    o.line();
+    dump_economy(o, st.economy);
+    o.put("construction", fmt::format("{} [{}]", cadence(st.construction.cadence), fmt::join(st.construction.financing_order, ",")));
+    o.put("cadences", fmt::format("{} {} {} {} {} {}", cadence(st.production_cadence), cadence(st.consumption_cadence),
+                                  cadence(st.layout_cadence), cadence(st.taxation_cadence), cadence(st.bank_cadence),
+                                  cadence(st.market_cadence)));
+    o.line();
+    dump_layout(o, st.layout);
+    const auto& r = st.founding_road_request;
+    o.put("founding_road", fmt::format("{} {} {} {}", pos(r.start), pos(r.end), r.width, r.day));
+    for (const auto& [kind, cells] : st.natural_sites) {
+        std::string list;
+        for (const auto& [x, y] : cells) list += fmt::format("{},{} ", x, y);
+        o.put("survey", fmt::format("{} [{}]", kind, list));
+    }
+    const auto& c = st.colonisation;
+    const auto& i = st.institutions;
+    o.put("policies", fmt::format("{} {} {} {} {} {} | {} {} {} {} {} {} {}", c.venture_interval_days,
+                                  f32(c.colony_spacing_km), f32(c.colonizing_range_km), f32(c.claimed_ground_km),
+                                  f32(c.governed_range_km), f32(c.party_share), f32(i.market_freedom),
+                                  f32(i.redistribution), f32(i.tax_rate), static_cast<int>(i.tax_base),
+                                  static_cast<int>(i.land_access), static_cast<int>(i.property),
+                                  static_cast<int>(i.labor)));
+    o.put("misc", fmt::format("{} {} {} {} {}", st.next_survey_day, st.food_reserve_days, st.food_reserve_started,
+                              st.displaced, st.starting_stock_applied));
+    o.line();
+    return o.s;
+}
+
+std::string dump_engine(const HalvaneEngine& engine) {
+    Out o;
+    o.put("engine", fmt::format("{} {} {}", engine.seed, engine.day, engine.settlements.size()));
+    const auto& rng = engine.rng.stream;
+    o.put("rng", fmt::format("[{:08x}] [{:08x}] {}", fmt::join(rng.state, ","), fmt::join(rng.buffer, ","), rng.position));
+    o.line();
+    for (const auto& civ : engine.civilisations) {
+        std::string rel;
+        for (const auto& [k, v] : civ.natural_relations) rel += fmt::format("{}:{} ", k, f32(v));
+        o.put("civilisation", fmt::format("{} {} {} {} {} [{}] [{}] {}", civ.civilisation_id, civ.id, civ.name,
+                                          civ.species, culture(civ.culture), fmt::join(civ.preferred_resources, ","),
+                                          rel, opt(civ.parent_civilisation)));
+        o.line();
+    }
+    for (const auto& st : engine.settlements) o.s += dump_settlement(st);
+    const auto& d = engine.diplomacy;
+    for (const auto& p : d.pending_actions) {
+        o.put("pending", fmt::format("{} {} {} {}", static_cast<int>(p.action.tag), f32(p.action.magnitude), p.actor, p.target));
+    }
+    for (const auto& e : d.recent_events) {
+        o.put("event", fmt::format("{} {} {} {} {} {}", e.kind.tag, e.day, e.actor_settlement, e.target_settlement,
+                                   e.actor_civilisation, e.target_civilisation));
+    }
+    for (const auto& [k, r] : d.relations) {
+        o.put("relation", fmt::format("{},{} {} {} {}", k.first, k.second, f32(r.natural), f32(r.historical), f32(r.strategic)));
+    }
+    for (const auto& [k, r] : d.settlement_relations) {
+        o.put("settlement_relation", fmt::format("{},{} {} {} {} {} {} {} {}", k.first, k.second, opt(r.last_contact),
+                                                 f32(r.regard), f32(r.proximity), f32(r.cooperation), f32(r.threat),
+                                                 f32(r.grievance), f32(r.obligation)));
+    }
+    for (const auto& [k, t] : d.treaties) {
+        o.put("treaty", fmt::format("{},{} {} {} {} {} {}", k.first, k.second, t.at_war, t.trade_access, t.open_borders,
+                                    t.defensive_pact, t.non_aggression_pact));
+    }
+    for (const auto& [k, a] : d.proposals) {
+        o.put("proposal", fmt::format("{},{} {} {}", k.first, k.second, static_cast<int>(a.tag), f32(a.magnitude)));
+    }
+    o.line();
+    return o.s;
+}
+
+std::uint64_t state_hash(const std::string& dump) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : dump) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+}  // namespace halvane::testing

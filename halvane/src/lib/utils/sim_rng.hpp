@@ -1,0 +1,46 @@
+#pragma once
+// The simulation's random streams: the world generator's ChaCha12 stream
+// keyed from a 64-bit seed, and the kinds of draws the simulation takes from
+// it. The engine generator is keyed from the world seed itself; the
+// per-settlement and colonisation generators from the seed formulas below.
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "corvale/src/noise/seeded_rng.hpp"
+
+namespace halvane {
+
+struct SimRng {
+    corvale::SeededRng stream;
+
+    // A uniform index in [0, k), k >= 1.
+    std::uint64_t choose(std::uint64_t k) { return stream.index_below(k); }
+    // A uniform integer in [lo, hi), lo < hi.
+    std::uint64_t uniform(std::uint64_t lo, std::uint64_t hi) { return lo + stream.index_below(hi - lo); }
+    // A uniform integer in [lo, hi], lo <= hi.
+    std::uint64_t uniform_closed(std::uint64_t lo, std::uint64_t hi);
+    // True with probability p (one 32-bit word; p >= 1 is always true).
+    bool bernoulli(double p);
+    // An index into the weights, chosen with probability weight / total.
+    std::size_t weighted(std::initializer_list<std::uint32_t> weights);
+    // A fair random bit (the top bit of one word).
+    bool bit() { return (stream.next_u32() >> 31) != 0; }
+};
+
+// The generator keyed from a 64-bit seed by the world generator's expansion.
+SimRng sim_rng(std::uint64_t seed);
+
+// Seed of the settlement at list position `index` on day `day` (before the
+// day's increment), wrapping: day * 0xBF58476D1CE4E5B9 + index * 0x9E3779B97F4A7C15 + seed.
+constexpr std::uint64_t settlement_day_seed(std::uint64_t day, std::uint64_t index, std::uint64_t seed) {
+    return day * 0xBF58476D1CE4E5B9ull + index * 0x9E3779B97F4A7C15ull + seed;
+}
+
+// Seed of colonisation's generator on `today`: seed ^ rotl(today * 0xD6E8FEB86659FD93, 17).
+constexpr std::uint64_t colonisation_day_seed(std::uint64_t seed, std::uint64_t today) {
+    const std::uint64_t m = today * 0xD6E8FEB86659FD93ull;
+    return seed ^ ((m << 17) | (m >> 47));
+}
+
+}  // namespace halvane
