@@ -1,0 +1,87 @@
+#include "halvane/src/lib/economy/accounts.hpp"
+
+#include <gtest/gtest.h>
+
+#include "halvane/src/lib/economy/settlement_economy.hpp"
+
+namespace halvane {
+namespace {
+
+struct CreditCase {
+    const char* name;
+    std::optional<std::int64_t> balance;  // none: no entry
+    std::optional<std::int64_t> income;
+    std::int64_t amount;
+    bool flag;
+    std::int64_t want_balance;
+    std::optional<std::int64_t> want_income;
+};
+
+TEST(CreditAccount, Table) {
+    const CreditCase cases[] = {
+        {"debit past the balance stops at zero", 30, {}, -100, false, 0, {}},
+        {"debit without an entry creates it", {}, {}, -5, false, 0, {}},
+        {"zero credit creates only the balance", {}, {}, 0, true, 0, {}},
+        {"flagged credit records income", 10, {}, 40, true, 50, 40},
+        {"second flagged credit adds to income", 50, 40, 5, true, 55, 45},
+        {"flagged debit leaves income alone", 50, 40, -20, true, 30, 40},
+        {"credit raises a negative balance", -10, {}, 4, false, -6, {}},
+        {"debit of a negative balance gives zero", -10, {}, -1, false, 0, {}},
+    };
+    const Owner owner = household_owner(HouseholdId{3});
+    for (const auto& c : cases) {
+        Accounts a;
+        if (c.balance) a.balances[owner] = *c.balance;
+        if (c.income) a.income[owner] = *c.income;
+        credit_account(a, owner, c.amount, c.flag);
+        EXPECT_EQ(a.balances.at(owner), c.want_balance) << c.name;
+        if (c.want_income) {
+            EXPECT_EQ(a.income.at(owner), *c.want_income) << c.name;
+        } else {
+            EXPECT_FALSE(a.income.contains(owner)) << c.name;
+        }
+    }
+}
+
+TEST(Owner, OrderAndText) {
+    Accounts a;
+    credit_account(a, government_owner(SettlementId{3}), 1, false);
+    credit_account(a, business_owner(BusinessId{0}), 2, false);
+    credit_account(a, household_owner(HouseholdId{3}), 3, false);
+    credit_account(a, household_owner(HouseholdId{1}), 4, false);
+    std::vector<std::string> order;
+    for (const auto& [owner, v] : a.balances) order.push_back(to_string(owner));
+    EXPECT_EQ(order, (std::vector<std::string>{"Household(HouseholdId(1))", "Household(HouseholdId(3))",
+                                               "Business(BusinessId(0))", "Government(SettlementId(3))"}));
+    EXPECT_EQ(owner_kind_name(household_owner(HouseholdId{1})), "household");
+    EXPECT_EQ(owner_kind_name(business_owner(BusinessId{1})), "business");
+    EXPECT_EQ(owner_kind_name(government_owner(SettlementId{1})), "government");
+}
+
+TEST(CloseAccount, ReturnsBalanceAndDropsBothEntries) {
+    Accounts a;
+    credit_account(a, household_owner(HouseholdId{2}), 70, true);
+    EXPECT_EQ(close_account(a, HouseholdId{2}), 70);
+    EXPECT_TRUE(a.balances.empty());
+    EXPECT_TRUE(a.income.empty());
+    EXPECT_EQ(close_account(a, HouseholdId{2}), 0);
+}
+
+TEST(EndEmployment, DropsJobAndEveryWorkerEntry) {
+    SettlementEconomy e;
+    Business b;
+    b.id = BusinessId{4};
+    b.workers = {CitizenId{1}, CitizenId{2}, CitizenId{1}, CitizenId{3}};
+    e.businesses.emplace(b.id, b);
+    e.jobs[CitizenId{1}] = BusinessId{4};
+    end_employment(e, CitizenId{1});
+    EXPECT_FALSE(e.jobs.contains(CitizenId{1}));
+    EXPECT_EQ(e.businesses.at(BusinessId{4}).workers, (std::vector<CitizenId>{CitizenId{2}, CitizenId{3}}));
+
+    const SettlementEconomy before = e;
+    end_employment(e, CitizenId{2});  // listed as a worker but without a job
+    EXPECT_EQ(e, before);
+}
+
+}  // namespace
+}  // namespace halvane
