@@ -1,0 +1,124 @@
+#include "halvane/src/lib/settlement/departures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "halvane/src/lib/testing/fixtures.hpp"
+
+namespace halvane {
+namespace {
+
+// Household 0: a parent (citizen 0); household 9: the parent's grown child.
+// Household 0 owns business 1, lives in business 2 (capacity 2) and lends to
+// household 9 through loan 5; business 3 is a workshop.
+struct Town {
+    Settlement s;
+    std::shared_ptr<const pellmark::DefinitionSet<pellmark::BusinessKindDef>> kinds =
+        testing::kinds_of({testing::residential_kind("house", 2), testing::residential_kind("workshop", 0)});
+
+    explicit Town(bool with_child) {
+        s.id = SettlementId{3};
+        Population& p = s.population;
+        const HouseholdId home = create_household(p);
+        p.next_household_id = 9;
+        const HouseholdId child_home = create_household(p);
+        const CitizenId parent = *create_citizen_in_household(p, home, 20000, 0);
+        const CitizenId child = *create_citizen_in_household(p, child_home, 8000, 1);
+        if (with_child) p.citizens.at(child).parent_a = parent;
+        p.changed = false;
+
+        auto& e = s.economy;
+        credit_account(e.accounts, household_owner(home), 120, true);
+        add(BusinessId{1}, 1, household_owner(home), std::nullopt);
+        add(BusinessId{2}, 0, government_owner(s.id), home);
+        add(BusinessId{3}, 1, household_owner(child_home), std::nullopt);
+        e.hunger[home] = 4.0f;
+        e.hunger[child_home] = 1.5f;
+        e.food_shortfall[home] = 0.5f;
+        e.loans[5] = Loan{100, 0, 0.0001f, household_owner(home), household_owner(child_home)};
+    }
+    void add(BusinessId id, std::uint64_t kind, Owner owner, std::optional<HouseholdId> resident) {
+        Business b;
+        b.id = id;
+        b.kind = kind;
+        b.owner = owner;
+        b.resident_household = resident;
+        s.economy.businesses.emplace(id, b);
+    }
+};
+
+TEST(Purge, HeirTakesMoneyBuildingsHungerAndLoans) {
+    Town t(true);
+    ASSERT_TRUE(remove_citizen(t.s.population, CitizenId{0}));
+    ASSERT_EQ(t.s.population.dissolved_households,
+              (std::vector<DissolvedHousehold>{{HouseholdId{0}, HouseholdId{9}}}));
+    const std::uint64_t revision = t.s.economy.buildings_revision;
+    purge_departed_citizens(t.s, *t.kinds);
+
+    const auto& e = t.s.economy;
+    EXPECT_TRUE(t.s.population.dissolved_households.empty());
+    EXPECT_FALSE(t.s.population.changed);
+    EXPECT_FALSE(e.accounts.balances.contains(household_owner(HouseholdId{0})));
+    EXPECT_FALSE(e.accounts.income.contains(household_owner(HouseholdId{0})));
+    EXPECT_EQ(e.accounts.balances.at(household_owner(HouseholdId{9})), 120);
+    EXPECT_FALSE(e.accounts.income.contains(household_owner(HouseholdId{9})));
+    EXPECT_EQ(e.businesses.at(BusinessId{1}).owner, household_owner(HouseholdId{9}));
+    EXPECT_EQ(e.businesses.at(BusinessId{2}).resident_household, HouseholdId{9});
+    EXPECT_GT(e.buildings_revision, revision);
+    EXPECT_EQ(e.hunger.at(HouseholdId{9}), 4.0f);
+    EXPECT_FALSE(e.hunger.contains(HouseholdId{0}));
+    EXPECT_FALSE(e.food_shortfall.contains(HouseholdId{0}));
+    EXPECT_EQ(e.loans.at(5).lender, household_owner(HouseholdId{9}));
+    EXPECT_EQ(e.loans.at(5).borrower, household_owner(HouseholdId{9}));
+}
+
+TEST(Purge, NoHeirLeavesItToTheGovernment) {
+    Town t(false);
+    ASSERT_TRUE(remove_citizen(t.s.population, CitizenId{0}));
+    purge_departed_citizens(t.s, *t.kinds);
+    const auto& e = t.s.economy;
+    EXPECT_EQ(e.accounts.balances.at(government_owner(SettlementId{3})), 120);
+    EXPECT_EQ(e.businesses.at(BusinessId{1}).owner, government_owner(SettlementId{3}));
+    EXPECT_EQ(e.loans.at(5).lender, government_owner(SettlementId{3}));
+    EXPECT_EQ(e.hunger.at(HouseholdId{9}), 1.5f);  // untouched
+    // The house fell vacant and the rebalance handed it to household 9,
+    // which lacked room.
+    EXPECT_EQ(e.businesses.at(BusinessId{2}).resident_household, HouseholdId{9});
+}
+
+TEST(Purge, ZeroBalanceStillCreatesTheHeirsEntry) {
+    Town t(true);
+    t.s.economy.accounts.balances.erase(household_owner(HouseholdId{0}));
+    t.s.economy.accounts.balances.erase(household_owner(HouseholdId{9}));
+    ASSERT_TRUE(remove_citizen(t.s.population, CitizenId{0}));
+    purge_departed_citizens(t.s, *t.kinds);
+    EXPECT_EQ(t.s.economy.accounts.balances.at(household_owner(HouseholdId{9})), 0);
+}
+
+TEST(Purge, NaNHungerLeavesTheHeirsValue) {
+    Town t(true);
+    t.s.economy.hunger[HouseholdId{0}] = std::nanf("");
+    ASSERT_TRUE(remove_citizen(t.s.population, CitizenId{0}));
+    purge_departed_citizens(t.s, *t.kinds);
+    EXPECT_EQ(t.s.economy.hunger.at(HouseholdId{9}), 1.5f);
+
+    Town u(true);
+    u.s.economy.hunger.erase(HouseholdId{9});
+    u.s.economy.hunger[HouseholdId{0}] = -2.0f;  // the heir's missing value counts as 0
+    ASSERT_TRUE(remove_citizen(u.s.population, CitizenId{0}));
+    purge_departed_citizens(u.s, *u.kinds);
+    EXPECT_EQ(u.s.economy.hunger.at(HouseholdId{9}), 0.0f);
+}
+
+TEST(Purge, NothingToDoChangesNothing) {
+    Town t(true);
+    const auto economy = t.s.economy;
+    const auto population = t.s.population;
+    purge_departed_citizens(t.s, *t.kinds);
+    EXPECT_EQ(t.s.economy, economy);
+    EXPECT_EQ(t.s.population, population);
+}
+
+}  // namespace
+}  // namespace halvane
