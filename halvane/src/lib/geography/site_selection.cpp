@@ -77,7 +77,7 @@ std::uint32_t min_founding_distance(const pellmark::Culture& culture, float cap)
     float t = (1.0f - v.openness) * 10.0f + ((20.0f * v.nature_affinity + 10.0f) + 15.0f * v.militarism);
     t = t + t;
     t = t * kCellsPerKm;
-    if (cap < t) t = cap;  // a NaN cap fails the comparison and t stays
+    t = platform::nan_min(t, cap);  // a NaN cap leaves t as it is
     return platform::saturating_cast<std::uint32_t>(std::trunc(t));
 }
 

@@ -31,6 +31,7 @@ TEST(FoundingDistance, CultureAndCap) {
         {2, 0, 0, 1e9f, 0},  // claimed ground 0
         {3, 0, 0, 1e9f, 0},  // negative saturates to 0
         {1, 0, 0, std::nanf(""), 625},  // a NaN cap is no cap
+        {std::nanf(""), 0, 0, 200, 200},  // a NaN claim takes the cap
     };
     for (const auto& c : cases) EXPECT_EQ(min_founding_distance(culture(c.o, c.a, c.m), c.cap), c.want) << c.o << " " << c.a;
     EXPECT_EQ(fmt::format("{:.1f}", 200 / kCellsPerKm), "6.4");

@@ -38,23 +38,21 @@ struct Town {
 };
 
 TEST(Housing, SurplusIsGivenUpFromTheHighestId) {
-    Town t({3});
-    t.add(4, 0, 0);
-    t.add(9, 0, 0);
-    rebalance_housing(t.s, kinds());
-    EXPECT_EQ(t.resident(4), HouseholdId{0});
-    EXPECT_EQ(t.resident(9), std::nullopt);
-    EXPECT_EQ(t.s.economy.buildings_revision, 1u);
-}
-
-TEST(Housing, NeededBuildingsAreKept) {
-    Town t({5});
-    t.add(4, 0, 0);
-    t.add(9, 0, 0);
-    rebalance_housing(t.s, kinds());
-    EXPECT_EQ(t.resident(4), HouseholdId{0});
-    EXPECT_EQ(t.resident(9), HouseholdId{0});
-    EXPECT_EQ(t.s.economy.buildings_revision, 0u);
+    // A household living in buildings 4 and 9 (4 places each).
+    struct Case {
+        int size;
+        std::optional<HouseholdId> in_nine;
+        std::uint64_t revision;
+    } cases[] = {{3, std::nullopt, 1}, {5, HouseholdId{0}, 0}};
+    for (const auto& c : cases) {
+        Town t({c.size});
+        t.add(4, 0, 0);
+        t.add(9, 0, 0);
+        rebalance_housing(t.s, kinds());
+        EXPECT_EQ(t.resident(4), HouseholdId{0}) << c.size;
+        EXPECT_EQ(t.resident(9), c.in_nine) << c.size;
+        EXPECT_EQ(t.s.economy.buildings_revision, c.revision) << c.size;
+    }
 }
 
 TEST(Housing, OwnerComesFirstWhenItFits) {
