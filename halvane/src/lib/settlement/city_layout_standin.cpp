@@ -6,9 +6,7 @@
 
 namespace halvane {
 
-CityStyle city_style_from_culture(const pellmark::Culture& culture) {
-    const auto& v = culture.values;
-    const float ce = culture.government.centralization;
+CityStyle city_style_from_culture(const pellmark::CulturalValues& v, float ce) {
     CityStyle s;
     s.regularity = clamp_keep_nan(0.3f * v.hierarchy + 0.15f * v.militarism + 0.1f * v.tradition + 0.45f * ce, 0, 1);
     s.zoning = clamp_keep_nan(0.25f * v.hierarchy + 0.15f * v.collectivism + 0.15f * v.militarism + 0.45f * ce, 0, 1);

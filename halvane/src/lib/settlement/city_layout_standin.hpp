@@ -26,7 +26,7 @@ struct CityStyle {
     friend bool operator==(const CityStyle&, const CityStyle&) = default;
 };
 
-CityStyle city_style_from_culture(const pellmark::Culture& culture);
+CityStyle city_style_from_culture(const pellmark::CulturalValues& values, float centralization);
 
 struct RoadNode {
     Position position;

@@ -52,7 +52,7 @@ FoundingRoadRequest founding_road_request(std::int32_t chunk_x, std::int32_t chu
 Settlement settlement_new(SettlementId id, CivilisationId civilisation, std::int32_t chunk_x, std::int32_t chunk_y,
                           std::uint32_t chunk_size, Population population, const FoundingParameters& founding) {
     if (chunk_size == 0) platform::fatal("settlement chunk size must be non-zero");
-    const CityStyle style = city_style_from_culture(founding.culture);
+    const CityStyle style = city_style_from_culture(founding.culture.values, founding.culture.government.centralization);
     if (chunk_size > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
         platform::fatal("chunk size exceeds i32");
     }
