@@ -4,6 +4,7 @@
 
 #include "corvale/src/world/cell_sample.hpp"
 #include "halvane/src/lib/geography/site_selection.hpp"
+#include "halvane/src/lib/population/random_population.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
 #include "halvane/src/lib/testing/state_dump.hpp"
 #include "platform/log.hpp"
@@ -95,6 +96,36 @@ TEST(Founding, NoLandSkipsEverything) {
     ASSERT_TRUE(found_initial_settlements(e, 2));
     EXPECT_TRUE(e.settlements.empty());
     EXPECT_EQ(capture.with_message("No viable founding site left on the map; skipping settlement").size(), 2u);
+}
+
+TEST(Founding, DrawOrder) {
+    // Without land every try draws its edge and start point, nothing more.
+    auto dry = make({civilisation_def("a", "human")},
+                    testing::small_world(30, 30, [](std::uint32_t, std::uint32_t) { return false; }));
+    ASSERT_TRUE(found_initial_settlements(dry, 1));
+    SimRng expected = sim_rng(5);
+    for (int i = 0; i < 40; ++i) {
+        expected.choose(4);
+        expected.uniform(0, 30);
+    }
+    EXPECT_EQ(dry.rng.stream.next_u64(), expected.stream.next_u64());
+
+    // A founded settlement's population comes right after its search.
+    auto e = make({civilisation_def("a", "human", no_claim())}, island());
+    ASSERT_TRUE(found_initial_settlements(e, 2));
+    ASSERT_EQ(e.settlements.size(), 2u);
+    SimRng replay = sim_rng(5);
+    const auto world = island();
+    const auto first = search_founding_site(*world, replay, {}, {}, 0);
+    ASSERT_TRUE(first);
+    const Population first_people = generate_random_population(replay);
+    const ChunkCoord founded{static_cast<std::int32_t>(first->x) - 20, static_cast<std::int32_t>(first->y) - 20};
+    EXPECT_EQ(e.settlements[0].chunk, founded);
+    EXPECT_EQ(e.settlements[0].population, first_people);
+    const auto second = search_founding_site(*world, replay, {&founded, 1}, {}, 0);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(e.settlements[1].population, generate_random_population(replay));
+    EXPECT_EQ(e.rng.stream.next_u64(), replay.stream.next_u64());
 }
 
 TEST(Founding, ShippedCivilisationsOnAGeneratedWorld) {
