@@ -1,0 +1,44 @@
+#include "halvane/src/lib/city_layout/block_fit.hpp"
+
+#include "halvane/src/lib/city_layout/road_split.hpp"
+#include "platform/error.hpp"
+
+namespace halvane::city_layout {
+
+bool block_fits(const CityLayout& layout, BlockId id, DistrictId district, RoadId road, WorldTile start,
+                WorldTile end, std::int8_t side, std::uint16_t frontage, std::uint16_t depth,
+                const ParcelRequest& request, std::uint64_t day, const WorldConstraint* constraint) {
+    const std::uint16_t setback = block_setback(layout.style);
+    const Block trial = new_block(id, district, road, start, end, side, setback, frontage, depth, day);
+    if (!can_place_parcel(layout.axis_aligned_footprints, trial, request, day, constraint, layout.style.density)) {
+        return false;
+    }
+    const TileBounds bounds = polygon_bounds(trial.polygon);
+    for (const BlockId other : blocks_near_rect(layout.block_cells, bounds)) {
+        auto it = layout.blocks.find(other);
+        if (it == layout.blocks.end()) platform::fatal("no entry found for key");
+        if (polygons_overlap(trial.polygon, it->second.polygon)) return false;
+    }
+    const RoadNetwork& net = layout.road_network;
+    for (const RoadId rid : roads_near_rect(layout.road_cells, bounds)) {
+        auto r = net.roads.find(rid);
+        if (r == net.roads.end()) platform::fatal("indexed road must exist");
+        auto s = net.nodes.find(r->second.start);
+        if (s == net.nodes.end()) platform::fatal("road start must exist");
+        auto e = net.nodes.find(r->second.end);
+        if (e == net.nodes.end()) platform::fatal("road end must exist");
+        const std::vector<Position> pts = road_points(net.nodes, r->second);
+        for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
+            if (segment_crosses_polygon(position_to_world_tile(pts[k]), position_to_world_tile(pts[k + 1]),
+                                        trial.polygon)) {
+                return false;
+            }
+        }
+    }
+    for (const auto& ring : layout.enclosed_loops) {
+        if (polygons_overlap(trial.polygon, ring)) return false;
+    }
+    return true;
+}
+
+}  // namespace halvane::city_layout

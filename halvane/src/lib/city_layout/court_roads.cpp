@@ -1,0 +1,204 @@
+#include "halvane/src/lib/city_layout/court_roads.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "halvane/src/lib/city_layout/road_split.hpp"
+#include "platform/error.hpp"
+
+namespace halvane::city_layout {
+namespace {
+
+using Segment = std::pair<WorldTile, WorldTile>;
+
+Segment normalised(WorldTile a, WorldTile b) { return b < a ? Segment{b, a} : Segment{a, b}; }
+
+double tile_distance(WorldTile a, WorldTile b) {
+    return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
+}
+
+std::vector<Position> dead_ends_of(const Court& court) {
+    std::vector<Position> ends;
+    if (!court.spine.empty()) ends.push_back(court.spine.back());
+    for (const auto& lane : court.lanes) {
+        if (!lane.empty()) ends.push_back(lane.back());
+    }
+    return ends;
+}
+
+void sort_and_dedupe(std::vector<Position>& v) {
+    sort_positions_by_tile(v);
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+enum class TargetKind { Node, RoadPoint, CourtEnd };
+
+struct Candidate {
+    Position from;
+    double distance = 0.0;
+    TargetKind kind = TargetKind::Node;
+    RoadNodeId node;
+    RoadId road;
+    std::uint64_t segment = 0;
+    Position point;
+};
+
+bool crosses_a_footprint(const CityLayout& layout, WorldTile a, WorldTile b) {
+    for (const auto& [id, parcel] : layout.parcels) {
+        if (!parcel.footprint.empty() && segment_crosses_polygon(a, b, parcel.footprint)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::pair<RoadNodeId, Position>> nearest_road_node(const RoadNetwork& network, const Position& p,
+                                                                  double r) {
+    const WorldTile pt = position_to_world_tile(p);
+    std::optional<std::pair<RoadNodeId, Position>> best;
+    std::int64_t best_d2 = 0;
+    for (const auto& [id, node] : network.nodes) {
+        if (!network.plain_nodes.contains(id)) continue;
+        const WorldTile t = position_to_world_tile(node.position);
+        if (t == pt) continue;
+        const std::int64_t dx = std::int64_t{t.x} - pt.x;
+        const std::int64_t dy = std::int64_t{t.y} - pt.y;
+        const std::int64_t d2 = dx * dx + dy * dy;
+        if (static_cast<double>(d2) > r * r) continue;
+        if (!best || d2 < best_d2) {
+            best = std::pair{id, node.position};
+            best_d2 = d2;
+        }
+    }
+    return best;
+}
+
+void build_court_roads(CityLayout& layout, BlockId block_id, std::uint64_t day) {
+    auto found = layout.blocks.find(block_id);
+    if (found == layout.blocks.end() || !found->second.court) return;
+    RoadNetwork& net = layout.road_network;
+    const Court court = *found->second.court;
+    const std::uint32_t court_id = court.court_id;
+    const bool parent_exists = net.roads.contains(court.parent_road);
+    RoadNodeId parent_start, parent_end;
+    if (parent_exists) {
+        parent_start = net.roads.at(court.parent_road).start;
+        parent_end = net.roads.at(court.parent_road).end;
+    }
+    const std::uint16_t width = court_width(layout.style);
+
+    std::vector<Position> dead_ends = dead_ends_of(court);
+    sort_and_dedupe(dead_ends);
+
+    std::set<Segment> wanted;
+    auto add_segments = [&](const std::vector<Position>& line) {
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            if (line[i] == line[i + 1]) continue;
+            wanted.insert(normalised(position_to_world_tile(line[i]), position_to_world_tile(line[i + 1])));
+        }
+    };
+    add_segments(court.spine);
+    for (const auto& lane : court.lanes) add_segments(lane);
+
+    std::vector<RoadId> previous;
+    if (auto it = layout.court_roads.find(court_id); it != layout.court_roads.end()) {
+        previous = std::move(it->second);
+        layout.court_roads.erase(it);
+    }
+    std::vector<RoadId> roads;
+    std::set<Segment> kept;
+    for (const RoadId id : previous) {
+        auto r = net.roads.find(id);
+        if (r == net.roads.end()) continue;
+        const Segment s = normalised(position_to_world_tile(node_at(net, r->second.start).position),
+                                     position_to_world_tile(node_at(net, r->second.end).position));
+        if (wanted.contains(s)) {
+            roads.push_back(id);
+            kept.insert(s);
+        } else {
+            remove_road(net, id);
+        }
+    }
+    for (const Segment& s : wanted) {
+        if (kept.contains(s)) continue;
+        const RoadNodeId a = second_series_node_at(net, world_position(s.first.x, s.first.y), day);
+        const RoadNodeId b = second_series_node_at(net, world_position(s.second.x, s.second.y), day);
+        if (has_edge(net, a, b)) continue;
+        roads.push_back(add_road(net, a, b, width, {}, day, true));
+    }
+    layout.court_roads[court_id] = std::move(roads);
+
+    if (auto it = layout.court_connectors.find(court_id); it != layout.court_connectors.end()) {
+        const std::vector<RoadId> old = std::move(it->second);
+        layout.court_connectors.erase(it);
+        for (const RoadId id : old) remove_road(net, id);
+    }
+
+    std::vector<Position> other_ends;
+    for (const auto& [id, b] : layout.blocks) {
+        if (!b.court || b.court->court_id == court_id) continue;
+        const std::vector<Position> ends = dead_ends_of(*b.court);
+        other_ends.insert(other_ends.end(), ends.begin(), ends.end());
+    }
+    sort_and_dedupe(other_ends);
+
+    std::vector<Candidate> candidates;
+    for (const Position& e : dead_ends) {
+        const WorldTile et = position_to_world_tile(e);
+        for (const Position& o : other_ends) {
+            if (o == e) continue;
+            const double d = tile_distance(et, position_to_world_tile(o));
+            if (d <= kCourtConnectorReach) {
+                candidates.push_back(Candidate{e, d, TargetKind::CourtEnd, {}, {}, 0, o});
+            }
+        }
+        if (auto node = nearest_road_node(net, e, kCourtConnectorReach)) {
+            const bool parent_end_node = parent_exists && (node->first == parent_start || node->first == parent_end);
+            if (!parent_end_node) {
+                const double d = tile_distance(et, position_to_world_tile(node->second));
+                candidates.push_back(Candidate{e, d, TargetKind::Node, node->first, {}, 0, node->second});
+            }
+        }
+        if (auto hit = nearest_road_point(layout, et, kCourtConnectorReach, 2.0)) {
+            if (hit->road != court.parent_road &&
+                connectors_clear_of_blocks(layout, hit->road, hit->segment, position_to_world_tile(hit->point))) {
+                const double d = tile_distance(et, position_to_world_tile(hit->point));
+                candidates.push_back(Candidate{e, d, TargetKind::RoadPoint, {}, hit->road, hit->segment, hit->point});
+            }
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+
+    for (const Candidate& c : candidates) {
+        if (crosses_a_footprint(layout, position_to_world_tile(c.from), position_to_world_tile(c.point))) continue;
+        const RoadNodeId from = second_series_node_at(net, c.from, day);
+        RoadNodeId to;
+        switch (c.kind) {
+            case TargetKind::CourtEnd: to = second_series_node_at(net, c.point, day); break;
+            case TargetKind::Node: to = c.node; break;
+            case TargetKind::RoadPoint: {
+                const WorldTile t = position_to_world_tile(c.point);
+                to = split_road(layout, SegmentAttachment{c.road, c.segment}, t.x, t.y, day);
+                break;
+            }
+        }
+        if (from != to && !has_edge(net, from, to)) {
+            layout.court_connectors[court_id] = {add_road(net, from, to, width, {}, day, true)};
+        }
+        break;
+    }
+
+    auto again = layout.blocks.find(block_id);
+    if (again == layout.blocks.end()) platform::fatal("no entry found for key");
+    const std::vector<ParcelId> parcels = again->second.parcels;
+    for (const ParcelId pid : parcels) {
+        if (auto p = layout.parcels.find(pid); p != layout.parcels.end()) {
+            refresh_parcel_access(net, again->second, p->second);
+        }
+    }
+}
+
+}  // namespace halvane::city_layout

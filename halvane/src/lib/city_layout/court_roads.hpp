@@ -1,0 +1,23 @@
+#pragma once
+// Turns a block's court geometry into second-series roads, keeping roads
+// whose segment still exists, and gives the court at most one connector from
+// a dead end to a nearby node, road or other court.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "halvane/src/lib/city_layout/layout.hpp"
+
+namespace halvane::city_layout {
+
+inline constexpr double kCourtConnectorReach = 12.0;
+
+void build_court_roads(CityLayout& layout, BlockId block, std::uint64_t day);
+
+// The nearest node ending a plain road within r of p, not on p's own tile;
+// the lowest id wins a tie.
+std::optional<std::pair<RoadNodeId, Position>> nearest_road_node(const RoadNetwork& network, const Position& p,
+                                                                  double r);
+
+}  // namespace halvane::city_layout

@@ -1,0 +1,109 @@
+#include "halvane/src/lib/city_layout/roads.hpp"
+
+#include <fmt/format.h>
+
+#include "platform/error.hpp"
+
+namespace halvane::city_layout {
+namespace {
+
+RoadNodeId node_at_or_new(RoadNetwork& network, const Position& position, std::uint64_t day, std::uint32_t& counter,
+                          std::uint32_t series) {
+    if (auto it = network.node_index.find(position); it != network.node_index.end()) return it->second;
+    const RoadNodeId id{series | take_id(counter)};
+    network.nodes[id] = RoadNode{position, day};
+    network.node_index.emplace(position, id);
+    return id;
+}
+
+}  // namespace
+
+RoadNodeId road_node_at(RoadNetwork& network, const Position& position, std::uint64_t day) {
+    return node_at_or_new(network, position, day, network.next_node_id, 0);
+}
+
+RoadNodeId second_series_node_at(RoadNetwork& network, const Position& position, std::uint64_t day) {
+    return node_at_or_new(network, position, day, network.next_second_series_node_id, kSecondSeriesBit);
+}
+
+void insert_edge(RoadNetwork& network, NodePair pair) { ++network.edges[pair]; }
+
+void erase_edge(RoadNetwork& network, NodePair pair) {
+    auto it = network.edges.find(pair);
+    if (it == network.edges.end()) return;
+    if (--it->second == 0) network.edges.erase(it);
+}
+
+bool has_edge(const RoadNetwork& network, RoadNodeId a, RoadNodeId b) {
+    return network.edges.contains(node_pair(a, b));
+}
+
+RoadId add_road(RoadNetwork& network, RoadNodeId start, RoadNodeId end, std::uint16_t width,
+                std::vector<Position> polyline, std::uint64_t day, bool second_series) {
+    if (!network.nodes.contains(start)) platform::fatal(fmt::format("unknown road node {}", start));
+    if (!network.nodes.contains(end)) platform::fatal(fmt::format("unknown road node {}", end));
+    if (start == end) {
+        platform::fatal(fmt::format("a road needs two distinct endpoints: {} == {}", start, end));
+    }
+    if (width == 0) platform::fatal("a road must be at least one tile wide");
+    const RoadId id = second_series ? RoadId{kSecondSeriesBit | take_id(network.next_second_series_road_id)}
+                                    : RoadId{take_id(network.next_road_id)};
+    network.roads[id] = Road{std::move(polyline), day, start, end, width, second_series, true};
+    insert_edge(network, node_pair(start, end));
+    if (!second_series) {
+        network.plain_nodes.insert(start);
+        network.plain_nodes.insert(end);
+    }
+    ++network.degrees[start];
+    ++network.degrees[end];
+    return id;
+}
+
+std::optional<Road> remove_road(RoadNetwork& network, RoadId id) {
+    auto it = network.roads.find(id);
+    if (it == network.roads.end()) return std::nullopt;
+    Road road = std::move(it->second);
+    network.roads.erase(it);
+    erase_edge(network, node_pair(road.start, road.end));
+    for (const RoadNodeId n : {road.start, road.end}) {
+        auto d = network.degrees.find(n);
+        if (d == network.degrees.end()) platform::fatal("a road endpoint must have a degree");
+        if (d->second > 1) {
+            --d->second;
+            continue;
+        }
+        network.degrees.erase(d);
+        network.plain_nodes.erase(n);
+        if (auto node = network.nodes.find(n); node != network.nodes.end()) {
+            network.node_index.erase(node->second.position);
+            network.nodes.erase(node);
+        }
+    }
+    return road;
+}
+
+const Road& road_at(const RoadNetwork& network, RoadId id) {
+    auto it = network.roads.find(id);
+    if (it == network.roads.end()) platform::fatal("no entry found for key");
+    return it->second;
+}
+
+const RoadNode& node_at(const RoadNetwork& network, RoadNodeId id) {
+    auto it = network.nodes.find(id);
+    if (it == network.nodes.end()) platform::fatal("no entry found for key");
+    return it->second;
+}
+
+std::vector<Position> road_points(const std::map<RoadNodeId, RoadNode>& nodes, const Road& road) {
+    auto s = nodes.find(road.start);
+    auto e = nodes.find(road.end);
+    if (s == nodes.end() || e == nodes.end()) platform::fatal("no entry found for key");
+    std::vector<Position> points;
+    points.reserve(road.polyline.size() + 2);
+    points.push_back(s->second.position);
+    points.insert(points.end(), road.polyline.begin(), road.polyline.end());
+    points.push_back(e->second.position);
+    return points;
+}
+
+}  // namespace halvane::city_layout

@@ -1,0 +1,91 @@
+#pragma once
+// The road graph of a town: nodes, roads, the edge set, the plain-node set
+// and node degrees, and the operations that add and remove nodes and roads.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "halvane/src/lib/city_layout/utils.hpp"
+
+namespace halvane::city_layout {
+
+struct RoadNode {
+    Position position;
+    std::uint64_t day = 0;
+    friend bool operator==(const RoadNode&, const RoadNode&) = default;
+};
+
+struct Road {
+    std::vector<Position> polyline;  // interior points only
+    std::uint64_t day = 0;
+    RoadNodeId start;
+    RoadNodeId end;
+    std::uint16_t width = 1;
+    bool second_series = false;
+    bool laid = true;  // false for the second piece of a split
+    friend bool operator==(const Road&, const Road&) = default;
+};
+
+// (lower id, higher id).
+using NodePair = std::pair<RoadNodeId, RoadNodeId>;
+inline NodePair node_pair(RoadNodeId a, RoadNodeId b) { return a < b ? NodePair{a, b} : NodePair{b, a}; }
+
+struct NodePairHash {
+    std::size_t operator()(const NodePair& p) const noexcept {
+        const std::uint64_t k = (std::uint64_t{p.first.value} << 32) | p.second.value;
+        return static_cast<std::size_t>((k ^ (k >> 29)) * 0xBF58476D1CE4E5B9ull);
+    }
+};
+
+// Hash containers here are looked up, never iterated.
+struct RoadNetwork {
+    std::map<RoadNodeId, RoadNode> nodes;
+    std::map<RoadId, Road> roads;
+    std::unordered_map<Position, RoadNodeId, PositionHash> node_index;
+    // The node pairs joined by roads, each with the number of roads joining
+    // it: a split onto an existing node can join one pair twice, and removing
+    // one of those roads must not lose the pair.
+    std::unordered_map<NodePair, std::uint32_t, NodePairHash> edges;
+    std::unordered_set<RoadNodeId> plain_nodes;
+    std::unordered_map<RoadNodeId, std::uint32_t> degrees;
+    std::uint32_t next_road_id = 0;
+    std::uint32_t next_node_id = 0;
+    std::uint32_t next_second_series_road_id = 0;
+    std::uint32_t next_split_road_id = 0;
+    std::uint32_t next_second_series_node_id = 0;
+    friend bool operator==(const RoadNetwork&, const RoadNetwork&) = default;
+};
+
+// The node at the position (same variant and fields), or a new plain node.
+RoadNodeId road_node_at(RoadNetwork& network, const Position& position, std::uint64_t day);
+// The same with new nodes taken from the second series (bit 31 set).
+RoadNodeId second_series_node_at(RoadNetwork& network, const Position& position, std::uint64_t day);
+
+// Stops with "unknown road node {}", "a road needs two distinct endpoints" or
+// "a road must be at least one tile wide". Leaves the cell index alone.
+RoadId add_road(RoadNetwork& network, RoadNodeId start, RoadNodeId end, std::uint16_t width,
+                std::vector<Position> polyline, std::uint64_t day, bool second_series);
+
+// One more road joins the pair.
+void insert_edge(RoadNetwork& network, NodePair pair);
+// One road fewer joins the pair; the pair leaves the set with its last road.
+void erase_edge(RoadNetwork& network, NodePair pair);
+bool has_edge(const RoadNetwork& network, RoadNodeId a, RoadNodeId b);
+
+// The removed road, or nothing when absent. Nodes left without roads are
+// dropped. The caller takes the road out of the cell index beforehand.
+std::optional<Road> remove_road(RoadNetwork& network, RoadId id);
+
+// Start node position, interior points, end node position.
+std::vector<Position> road_points(const std::map<RoadNodeId, RoadNode>& nodes, const Road& road);
+
+// Broken-invariant lookups: "no entry found for key" when absent.
+const Road& road_at(const RoadNetwork& network, RoadId id);
+const RoadNode& node_at(const RoadNetwork& network, RoadNodeId id);
+
+}  // namespace halvane::city_layout

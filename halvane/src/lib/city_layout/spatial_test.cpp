@@ -1,0 +1,99 @@
+#include "halvane/src/lib/city_layout/spatial.hpp"
+
+#include <gtest/gtest.h>
+
+#include "halvane/src/lib/city_layout/layout.hpp"
+
+namespace halvane::city_layout {
+namespace {
+
+Position P(std::int32_t x, std::int32_t y) { return world_position(x, y); }
+
+std::vector<Cell> cells_listing(const RoadCells& cells, RoadId id) {
+    std::vector<Cell> out;
+    for (const auto& [cell, ids] : cells) {
+        if (std::find(ids.begin(), ids.end(), id) != ids.end()) out.push_back(cell);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(RoadCells, IndexCoversTheRectangleWithFloorCells) {
+    RoadCells cells;
+    index_road_cells(cells, RoadId{4}, P(-1, 5), P(64, 5));
+    EXPECT_EQ(cells_listing(cells, RoadId{4}), (std::vector<Cell>{{-1, 0}, {0, 0}, {1, 0}}));
+    // No consecutive duplicates.
+    index_road_cells(cells, RoadId{4}, P(0, 0), P(10, 10));
+    EXPECT_EQ(cells.at({0, 0}), (std::vector<RoadId>{RoadId{4}}));
+    index_road_cells(cells, RoadId{5}, P(0, 0), P(1, 1));
+    index_road_cells(cells, RoadId{4}, P(0, 0), P(1, 1));
+    EXPECT_EQ(cells.at({0, 0}), (std::vector<RoadId>{RoadId{4}, RoadId{5}, RoadId{4}}));
+}
+
+TEST(RoadCells, UnindexKeepsOthersInOrderAndDropsEmptyCells) {
+    RoadCells cells;
+    index_road_cells(cells, RoadId{1}, P(0, 0), P(70, 0));
+    index_road_cells(cells, RoadId{2}, P(0, 0), P(5, 0));
+    index_road_cells(cells, RoadId{1}, P(0, 0), P(5, 0));
+    index_road_cells(cells, RoadId{3}, P(0, 0), P(5, 0));
+    unindex_road_segment(cells, RoadId{1}, P(0, 0), P(70, 0));
+    EXPECT_EQ(cells.at({0, 0}), (std::vector<RoadId>{RoadId{2}, RoadId{3}}));
+    EXPECT_FALSE(cells.contains({1, 0}));
+    unindex_road_segment(cells, RoadId{9}, P(-500, -500), P(-400, -400));  // absent cells are skipped
+    EXPECT_EQ(cells.size(), 1u);
+}
+
+TEST(BlockCells, IndexAndQuery) {
+    BlockCells cells;
+    index_block_cells(cells, BlockId{1}, std::vector<Position>{P(2, 2), P(10, 2), P(10, 9), P(2, 9)});
+    index_block_cells(cells, BlockId{2}, std::vector<Position>{P(63, 0), P(64, 0), P(64, 3)});
+    index_block_cells(cells, BlockId{3}, std::vector<Position>{P(-1, 0), P(3, 0), P(3, 3)});
+    EXPECT_EQ(cells.at({0, 0}), (std::vector<BlockId>{BlockId{1}, BlockId{2}, BlockId{3}}));
+    EXPECT_EQ(cells.at({1, 0}), (std::vector<BlockId>{BlockId{2}}));
+    EXPECT_EQ(cells.at({-1, 0}), (std::vector<BlockId>{BlockId{3}}));
+    EXPECT_EQ(cells.size(), 3u);
+
+    // Listed by cell, not by shape; each id once.
+    EXPECT_EQ(blocks_near_rect(cells, TileBounds{40, 40, 70, 50}), (std::set<BlockId>{BlockId{1}, BlockId{2}, BlockId{3}}));
+    EXPECT_EQ(blocks_near_rect(cells, TileBounds{-10, 0, -5, 0}), (std::set<BlockId>{BlockId{3}}));
+    EXPECT_TRUE(blocks_near_rect(cells, TileBounds{200, 200, 300, 300}).empty());
+    EXPECT_EQ(blocks_near_segment(cells, WorldTile{100, 1}, WorldTile{70, 1}), (std::set<BlockId>{BlockId{2}}));
+}
+
+TEST(RoadsNearPoint, CellsWithinTheRadius) {
+    RoadCells cells;
+    index_road_cells(cells, RoadId{1}, P(0, 0), P(10, 0));
+    index_road_cells(cells, RoadId{2}, P(70, 0), P(80, 0));
+    EXPECT_EQ(roads_near_point(cells, WorldTile{60, 5}, 3.0), (std::set<RoadId>{RoadId{1}}));
+    EXPECT_EQ(roads_near_point(cells, WorldTile{60, 5}, 4.5), (std::set<RoadId>{RoadId{1}, RoadId{2}}));
+}
+
+TEST(PolygonBoundsDeathTest, EmptyPolygonStops) {
+    EXPECT_DEATH(polygon_bounds(std::vector<Position>{}), "block polygon cannot be empty");
+}
+
+TEST(DistrictCentre, BlendsPositionAndBlockMean) {
+    CityLayout layout;
+    District d;
+    d.position = P(10, 20);
+    d.mean_x = 30.0;
+    d.mean_y = -20.0;
+    layout.districts[DistrictId{2}] = d;
+    const auto [x, y] = district_centre(layout, DistrictId{2});
+    EXPECT_DOUBLE_EQ(x, 0.65 * 10 + 0.35 * 30);
+    EXPECT_DOUBLE_EQ(y, 0.65 * 20 + 0.35 * -20);
+}
+
+TEST(DistrictCentreDeathTest, MissingDistrictStops) {
+    CityLayout layout;
+    EXPECT_DEATH(district_centre(layout, DistrictId{1}), "district must exist");
+}
+
+TEST(DistrictKinds, NamesAndBearings) {
+    EXPECT_STREQ(to_string(DistrictKind::Extractive), "Extractive");
+    EXPECT_DOUBLE_EQ(district_bearing(DistrictKind::Industrial), 160.0 * std::numbers::pi / 180.0);
+    EXPECT_DOUBLE_EQ(district_bearing(DistrictKind::Civic), -150.0 * std::numbers::pi / 180.0);
+}
+
+}  // namespace
+}  // namespace halvane::city_layout

@@ -1,0 +1,106 @@
+#pragma once
+// The city layout's own ids, its id counters, tile rounding, the layout's
+// hash and the two polygon helpers every other layout file shares.
+
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "halvane/src/lib/utils/position.hpp"
+
+namespace halvane::city_layout {
+
+template <class Tag>
+struct Id32 {
+    std::uint32_t value = 0;
+
+    constexpr Id32() = default;
+    constexpr explicit Id32(std::uint32_t v) : value(v) {}
+    friend constexpr auto operator<=>(Id32, Id32) = default;
+};
+
+struct RoadNodeIdTag { static constexpr const char* kName = "RoadNodeId"; };
+struct RoadIdTag { static constexpr const char* kName = "RoadId"; };
+struct DistrictIdTag { static constexpr const char* kName = "DistrictId"; };
+struct BlockIdTag { static constexpr const char* kName = "BlockId"; };
+struct ParcelIdTag { static constexpr const char* kName = "ParcelId"; };
+
+using RoadNodeId = Id32<RoadNodeIdTag>;
+using RoadId = Id32<RoadIdTag>;
+using DistrictId = Id32<DistrictIdTag>;
+using BlockId = Id32<BlockIdTag>;
+using ParcelId = Id32<ParcelIdTag>;
+
+template <class Tag>
+std::string to_string(Id32<Tag> id) {
+    return fmt::format("{}({})", Tag::kName, id.value);
+}
+
+inline constexpr std::uint32_t kSecondSeriesBit = 0x80000000u;
+inline constexpr std::uint32_t kSplitSeriesBit = 0x40000000u;
+// The id a dry run hands to the parcel and court it throws away.
+inline constexpr std::uint32_t kDryRunId = 0xFFFFFFFFu;
+
+// The counter's value, then the counter advanced; a counter at the largest
+// u32 stops with "city layout exhausted its u32 identifier space".
+std::uint32_t take_id(std::uint32_t& counter);
+
+// An f64 coordinate as a tile: halves away from zero, saturated to i32, NaN 0.
+std::int32_t tile_round(double v);
+
+struct TileF {
+    double x = 0.0;
+    double y = 0.0;
+    friend bool operator==(const TileF&, const TileF&) = default;
+};
+
+inline TileF to_f64(WorldTile t) { return TileF{static_cast<double>(t.x), static_cast<double>(t.y)}; }
+inline TileF tile_f(const Position& p) { return to_f64(position_to_world_tile(p)); }
+inline Position round_position(TileF p) { return world_position(tile_round(p.x), tile_round(p.y)); }
+
+// x ^= x >> 16; x *= 0x7feb352d; x ^= x >> 15; x *= 0x846ca68b; x ^= x >> 16.
+constexpr std::uint32_t lowbias32(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    x ^= x >> 16;
+    return x;
+}
+
+// Mean of the world tiles, (0, 0) for an empty ring.
+std::pair<double, double> polygon_centroid(std::span<const Position> ring);
+
+// Separating axes on integer tiles; rings that only touch do not overlap.
+// An empty ring stops with "block polygon cannot be empty" when projected.
+bool polygons_overlap(std::span<const Position> a, std::span<const Position> b);
+
+// Hashes of the layout's hash containers; those containers are never
+// iterated, so the hash only has to be consistent.
+struct PositionHash {
+    std::size_t operator()(const Position& p) const noexcept;
+};
+struct CellHash {
+    std::size_t operator()(const std::pair<std::int32_t, std::int32_t>& c) const noexcept;
+};
+
+}  // namespace halvane::city_layout
+
+template <class Tag>
+struct fmt::formatter<halvane::city_layout::Id32<Tag>> : fmt::formatter<std::string> {
+    template <class Ctx>
+    auto format(halvane::city_layout::Id32<Tag> id, Ctx& ctx) const {
+        return fmt::formatter<std::string>::format(halvane::city_layout::to_string(id), ctx);
+    }
+};
+
+template <class Tag>
+struct std::hash<halvane::city_layout::Id32<Tag>> {
+    std::size_t operator()(halvane::city_layout::Id32<Tag> id) const noexcept { return id.value; }
+};

@@ -1,0 +1,180 @@
+#include "halvane/src/lib/city_layout/world_constraint.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "corvale/src/raster/quantize.hpp"
+
+namespace halvane::city_layout {
+namespace {
+
+constexpr double kLakeReach = 4.0;
+constexpr double kEps = 2.220446049250313e-16;
+
+std::uint32_t chunk_size_of(const corvale::GeneratedWorld& w) { return w.chunk_size == 0 ? 1 : w.chunk_size; }
+
+double distance_to_link(double px, double py, double cx, double cy, double dx, double dy) {
+    const double l2 = dx * dx + dy * dy;
+    if (l2 <= kEps) return std::hypot(px - cx, py - cy);
+    double t = ((px - cx) * dx + (py - cy) * dy) / l2;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - (cx + t * dx), py - (cy + t * dy));
+}
+
+bool near_lake(const corvale::GeneratedWorld& w, std::int64_t cx, std::int64_t cy, double px, double py,
+               std::int64_t cs) {
+    const std::int64_t width = w.width;
+    const std::int64_t height = w.height;
+    auto is_lake = [&](std::int64_t i, std::int64_t j) {
+        if (i < 0 || j < 0 || i >= width || j >= height) return false;
+        const std::int64_t index = j * width + i;
+        if (index > 0xFFFFFFFFll) return false;
+        return w.lake_depth.contains(static_cast<std::uint32_t>(index));
+    };
+    auto centre = [&](std::int64_t i) { return static_cast<double>(cs / 2 + cs * i); };
+    const std::int64_t j0 = std::max<std::int64_t>(cy - 1, 0);
+    const std::int64_t j1 = std::min<std::int64_t>(cy + 1, height - 1);
+    const std::int64_t i0 = std::max<std::int64_t>(cx - 1, 0);
+    const std::int64_t i1 = std::min<std::int64_t>(cx + 1, width - 1);
+    static constexpr std::int64_t kLinks[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+    for (std::int64_t j = j0; j <= j1; ++j) {
+        for (std::int64_t i = i0; i <= i1; ++i) {
+            if (!is_lake(i, j)) continue;
+            const double ccx = centre(i);
+            const double ccy = centre(j);
+            if (std::hypot(px - ccx, py - ccy) <= kLakeReach) return true;
+            for (const auto& l : kLinks) {
+                if (!is_lake(i + l[0], j + l[1])) continue;
+                const double dx = centre(i + l[0]) - ccx;
+                const double dy = centre(j + l[1]) - ccy;
+                if (distance_to_link(px, py, ccx, ccy, dx, dy) <= kLakeReach) return true;
+            }
+        }
+    }
+    return false;
+}
+
+float land_value(const corvale::GeneratedWorld& w, std::uint32_t sw, std::uint32_t sh, std::uint32_t tw,
+                 std::uint32_t th, std::int64_t X, std::int64_t Y) {
+    auto at = [&](std::uint64_t i, std::uint64_t j) { return corvale::dequantized_at(w.land_value, j * sw + i); };
+    if (sw == tw && sh == th) return at(static_cast<std::uint64_t>(X), static_cast<std::uint64_t>(Y));
+    if (sw == 0 || sh == 0 || w.land_value.codes.empty()) return 0.0f;
+    const double fx = std::clamp((static_cast<double>(X) + 0.5) * sw / std::max<std::uint32_t>(tw, 1) - 0.5, 0.0,
+                                 static_cast<double>(sw - 1));
+    const double fy = std::clamp((static_cast<double>(Y) + 0.5) * sh / std::max<std::uint32_t>(th, 1) - 0.5, 0.0,
+                                 static_cast<double>(sh - 1));
+    const auto x0 = static_cast<std::uint64_t>(std::floor(fx));
+    const auto y0 = static_cast<std::uint64_t>(std::floor(fy));
+    const std::uint64_t x1 = std::min<std::uint64_t>(x0 + 1, sw - 1);
+    const std::uint64_t y1 = std::min<std::uint64_t>(y0 + 1, sh - 1);
+    const auto tx = static_cast<float>(fx - static_cast<double>(x0));
+    const auto ty = static_cast<float>(fy - static_cast<double>(y0));
+    const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * tx;
+    const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * tx;
+    return top + (bottom - top) * ty;
+}
+
+bool evaluate(const WorldConstraint& c, std::int32_t x, std::int32_t y) {
+    const corvale::GeneratedWorld& w = *c.world;
+    const std::int64_t cs = chunk_size_of(w);
+    const std::int64_t W = c.world_tiles_width;
+    const std::int64_t H = c.world_tiles_height;
+    // Whole chunks of offset, as every settlement maps its chunk to a cell.
+    const std::int64_t X = std::int64_t{x} + std::int64_t{w.width / 2} * cs;
+    const std::int64_t Y = std::int64_t{y} + std::int64_t{w.height / 2} * cs;
+    if (X < 0 || Y < 0 || X >= W || Y >= H) return false;
+    const std::int64_t cx = X / cs;
+    const std::int64_t cy = Y / cs;
+    const double px = static_cast<double>(X) + 0.5;
+    const double py = static_cast<double>(Y) + 0.5;
+    if (near_lake(w, cx, cy, px, py, cs)) return false;
+    if (cx < w.width && cy < w.height) {
+        const std::int64_t index = cy * std::int64_t{w.width} + cx;
+        if (index <= 0xFFFFFFFFll && w.river_cells.contains(static_cast<std::uint32_t>(index))) return false;
+    }
+    float v = land_value(w, c.source_width, c.source_height, c.target_width, c.target_height, X, Y);
+    float k = std::clamp(1.0f - std::fabs(v - c.detail_threshold) / 0.3f, 0.0f, 1.0f);
+    k = k * k * (3.0f - 2.0f * k);
+    if (k > 0.0f && c.detail_strength != 0.0) {
+        float s = 0.0f;
+        for (const corvale::DetailOctave& o : c.octaves) {
+            s += o.amplitude * corvale::detail_value_noise(o, static_cast<std::uint32_t>(X), static_cast<std::uint32_t>(Y));
+        }
+        v += k * (s * static_cast<float>(c.detail_strength));
+    }
+    return v >= w.water_level_threshold;
+}
+
+}  // namespace
+
+WorldConstraint make_world_constraint(std::shared_ptr<const corvale::GeneratedWorld> world) {
+    WorldConstraint c;
+    const std::uint32_t cs = chunk_size_of(*world);
+    c.source_width = world->width;
+    c.source_height = world->height;
+    c.target_width = world->width * cs;
+    c.target_height = world->height * cs;
+    c.world_tiles_width = c.target_width;
+    c.world_tiles_height = c.target_height;
+    corvale::ReconstructionParams params = world->reconstruction;
+    params.world_scale *= static_cast<double>(cs);  // the scale counts cells; the target grid counts tiles
+    c.octaves = corvale::detail_octaves(c.source_width, c.source_height, c.target_width, c.target_height, params);
+    c.detail_strength = world->reconstruction.noise_strength;
+    c.detail_threshold = world->reconstruction.water_level_threshold;
+    c.world = std::move(world);
+    return c;
+}
+
+bool tile_allowed_by_world(const WorldConstraint& constraint, std::int32_t x, std::int32_t y) {
+    const Cell key{x, y};
+    if (auto it = constraint.memo.find(key); it != constraint.memo.end()) return it->second;
+    const bool verdict = evaluate(constraint, x, y);
+    constraint.memo.emplace(key, verdict);
+    return verdict;
+}
+
+bool polygon_allowed_by_world(const WorldConstraint& constraint, std::span<const Position> polygon) {
+    if (polygon.empty()) return false;
+    std::vector<WorldTile> tiles;
+    tiles.reserve(polygon.size());
+    for (const Position& p : polygon) tiles.push_back(position_to_world_tile(p));
+    for (const WorldTile& t : tiles) {
+        if (!tile_allowed_by_world(constraint, t.x, t.y)) return false;
+    }
+    const std::size_t n = tiles.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const TileF a = to_f64(tiles[i]);
+        const TileF b = to_f64(tiles[(i + 1) % n]);
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        const auto steps = std::max<std::int64_t>(static_cast<std::int64_t>(std::ceil(0.5 * len)), 1);
+        for (std::int64_t j = 0; j <= steps; ++j) {
+            const double t = static_cast<double>(j) / static_cast<double>(steps);
+            const double sx = std::floor((1.0 - t) * a.x + t * b.x);
+            const double sy = std::floor((1.0 - t) * a.y + t * b.y);
+            if (!tile_allowed_by_world(constraint, static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy))) {
+                return false;
+            }
+        }
+    }
+    const TileBounds box = polygon_bounds(polygon);
+    auto inside = [&](double px, double py) {
+        bool in = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const TileF a = to_f64(tiles[i]);
+            const TileF b = to_f64(tiles[(i + 1) % n]);
+            if ((a.y > py) != (b.y > py) && px < (py - a.y) * (b.x - a.x) / (b.y - a.y) + a.x) in = !in;
+        }
+        return in;
+    };
+    for (std::int64_t y = box.min_y; y < box.max_y; y += 4) {
+        for (std::int64_t x = box.min_x; x < box.max_x; x += 4) {
+            if (!inside(static_cast<double>(x) + 0.5, static_cast<double>(y) + 0.5)) continue;
+            if (!tile_allowed_by_world(constraint, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace halvane::city_layout

@@ -1,0 +1,41 @@
+#pragma once
+// Whether a town may build on a tile of the generated world: refused off the
+// world, within 4 tiles of a lake, in a river cell and where the land value,
+// refined to tiles, is under the water level. Verdicts are memoised per tile.
+// A constraint belongs to one thread: its memo changes behind const.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "corvale/src/reconstruction/detail_noise.hpp"
+#include "corvale/src/world/generated_world.hpp"
+#include "halvane/src/lib/city_layout/spatial.hpp"
+
+namespace halvane::city_layout {
+
+struct WorldConstraint {
+    std::vector<corvale::DetailOctave> octaves;  // empty: no detail term
+    std::shared_ptr<const corvale::GeneratedWorld> world;
+    std::uint32_t source_width = 0;  // cells
+    std::uint32_t source_height = 0;
+    std::uint32_t target_width = 0;  // tiles: cells x chunk size
+    std::uint32_t target_height = 0;
+    double detail_strength = 0.0;
+    float detail_threshold = 0.5f;
+    std::uint32_t world_tiles_width = 0;
+    std::uint32_t world_tiles_height = 0;
+    mutable std::unordered_map<Cell, bool, CellHash> memo;  // looked up, never iterated
+};
+
+// Octaves for the world's cells seen on its tile grid.
+WorldConstraint make_world_constraint(std::shared_ptr<const corvale::GeneratedWorld> world);
+
+// Layout tile (x, y) lies in settlement chunk (floor(x / cs), floor(y / cs)),
+// which is world cell chunk + floor(cells / 2) on each axis.
+bool tile_allowed_by_world(const WorldConstraint& constraint, std::int32_t x, std::int32_t y);
+bool polygon_allowed_by_world(const WorldConstraint& constraint, std::span<const Position> polygon);
+
+}  // namespace halvane::city_layout
