@@ -1,0 +1,187 @@
+#include "halvane/src/lib/city_layout/court_roads.hpp"
+
+#include <gtest/gtest.h>
+
+#include "halvane/src/lib/testing/layout_fixtures.hpp"
+#include "halvane/src/lib/testing/layout_invariants.hpp"
+
+namespace halvane::city_layout {
+namespace {
+
+using testing::lay_road;
+
+Position P(std::int32_t x, std::int32_t y) { return world_position(x, y); }
+
+const ParcelRequest kFirst{6, 10, pellmark::LandUse::Residential};
+const ParcelRequest kCourt{4, 10, pellmark::LandUse::Residential};
+
+// A 20 x 30 block fronting `road` from (x, 0), stored and indexed.
+BlockId store_block(CityLayout& l, RoadId road, std::int32_t x) {
+    const BlockId id{take_id(l.next_block_id)};
+    Block b = new_block(id, DistrictId{0}, road, {x, 0}, {x + 20, 0}, 1, 2, 20, 30, 0);
+    snap_block_anchor(l, b);
+    index_block_cells(l.block_cells, id, b.polygon);
+    l.blocks[id] = b;
+    return id;
+}
+
+// The allocation's order: cut, store, then build the court's roads.
+void place(CityLayout& l, BlockId id, const ParcelRequest& r, std::uint64_t day = 1) {
+    const ParcelId pid{take_id(l.next_parcel_id)};
+    const std::uint32_t court = take_id(l.next_court_id);
+    auto parcel = subdivide_block(l.blocks.at(id), pid, r, day, true, footprint_fraction(l.style.density), court);
+    ASSERT_TRUE(parcel.has_value());
+    l.parcels[pid] = *parcel;
+    build_court_roads(l, id, day);
+}
+
+void place_worked_example(CityLayout& l, BlockId id, int court_parcels) {
+    place(l, id, kFirst);
+    place(l, id, kFirst);
+    for (int i = 0; i < court_parcels; ++i) place(l, id, kCourt);
+}
+
+std::vector<std::pair<WorldTile, WorldTile>> segments_of(const CityLayout& l, const std::vector<RoadId>& ids) {
+    std::vector<std::pair<WorldTile, WorldTile>> out;
+    for (const RoadId id : ids) {
+        const Road& r = l.road_network.roads.at(id);
+        out.emplace_back(position_to_world_tile(l.road_network.nodes.at(r.start).position),
+                         position_to_world_tile(l.road_network.nodes.at(r.end).position));
+    }
+    return out;
+}
+
+TEST(BuildCourtRoads, MissingBlockOrNoCourtDoesNothing) {
+    CityLayout l;
+    const RoadId road = lay_road(l, {0, 0}, {40, 0});
+    const BlockId b = store_block(l, road, 0);
+    place(l, b, kFirst);  // a street parcel: no court yet
+    const CityLayout before = l;
+    build_court_roads(l, b, 2);
+    build_court_roads(l, BlockId{99}, 2);
+    EXPECT_EQ(l, before);
+}
+
+TEST(BuildCourtRoads, SpineAndLanesBecomeSecondSeriesRoads) {
+    CityLayout l;
+    const RoadId road = lay_road(l, {0, 0}, {40, 0});
+    const BlockId b = store_block(l, road, 0);
+    place_worked_example(l, b, 1);
+    const std::uint32_t court = l.blocks.at(b).court->court_id;
+    const std::vector<RoadId> first = l.court_roads.at(court);
+    // Spine (10,0)-(10,2)-(10,14)-(10,32) and lane (10,14)-(0,14), in segment order.
+    using S = std::pair<WorldTile, WorldTile>;
+    EXPECT_EQ(segments_of(l, first), (std::vector<S>{{{0, 14}, {10, 14}},
+                                                      {{10, 0}, {10, 2}},
+                                                      {{10, 2}, {10, 14}},
+                                                      {{10, 14}, {10, 32}}}));
+    for (const RoadId id : first) {
+        EXPECT_EQ(id.value & 0x80000000u, 0x80000000u);
+        EXPECT_TRUE(l.road_network.roads.at(id).second_series);
+        EXPECT_EQ(l.road_network.roads.at(id).width, court_width(l.style));
+    }
+    // Court parcels are reached from the court roads' geometry.
+    EXPECT_EQ(l.parcels.at(ParcelId{2}).access_point, P(2, 14));
+
+    // A second row splits the spine's last piece: that road goes, its two
+    // pieces and the new lane come.
+    place(l, b, kCourt);
+    place(l, b, kCourt);
+    const std::vector<RoadId> second = l.court_roads.at(court);
+    ASSERT_EQ(second.size(), 6u);
+    EXPECT_EQ(std::vector<RoadId>(second.begin(), second.begin() + 3),
+              (std::vector<RoadId>{first[0], first[1], first[2]}));
+    EXPECT_FALSE(l.road_network.roads.contains(first[3]));
+    EXPECT_EQ(segments_of(l, {second.begin() + 3, second.end()}),
+              (std::vector<S>{{{10, 14}, {10, 16}}, {{10, 16}, {10, 32}}, {{10, 16}, {20, 16}}}));
+    EXPECT_EQ(testing::layout_invariant_faults(l), "");
+}
+
+TEST(BuildCourtRoads, SecondRunKeepsEveryRoadAndRebuildsTheSameConnector) {
+    CityLayout l;
+    const RoadId road = lay_road(l, {0, 0}, {40, 0});
+    const RoadId behind = lay_road(l, {0, 40}, {20, 40});
+    const BlockId b = store_block(l, road, 0);
+    place_worked_example(l, b, 1);
+    const std::uint32_t court = l.blocks.at(b).court->court_id;
+
+    // The spine's end (10, 32) reaches the road behind at (10, 40), which is split there.
+    ASSERT_EQ(l.court_connectors.at(court).size(), 1u);
+    const RoadId connector = l.court_connectors.at(court)[0];
+    using S = std::pair<WorldTile, WorldTile>;
+    EXPECT_EQ(segments_of(l, {connector}), (std::vector<S>{{{10, 32}, {10, 40}}}));
+    EXPECT_EQ(l.road_network.roads.at(behind).end, l.road_network.node_index.at(P(10, 40)));
+    EXPECT_EQ(testing::layout_invariant_faults(l), "");
+
+    const CityLayout once = l;
+    build_court_roads(l, b, 5);
+    EXPECT_EQ(l.court_roads, once.court_roads);
+    EXPECT_EQ(l.blocks, once.blocks);
+    EXPECT_EQ(l.parcels, once.parcels);
+    EXPECT_EQ(l.road_cells, once.road_cells);
+    EXPECT_EQ(l.road_network.nodes, once.road_network.nodes);
+    EXPECT_EQ(l.road_network.next_split_road_id, once.road_network.next_split_road_id);
+    EXPECT_EQ(l.road_network.next_second_series_node_id, once.road_network.next_second_series_node_id);
+    // The connector is taken down and laid again between the same nodes.
+    ASSERT_EQ(l.court_connectors.at(court).size(), 1u);
+    const Road& again = l.road_network.roads.at(l.court_connectors.at(court)[0]);
+    const Road& was = once.road_network.roads.at(connector);
+    EXPECT_EQ(std::pair(again.start, again.end), std::pair(was.start, was.end));
+    EXPECT_EQ(l.road_network.roads.size(), once.road_network.roads.size());
+    EXPECT_EQ(l.road_network.degrees, once.road_network.degrees);
+    EXPECT_EQ(l.road_network.edges, once.road_network.edges);
+    EXPECT_EQ(testing::layout_invariant_faults(l), "");
+}
+
+TEST(BuildCourtRoads, ParentRoadAndItsEndsNeverTakeTheConnector) {
+    CityLayout l;
+    // The parent road's start (0, 5) is 9 tiles from the lane's end (0, 14).
+    const RoadId road = lay_road(l, {0, 5}, {20, 5});
+    const BlockId b = store_block(l, road, 0);
+    place_worked_example(l, b, 1);
+    EXPECT_FALSE(l.court_connectors.contains(l.blocks.at(b).court->court_id));
+}
+
+TEST(BuildCourtRoads, ConnectsToANearbyCourtsDeadEnd) {
+    CityLayout l;
+    const RoadId road = lay_road(l, {0, 0}, {60, 0});
+    const BlockId a = store_block(l, road, 0);
+    const BlockId b = store_block(l, road, 24);
+    place_worked_example(l, a, 3);  // rows on both sides: a lane ends at (20, 16)
+    place_worked_example(l, b, 1);  // its lane ends at (24, 14)
+    const std::uint32_t court = l.blocks.at(b).court->court_id;
+    ASSERT_EQ(l.court_connectors.at(court).size(), 1u);
+    using S = std::pair<WorldTile, WorldTile>;
+    EXPECT_EQ(segments_of(l, l.court_connectors.at(court)), (std::vector<S>{{{24, 14}, {20, 16}}}));
+    EXPECT_EQ(testing::layout_invariant_faults(l), "");
+}
+
+TEST(BuildCourtRoads, SkipsCandidatesThroughAFootprint) {
+    CityLayout l;
+    const RoadId road = lay_road(l, {0, 0}, {60, 0});
+    const BlockId a = store_block(l, road, 0);
+    const BlockId b = store_block(l, road, 24);
+    place_worked_example(l, a, 3);
+    // A parcel whose footprint sits across the straight line to (20, 16).
+    Parcel blocker;
+    blocker.footprint = {P(19, 10), P(23, 10), P(23, 20), P(19, 20)};
+    blocker.block = a;
+    l.parcels[ParcelId{1000}] = blocker;
+    place_worked_example(l, b, 1);
+    EXPECT_FALSE(l.court_connectors.contains(l.blocks.at(b).court->court_id));
+}
+
+TEST(NearestRoadNode, PlainNodesOnlyNotOnTheSameTile) {
+    CityLayout l;
+    lay_road(l, {0, 0}, {10, 0});
+    RoadNetwork& net = l.road_network;
+    add_road(net, second_series_node_at(net, P(3, 3), 0), second_series_node_at(net, P(4, 4), 0), 1, {}, 0, true);
+    const auto hit = nearest_road_node(net, P(0, 0), 12.0);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->second, P(10, 0));
+    EXPECT_FALSE(nearest_road_node(net, P(0, 0), 9.0).has_value());
+    EXPECT_EQ(nearest_road_node(net, P(5, 0), 5.0)->first, RoadNodeId{0});  // a tie keeps the lower id
+}
+
+}  // namespace
+}  // namespace halvane::city_layout
