@@ -36,7 +36,7 @@ const Town& town() {
             const WorldTile b = position_to_world_tile(pts.back());
             if (a.y != b.y) continue;
             const BlockId id{take_id(l.next_block_id)};
-            Block block = new_block(id, DistrictId{0}, r, a, b, 1, block_setback(l.style), kSpacing, 20, 0);
+            Block block = new_block(id, DistrictId{0}, r, a, b, 1, block_setback(l.style), kSpacing, 12, 0);
             snap_block_anchor(l, block);
             index_block_cells(l.block_cells, id, block.polygon);
             l.blocks[id] = block;
@@ -112,7 +112,7 @@ void BM_BlockFits(benchmark::State& state) {
     std::size_t fits = 0;
     for (auto _ : state) {
         const auto& [a, b] = fronts[i++ % fronts.size()];
-        fits += block_fits(t.layout, BlockId{999999}, DistrictId{0}, RoadId{0}, a, b, -1, kSpacing, 20, kRequest, 0,
+        fits += block_fits(t.layout, BlockId{999999}, DistrictId{0}, RoadId{0}, a, b, -1, kSpacing, 12, kRequest, 0,
                            nullptr);
     }
     state.counters["fit_share"] = static_cast<double>(fits) / static_cast<double>(state.iterations());
