@@ -93,8 +93,7 @@ bool evaluate(const WorldConstraint& c, std::int32_t x, std::int32_t y) {
         if (index <= 0xFFFFFFFFll && w.river_cells.contains(static_cast<std::uint32_t>(index))) return false;
     }
     float v = land_value(w, c.source_width, c.source_height, c.target_width, c.target_height, X, Y);
-    float k = std::clamp(1.0f - std::fabs(v - c.detail_threshold) / 0.3f, 0.0f, 1.0f);
-    k = k * k * (3.0f - 2.0f * k);
+    const float k = corvale::detail_fade(v, c.detail_threshold);
     if (k > 0.0f && c.detail_strength != 0.0) {
         float s = 0.0f;
         for (const corvale::DetailOctave& o : c.octaves) {
