@@ -171,6 +171,41 @@ TEST(BuildCourtRoads, SkipsCandidatesThroughAFootprint) {
     EXPECT_FALSE(l.court_connectors.contains(l.blocks.at(b).court->court_id));
 }
 
+TEST(BuildCourtRoads, TheNextCandidateServesWhenTheNearestCrosses) {
+    CityLayout l;
+    const RoadId road = lay_road(l, {0, 0}, {60, 0});
+    const BlockId a = store_block(l, road, 0);
+    const BlockId b = store_block(l, road, 24);
+    place_worked_example(l, a, 3);
+    Parcel blocker;
+    blocker.footprint = {P(19, 10), P(23, 10), P(23, 20), P(19, 20)};
+    blocker.block = a;
+    l.parcels[ParcelId{1000}] = blocker;
+    lay_road(l, {30, 20}, {30, 25});  // its end (30, 25) is 8.06 from the spine's end (34, 32)
+    place_worked_example(l, b, 1);
+    const std::uint32_t court = l.blocks.at(b).court->court_id;
+    ASSERT_TRUE(l.court_connectors.contains(court));
+    using S = std::pair<WorldTile, WorldTile>;
+    EXPECT_EQ(segments_of(l, l.court_connectors.at(court)), (std::vector<S>{{{34, 32}, {30, 25}}}));
+}
+
+TEST(BuildCourtRoads, ACoincidingDeadEndIsNoCandidate) {
+    CityLayout l;
+    const RoadId road = lay_road(l, {0, 0}, {60, 0});
+    lay_road(l, {0, 40}, {20, 40});
+    const BlockId a = store_block(l, road, 0);
+    place_worked_example(l, a, 1);
+    // A second court whose spine ends exactly where the first one's does: at
+    // distance 0 it would win and join nothing; the road behind serves instead.
+    const BlockId b = store_block(l, road, 30);
+    l.blocks.at(b).court = Court{{P(40, 0), P(10, 32)}, {}, 500, road, 4};
+    build_court_roads(l, a, 2);
+    const std::uint32_t court = l.blocks.at(a).court->court_id;
+    ASSERT_TRUE(l.court_connectors.contains(court));
+    using S = std::pair<WorldTile, WorldTile>;
+    EXPECT_EQ(segments_of(l, l.court_connectors.at(court)), (std::vector<S>{{{10, 32}, {10, 40}}}));
+}
+
 TEST(NearestRoadNode, PlainNodesOnlyNotOnTheSameTile) {
     CityLayout l;
     lay_road(l, {0, 0}, {10, 0});
