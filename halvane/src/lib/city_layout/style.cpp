@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halvane/src/lib/utils/clamp.hpp"
 #include "platform/numeric.hpp"
 
 namespace halvane::city_layout {
 namespace {
 
 // NaN passes through, as the weights promise.
-float clamp01(float v) {
-    if (std::isnan(v)) return v;
-    return std::clamp(v, 0.0f, 1.0f);
-}
+float clamp01(float v) { return clamp_keep_nan(v, 0.0f, 1.0f); }
 
 }  // namespace
 
