@@ -156,37 +156,38 @@ TEST(BuildCourtRoads, ConnectsToANearbyCourtsDeadEnd) {
     EXPECT_EQ(testing::layout_invariant_faults(l), "");
 }
 
-TEST(BuildCourtRoads, SkipsCandidatesThroughAFootprint) {
+// Block a's courts on both sides, block b beside it still without a court,
+// and a parcel footprint across the line from b's lane end to a's.
+struct BlockedCourts {
     CityLayout l;
-    const RoadId road = lay_road(l, {0, 0}, {60, 0});
-    const BlockId a = store_block(l, road, 0);
-    const BlockId b = store_block(l, road, 24);
-    place_worked_example(l, a, 3);
-    // A parcel whose footprint sits across the straight line to (20, 16).
-    Parcel blocker;
-    blocker.footprint = {P(19, 10), P(23, 10), P(23, 20), P(19, 20)};
-    blocker.block = a;
-    l.parcels[ParcelId{1000}] = blocker;
-    place_worked_example(l, b, 1);
-    EXPECT_FALSE(l.court_connectors.contains(l.blocks.at(b).court->court_id));
+    RoadId road;
+    BlockId a, b;
+    BlockedCourts() {
+        road = lay_road(l, {0, 0}, {60, 0});
+        a = store_block(l, road, 0);
+        b = store_block(l, road, 24);
+        place_worked_example(l, a, 3);
+        Parcel blocker;
+        blocker.footprint = {P(19, 10), P(23, 10), P(23, 20), P(19, 20)};
+        blocker.block = a;
+        l.parcels[ParcelId{1000}] = blocker;
+    }
+};
+
+TEST(BuildCourtRoads, SkipsCandidatesThroughAFootprint) {
+    BlockedCourts t;
+    place_worked_example(t.l, t.b, 1);
+    EXPECT_FALSE(t.l.court_connectors.contains(t.l.blocks.at(t.b).court->court_id));
 }
 
 TEST(BuildCourtRoads, TheNextCandidateServesWhenTheNearestCrosses) {
-    CityLayout l;
-    const RoadId road = lay_road(l, {0, 0}, {60, 0});
-    const BlockId a = store_block(l, road, 0);
-    const BlockId b = store_block(l, road, 24);
-    place_worked_example(l, a, 3);
-    Parcel blocker;
-    blocker.footprint = {P(19, 10), P(23, 10), P(23, 20), P(19, 20)};
-    blocker.block = a;
-    l.parcels[ParcelId{1000}] = blocker;
-    lay_road(l, {30, 20}, {30, 25});  // its end (30, 25) is 8.06 from the spine's end (34, 32)
-    place_worked_example(l, b, 1);
-    const std::uint32_t court = l.blocks.at(b).court->court_id;
-    ASSERT_TRUE(l.court_connectors.contains(court));
+    BlockedCourts t;
+    lay_road(t.l, {30, 20}, {30, 25});  // its end (30, 25) is 8.06 from b's spine end (34, 32)
+    place_worked_example(t.l, t.b, 1);
+    const std::uint32_t court = t.l.blocks.at(t.b).court->court_id;
+    ASSERT_TRUE(t.l.court_connectors.contains(court));
     using S = std::pair<WorldTile, WorldTile>;
-    EXPECT_EQ(segments_of(l, l.court_connectors.at(court)), (std::vector<S>{{{34, 32}, {30, 25}}}));
+    EXPECT_EQ(segments_of(t.l, t.l.court_connectors.at(court)), (std::vector<S>{{{34, 32}, {30, 25}}}));
 }
 
 TEST(BuildCourtRoads, ACoincidingDeadEndIsNoCandidate) {

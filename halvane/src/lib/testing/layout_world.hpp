@@ -1,32 +1,17 @@
 #pragma once
-// Small hand-made worlds for the city layout's tests and benchmarks: land
-// everywhere unless a test paints sea, lake or river cells; no detail noise
-// unless asked for.
+// Small hand-made worlds for the city layout's tests: land everywhere unless
+// a test paints sea, lake or river cells; no detail noise unless asked for.
 
 #include <cstdint>
 #include <memory>
 
 #include "corvale/src/world/generated_world.hpp"
+#include "halvane/src/lib/testing/fixtures.hpp"
 
 namespace halvane::testing {
 
-// Land value in 1/1024 steps: 1.0 is land, 0.0 water (threshold 0.5).
 inline corvale::GeneratedWorld layout_world(std::uint32_t width, std::uint32_t height, std::uint32_t chunk_size) {
-    corvale::GeneratedWorld w;
-    const std::size_t cells = std::size_t{width} * height;
-    w.land_value.codes.assign(cells, std::uint16_t{1024});
-    w.land_value.offset = 0.0f;
-    w.land_value.step = 1.0f / 1024.0f;
-    w.width = width;
-    w.height = height;
-    w.generation_width = width;
-    w.generation_height = height;
-    w.chunk_size = chunk_size;
-    w.water_level_threshold = 0.5f;
-    w.reconstruction.water_level_threshold = 0.5f;
-    w.reconstruction.noise_strength = 0.0;
-    w.lake_depth_cells = cells;
-    return w;
+    return *small_world(width, height, [](std::uint32_t, std::uint32_t) { return true; }, {}, chunk_size);
 }
 
 inline std::uint32_t cell_index(const corvale::GeneratedWorld& w, std::uint32_t x, std::uint32_t y) {
