@@ -31,6 +31,21 @@ void credit_account(Accounts& accounts, const Owner& owner, std::int64_t amount,
     if (counts_as_income && amount > 0) accounts.income[owner] += amount;
 }
 
+std::int64_t balance_of(const Accounts& accounts, const Owner& owner) {
+    auto it = accounts.balances.find(owner);
+    return it == accounts.balances.end() ? 0 : it->second;
+}
+
+platform::Status transfer(Accounts& accounts, const Owner& payer, const Owner& payee, std::int64_t amount) {
+    const std::int64_t balance = balance_of(accounts, payer);
+    if (balance < amount) {
+        return platform::fail(fmt::format("actor {} has {} but needs {} to pay {}", payer, balance, amount, payee));
+    }
+    credit_account(accounts, payer, -amount, false);
+    credit_account(accounts, payee, amount, false);
+    return {};
+}
+
 std::int64_t close_account(Accounts& accounts, HouseholdId household) {
     const Owner owner = household_owner(household);
     accounts.income.erase(owner);

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "halvane/src/lib/utils/ids.hpp"
+#include "platform/error.hpp"
 
 namespace halvane {
 
@@ -37,6 +38,14 @@ struct Accounts {
 // Adds a signed amount; a debit never takes the balance below zero (the
 // excess is lost). A positive flagged credit also adds to `income`.
 void credit_account(Accounts& accounts, const Owner& owner, std::int64_t amount, bool counts_as_income);
+
+// The owner's balance, 0 without an account.
+std::int64_t balance_of(const Accounts& accounts, const Owner& owner);
+
+// Moves `amount` from payer to payee when the payer's balance covers it
+// (no income recorded); otherwise changes nothing and fails with
+// "actor {payer} has {balance} but needs {amount} to pay {payee}".
+platform::Status transfer(Accounts& accounts, const Owner& payer, const Owner& payee, std::int64_t amount);
 
 // Removes the household's entries and returns the balance it held (0 when none).
 std::int64_t close_account(Accounts& accounts, HouseholdId household);

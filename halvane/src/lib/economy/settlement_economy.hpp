@@ -21,6 +21,23 @@ struct Loan {
     friend bool operator==(const Loan&, const Loan&) = default;
 };
 
+// Money that entered or left the ledger during the current day update, by
+// cause. Everything else that moves money is a transfer between accounts.
+struct MoneyFlows {
+    // Created.
+    std::int64_t producer_sales = 0;  // goods bought into the common store
+    std::int64_t surplus_sales = 0;   // the government's sale of surplus stock
+    // Destroyed.
+    std::int64_t input_purchases = 0;    // inputs taken from the common store
+    std::int64_t food_purchases = 0;     // household food paid under private property
+    std::int64_t food_aid = 0;           // the government's food aid
+    std::int64_t reserve_purchases = 0;  // food bought for the public reserve
+
+    std::int64_t created() const { return producer_sales + surplus_sales; }
+    std::int64_t destroyed() const { return input_purchases + food_purchases + food_aid + reserve_purchases; }
+    friend bool operator==(const MoneyFlows&, const MoneyFlows&) = default;
+};
+
 struct SettlementEconomy {
     Accounts accounts;
     std::map<BusinessId, Business> businesses;
@@ -40,6 +57,7 @@ struct SettlementEconomy {
     std::map<std::uint32_t, Owner> parcel_owners;     // ParcelId -> owner of the land
     std::map<std::uint32_t, Owner> footprint_owners;  // cleared footprint id -> owner
     std::map<std::uint64_t, float> shortages;         // good index -> smoothed unmet share
+    MoneyFlows money_flows;                           // of the current day update
     friend bool operator==(const SettlementEconomy&, const SettlementEconomy&) = default;
 };
 

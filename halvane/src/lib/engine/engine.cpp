@@ -8,6 +8,7 @@
 
 #include "corvale/src/resources/output.hpp"
 #include "halvane/src/lib/diplomacy/relations.hpp"
+#include "pellmark/src/business_kinds.hpp"
 
 namespace halvane {
 namespace {
@@ -59,6 +60,10 @@ platform::Result<HalvaneEngine> new_engine(std::shared_ptr<const corvale::Genera
                                            std::shared_ptr<const BusinessKindSet> business_kinds,
                                            const std::vector<pellmark::CivilisationDef>& civilisations,
                                            std::uint64_t seed) {
+    // A kind naming an unknown good would reach the daily economy's lookups.
+    if (auto named = pellmark::check_business_kinds_against_goods(*business_kinds, *goods); !named) {
+        return platform::fail(named.error());
+    }
     if (auto sites = check_business_sites(*business_kinds, *world); !sites) return platform::fail(sites.error());
     // Caught here: two civilisations with one id would otherwise meet later
     // as a civilisation "toward itself".

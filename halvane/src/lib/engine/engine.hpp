@@ -11,6 +11,7 @@
 #include "halvane/src/lib/colonization/colonization_standin.hpp"
 #include "halvane/src/lib/diplomacy/civilisation.hpp"
 #include "halvane/src/lib/diplomacy/diplomacy_state.hpp"
+#include "halvane/src/lib/economy/definition_sets.hpp"
 #include "halvane/src/lib/settlement/settlement.hpp"
 #include "halvane/src/lib/trade/trade_standin.hpp"
 #include "halvane/src/lib/utils/sim_rng.hpp"
@@ -22,9 +23,6 @@
 #include "platform/error.hpp"
 
 namespace halvane {
-
-using GoodSet = pellmark::DefinitionSet<pellmark::GoodDef>;
-using BusinessKindSet = pellmark::DefinitionSet<pellmark::BusinessKindDef>;
 
 struct HalvaneEngine {
     std::shared_ptr<const corvale::GeneratedWorld> world;
@@ -45,9 +43,9 @@ struct HalvaneEngine {
 // known to the world; the first miss is the error.
 platform::Status check_business_sites(const BusinessKindSet& kinds, const corvale::GeneratedWorld& world);
 
-// Builds the engine: checks the business sites, refuses duplicate
-// civilisation ids and worlds whose tiles do not fit in i32, then registers
-// the civilisations in order.
+// Builds the engine: checks that every good a kind names is loaded, checks
+// the business sites, refuses duplicate civilisation ids and worlds whose
+// tiles do not fit in i32, then registers the civilisations in order.
 platform::Result<HalvaneEngine> new_engine(std::shared_ptr<const corvale::GeneratedWorld> world,
                                            std::shared_ptr<const GoodSet> goods,
                                            std::shared_ptr<const BusinessKindSet> business_kinds,

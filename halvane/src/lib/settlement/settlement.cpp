@@ -19,12 +19,6 @@ std::int32_t rounded_tiles(float v) { return static_cast<std::int32_t>(platform:
 
 }  // namespace
 
-bool runs_on(const SystemCadence& cadence, std::uint64_t day) {
-    if (!cadence.period) return true;
-    if (*cadence.period == 0) return day == 0;
-    return day % *cadence.period == 0;
-}
-
 DeathTable build_death_table() {
     DeathTable table{};
     for (std::size_t b = 0; b < table.size(); ++b) {

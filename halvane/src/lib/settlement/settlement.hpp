@@ -11,23 +11,18 @@
 #include <utility>
 #include <vector>
 
+#include "halvane/src/lib/economy/institutions.hpp"
 #include "halvane/src/lib/economy/settlement_economy.hpp"
 #include "halvane/src/lib/population/population.hpp"
 #include "halvane/src/lib/settlement/city_layout_standin.hpp"
+#include "halvane/src/lib/systems/employment.hpp"
+#include "halvane/src/lib/utils/cadence.hpp"
 #include "halvane/src/lib/utils/ids.hpp"
 #include "halvane/src/lib/utils/position.hpp"
 #include "pellmark/src/civilisation_def.hpp"
 
 namespace halvane {
 
-// An optional period in days: none runs every day, p > 0 on multiples of p,
-// 0 only on day 0.
-struct SystemCadence {
-    std::optional<std::uint32_t> period;
-    friend bool operator==(const SystemCadence&, const SystemCadence&) = default;
-};
-
-bool runs_on(const SystemCadence& cadence, std::uint64_t day);
 
 // Age bands (rows) by condition columns: daily chance of death.
 using DeathTable = std::array<std::array<double, 4>, 13>;
@@ -51,34 +46,10 @@ struct DemographyState {
     friend bool operator==(const DemographyState&, const DemographyState&) = default;
 };
 
-struct EmploymentState {
-    SystemCadence cadence;
-    std::optional<std::uint64_t> employment_fingerprint;
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> hiring_order_key;
-    std::vector<BusinessId> hiring_order;
-    friend bool operator==(const EmploymentState&, const EmploymentState&) = default;
-};
-
 struct ConstructionPlan {
     SystemCadence cadence;
     std::vector<std::uint64_t> financing_order;  // business kind positions
     friend bool operator==(const ConstructionPlan&, const ConstructionPlan&) = default;
-};
-
-enum class TaxBase : std::uint8_t { Income, Production, Head };
-enum class LandAccess : std::uint8_t { Private, Communal, LordGranted, StateAllocated };
-enum class PropertyRegime : std::uint8_t { Private, Communal, StateOwned };
-enum class LaborRegime : std::uint8_t { FreeWage, Corvee, Communal };
-
-struct Institutions {
-    float market_freedom = 0.0f;
-    float redistribution = 0.0f;
-    float tax_rate = 0.0f;
-    TaxBase tax_base = TaxBase::Production;
-    LandAccess land_access = LandAccess::Communal;
-    PropertyRegime property = PropertyRegime::Communal;
-    LaborRegime labor = LaborRegime::Communal;
-    friend bool operator==(const Institutions&, const Institutions&) = default;
 };
 
 struct ColonisationPolicy {

@@ -96,16 +96,16 @@ TEST(SettlementNew, DeathTable) {
 
 TEST(SettlementNew, Cadences) {
     const Settlement s = settlement_new(SettlementId{0}, 0, 0, 0, 16, Population{}, founding());
-    for (std::uint64_t day : {0u, 30u, 60u}) EXPECT_TRUE(runs_on(s.taxation_cadence, day)) << day;
-    for (std::uint64_t day : {1u, 29u, 31u}) EXPECT_FALSE(runs_on(s.taxation_cadence, day)) << day;
+    for (std::uint64_t day : {0u, 30u, 60u}) EXPECT_TRUE(is_due(s.taxation_cadence, day)) << day;
+    for (std::uint64_t day : {1u, 29u, 31u}) EXPECT_FALSE(is_due(s.taxation_cadence, day)) << day;
     for (const SystemCadence* c : {&s.production_cadence, &s.consumption_cadence, &s.layout_cadence, &s.bank_cadence,
                                    &s.market_cadence, &s.demography.cadence, &s.employment.cadence,
                                    &s.construction.cadence}) {
         EXPECT_FALSE(c->period);
-        EXPECT_TRUE(runs_on(*c, 17));
+        EXPECT_TRUE(is_due(*c, 17));
     }
-    EXPECT_TRUE(runs_on(SystemCadence{0}, 0));
-    EXPECT_FALSE(runs_on(SystemCadence{0}, 1));
+    EXPECT_TRUE(is_due(SystemCadence{0}, 0));
+    EXPECT_FALSE(is_due(SystemCadence{0}, 1));
 }
 
 TEST(SettlementNewDeathTest, ChunkSizeLimits) {

@@ -79,6 +79,9 @@ void dump_economy(Out& o, const SettlementEconomy& e) {
     }
     for (const auto& [p, owner] : e.parcel_owners) o.put("parcel_owner", fmt::format("{} {}", p, owner));
     for (const auto& [p, owner] : e.footprint_owners) o.put("footprint_owner", fmt::format("{} {}", p, owner));
+    const MoneyFlows& m = e.money_flows;
+    o.put("money_flows", fmt::format("{} {} {} {} {} {}", m.producer_sales, m.surplus_sales, m.input_purchases,
+                                     m.food_purchases, m.food_aid, m.reserve_purchases));
     o.put("economy", fmt::format("{} {} {} {} {} [{}] {}", e.public_spending, e.land_sales, f32(e.food_reserve),
                                  e.next_business_id, e.next_loan_id, fmt::join(e.site_queue, ","), e.buildings_revision));
     o.line();
@@ -122,7 +125,12 @@ std::string dump_settlement(const Settlement& st) {
     }
     o.line();
     const auto& e = st.employment;
-    o.put("employment", fmt::format("{} {} {} [{}]", cadence(e.cadence), opt(e.employment_fingerprint),
+    std::string fingerprint = "-";
+    if (const auto& f = e.employment_fingerprint) {
+        fingerprint = fmt::format("{},{},{},{},{},{}", f->citizens, f->adults, f->adult_id_sum, f->businesses,
+                                  f->operating_businesses, f->job_entries);
+    }
+    o.put("employment", fmt::format("{} {} {} [{}]", cadence(e.cadence), fingerprint,
                                     e.hiring_order_key ? fmt::format("{},{}", e.hiring_order_key->first,
                                                                      e.hiring_order_key->second)
                                                        : std::string("-"),

@@ -1,0 +1,225 @@
+#include "halvane/src/lib/economy/market.hpp"
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "halvane/src/lib/utils/clamp.hpp"
+#include "platform/numeric.hpp"
+
+namespace halvane {
+namespace {
+
+using platform::nan_max;
+using platform::nan_min;
+
+struct Sale {
+    std::size_t good;
+    Owner seller;
+    float quantity;
+};
+
+struct Request {
+    Owner buyer;
+    BusinessId business;
+    float quantity;
+};
+
+float value_or_zero(const std::map<std::uint64_t, float>& m, std::uint64_t key) {
+    auto it = m.find(key);
+    return it == m.end() ? 0.0f : it->second;
+}
+
+void smooth(float& average, float observed) {
+    average = kShortageKeep * average + kShortageWeight * clamp_min_max(observed, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+float spoilage_rate(std::string_view good_id) {
+    if (good_id == "flour") return 0.004f;
+    if (good_id == "grain") return 0.0008f;
+    if (good_id == "food") return 0.002f;
+    if (good_id == "wood") return 0.00005f;
+    return 0.0002f;
+}
+
+float stock_target(const pellmark::GoodDef& good, float daily_demand) {
+    float days = 14.0f;
+    float floor = 20.0f;
+    switch (good.category) {
+        case pellmark::GoodCategory::Raw:
+            days = good.id == "wood" ? 180.0f : 365.0f;
+            floor = good.id == "wood" ? 250.0f : 100.0f;
+            break;
+        case pellmark::GoodCategory::Intermediate:
+            days = 60.0f;
+            floor = 40.0f;
+            break;
+        case pellmark::GoodCategory::Final: break;
+    }
+    return nan_max(days * daily_demand, floor);
+}
+
+float current_price(const SettlementEconomy& economy, const GoodSet& goods, std::size_t good) {
+    auto it = economy.prices.find(good);
+    return it == economy.prices.end() ? goods[good].base_price : it->second;
+}
+
+void run_market(SettlementEconomy& economy, std::size_t citizens, const Institutions& institutions,
+                SettlementId settlement, const GoodSet& goods, const BusinessKindSet& kinds) {
+    const float people = static_cast<float>(citizens);
+    const float freedom = institutions.market_freedom;
+    const std::optional<std::size_t> food = goods.position("food");
+    const std::size_t n = goods.size();
+
+    // The citizens' own daily demand of each good.
+    std::vector<float> own_demand(n);
+    for (std::size_t g = 0; g < n; ++g) {
+        own_demand[g] = (food && g == *food) ? kFoodPerPerson * people : people * goods[g].daily_demand_per_capita;
+    }
+
+    // 1-2. Spoilage.
+    for (auto& [g, q] : economy.stocks) q = q * (1.0f - spoilage_rate(goods[g].id));
+    for (auto& [id, business] : economy.businesses) {
+        for (auto& [g, q] : business.stock) q = q * (1.0f - spoilage_rate(goods[g].id));
+        std::erase_if(business.stock, [](const auto& e) { return e.second <= std::numeric_limits<float>::epsilon(); });
+    }
+
+    // 3. The day's demand.
+    std::map<std::uint64_t, float> demand;
+    for (const auto& [id, business] : economy.businesses) {
+        if (!is_operating(business)) continue;
+        const float workers = static_cast<float>(static_cast<std::uint16_t>(business.workers.size()));
+        for (const auto& [good, q] : kinds[business.kind].inputs) {
+            if (auto g = goods.position(good)) demand[*g] += workers * q;
+        }
+    }
+    for (const auto& [id, business] : economy.businesses) {
+        if (!business.construction) continue;
+        for (const auto& [g, q] : business.construction->materials_due) {
+            if (goods[g].construction_demand) demand[g] += q;
+        }
+    }
+    if (food) demand[*food] += kFoodPerPerson * people;
+    for (std::size_t g = 0; g < n; ++g) {
+        if (food && g == *food) continue;
+        const float d = own_demand[g];
+        if (d > 0.0f) demand[g] += d;
+    }
+    auto target = [&](std::size_t g) { return stock_target(goods[g], value_or_zero(demand, g)); };
+
+    // 4. What the store lacks to reach its targets.
+    std::vector<float> shortfall(n);
+    for (std::size_t g = 0; g < n; ++g) shortfall[g] = nan_max(target(g) - value_or_zero(economy.stocks, g), 0.0f);
+
+    // 5. Producer sales, at the previous run's prices.
+    std::vector<Sale> sales;
+    for (auto& [id, business] : economy.businesses) {
+        if (!is_operating(business)) continue;
+        const auto& output = kinds[business.kind].output_good;
+        if (!output) continue;
+        const auto o = goods.position(*output);
+        if (!o) continue;
+        float& held = business.stock[*o];
+        const float sold = nan_min(held, shortfall[*o]);
+        held -= sold;
+        if (sold > 0.0f) {
+            sales.push_back(Sale{*o, business.owner, sold});
+            shortfall[*o] -= sold;
+        }
+    }
+    for (const Sale& sale : sales) {
+        economy.stocks[sale.good] += sale.quantity;
+        if (sale.seller.index() == 2 && institutions.labor != LaborRegime::FreeWage) continue;
+        const auto pay =
+            platform::round_to<std::int64_t>(sale.quantity * current_price(economy, goods, sale.good) * freedom);
+        if (pay > 0) {
+            credit_account(economy.accounts, sale.seller, pay, true);
+            economy.money_flows.producer_sales += pay;
+        }
+    }
+
+    // 6. Prices from demand and stock.
+    for (std::size_t g = 0; g < n; ++g) {
+        const float ratio =
+            nan_max(14.0f * value_or_zero(demand, g), 5.0f) / nan_max(value_or_zero(economy.stocks, g), 1.0f);
+        economy.prices[g] = clamp_min_max(ratio, 0.5f, 3.0f) * goods[g].base_price;
+    }
+
+    // 7. Input purchases by businesses, each good in turn.
+    std::vector<Request> requests;
+    for (const auto& [g, total] : demand) {
+        const float cd = own_demand[g];
+        const float b = nan_max(total - cd, 0.0f);
+        if (!(b > 0.0f)) {
+            if (!(cd > 0.0f)) economy.shortages[g] = kShortageKeep * economy.shortages[g];
+            continue;
+        }
+        const float fill = nan_min(value_or_zero(economy.stocks, g) / b, 1.0f);
+        smooth(economy.shortages[g], 1.0f - fill);
+        const float unit = current_price(economy, goods, g) * freedom;
+
+        requests.clear();
+        for (const auto& [id, business] : economy.businesses) {
+            for (const auto& [good, q] : kinds[business.kind].inputs) {
+                const auto gi = goods.position(good);
+                if (!gi || *gi != g) continue;
+                // Only the first entry naming the good counts.
+                const float need = static_cast<float>(static_cast<std::uint16_t>(business.workers.size())) * q;
+                if (need > 0.0f) requests.push_back(Request{business.owner, id, need * fill});
+                break;
+            }
+        }
+        for (Request& r : requests) {
+            if (r.buyer.index() != 2) {
+                const auto cost = platform::saturating_cast<std::int64_t>(std::ceil(r.quantity * unit));
+                if (cost > 0) {
+                    const std::int64_t balance = balance_of(economy.accounts, r.buyer);
+                    const std::int64_t paid = std::min(std::max<std::int64_t>(balance, 0), cost);
+                    if (balance > 0) {
+                        credit_account(economy.accounts, r.buyer, -paid, false);
+                        economy.money_flows.input_purchases += paid;
+                    }
+                    r.quantity = static_cast<float>(paid) * r.quantity / static_cast<float>(cost);
+                }
+            }
+            float& store = economy.stocks[g];
+            const float taken = nan_min(store, r.quantity);
+            store -= taken;
+            if (auto it = economy.businesses.find(r.business); it != economy.businesses.end()) {
+                it->second.stock[g] += taken;
+            }
+        }
+    }
+
+    // 8. The citizens' consumption of everything but food, free of charge.
+    for (std::size_t g = 0; g < n; ++g) {
+        if (food && g == *food) continue;
+        const float d = own_demand[g];
+        if (!(d > 0.0f)) continue;
+        float& store = economy.stocks[g];
+        const float used = nan_min(store, d);
+        store -= used;
+        smooth(economy.shortages[g], 1.0f - used / d);
+    }
+
+    // 9. The government sells half of every surplus out of the settlement.
+    if (institutions.property == PropertyRegime::StateOwned || institutions.labor == LaborRegime::Communal) {
+        for (std::size_t g = 0; g < n; ++g) {
+            const float surplus = nan_max(value_or_zero(economy.stocks, g) - target(g), 0.0f);
+            if (!(surplus > 0.0f)) continue;
+            float& store = economy.stocks[g];
+            const float removed = nan_min(store, 0.5f * surplus);
+            store -= removed;
+            const auto revenue = platform::round_to<std::int64_t>(removed * goods[g].base_price);
+            if (revenue > 0) {
+                credit_account(economy.accounts, government_owner(settlement), revenue, false);
+                economy.money_flows.surplus_sales += revenue;
+            }
+        }
+    }
+}
+
+}  // namespace halvane

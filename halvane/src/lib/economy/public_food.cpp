@@ -1,0 +1,133 @@
+#include "halvane/src/lib/economy/public_food.hpp"
+
+#include <cmath>
+
+#include "halvane/src/lib/economy/market.hpp"
+#include "halvane/src/lib/utils/clamp.hpp"
+#include "platform/numeric.hpp"
+
+namespace halvane {
+namespace {
+
+using platform::nan_max;
+using platform::nan_min;
+
+constexpr float kHungerThreshold = 0.02f;
+constexpr float kHungerRecovery = 0.5f;
+constexpr float kReserveTargetDays = 14.0f;
+constexpr float kLargestReservePurchase = 5.0f;
+constexpr std::int64_t kGovernmentKeeps = 500;
+
+std::int64_t money_ceil(float v) { return platform::saturating_cast<std::int64_t>(std::ceil(v)); }
+
+}  // namespace
+
+void supply_household_food(SettlementEconomy& economy, FoodReserveClock clock, const Population& population,
+                           const Institutions& institutions, SettlementId settlement, const GoodSet& goods) {
+    const auto food = goods.position("food");
+    if (!food) return;
+    const float people = static_cast<float>(population.citizens.size());
+    const Owner government = government_owner(settlement);
+
+    if (!clock.reserve_seeded) {
+        economy.stocks[*food] += people * kFoodPerPerson * static_cast<float>(clock.reserve_days);
+        clock.reserve_seeded = true;
+    }
+    const float p = current_price(economy, goods, *food);
+    economy.food_shortfall.clear();
+
+    const float total = people * kFoodPerPerson;
+    float& store = economy.stocks[*food];
+    const float coverage = total > 0.0f ? nan_min(store / total, 1.0f) : 1.0f;
+    float& shortage = economy.shortages[*food];
+    shortage = kShortageKeep * shortage + kShortageWeight * clamp_min_max(1.0f - coverage, 0.0f, 1.0f);
+
+    const bool paying = clock.reserve_days == 0 && institutions.labor == LaborRegime::FreeWage &&
+                        institutions.property != PropertyRegime::StateOwned;
+    const float s = paying ? institutions.market_freedom : 0.0f;
+    const float u = s * p;
+
+    for (const auto& [id, household] : population.households) {
+        if (household.members.empty()) continue;
+        const Owner owner = household_owner(id);
+        const float need = kFoodPerPerson * static_cast<float>(household.members.size());
+        const float share = need * coverage;
+        const float free = share * (1.0f - s);
+        const float payable = share - free;
+
+        const std::int64_t balance = std::max<std::int64_t>(balance_of(economy.accounts, owner), 0);
+        float q = u > 0.0f ? nan_min(static_cast<float>(balance) / u, payable) : payable;
+        const std::int64_t cost = money_ceil(u * q);
+        if (cost > 0) {
+            const std::int64_t paid = std::min(balance, cost);
+            if (balance > 0) {
+                credit_account(economy.accounts, owner, -paid, false);
+                if (institutions.property != PropertyRegime::Private) {
+                    credit_account(economy.accounts, government, paid, false);
+                } else {
+                    economy.money_flows.food_purchases += paid;
+                }
+            }
+            q = q * static_cast<float>(paid) / static_cast<float>(cost);
+        }
+        float taken = nan_min(store, free + q);
+        store -= taken;
+
+        const float aid = nan_max(share - taken, 0.0f) * institutions.redistribution;
+        if (aid > 0.0f) {
+            const std::int64_t aid_cost = money_ceil(aid * p);
+            auto gov = economy.accounts.balances.find(government);
+            if (aid_cost > 0 && gov != economy.accounts.balances.end() && gov->second > 0) {
+                std::int64_t spent = std::min(gov->second, aid_cost);
+                const float bought = aid * static_cast<float>(spent) / static_cast<float>(aid_cost);
+                const float extra = nan_min(store, bought);
+                // Aid pays only for the food the store could deliver.
+                if (extra < bought) spent = std::min(spent, money_ceil(extra * p));
+                if (spent > 0) {
+                    credit_account(economy.accounts, government, -spent, false);
+                    economy.public_spending += spent;
+                    economy.money_flows.food_aid += spent;
+                }
+                store -= extra;
+                taken += extra;
+            }
+        }
+
+        float short_of = nan_max(need - taken, 0.0f);
+        if (short_of > 0.0f && economy.food_reserve > 0.0f) {
+            const float r = nan_min(short_of, economy.food_reserve);
+            economy.food_reserve -= r;
+            short_of = nan_max(need - (taken + r), 0.0f);
+        }
+        economy.food_shortfall[id] = short_of;
+        float& hunger = economy.hunger[id];
+        if (short_of > kHungerThreshold * need) {
+            hunger += short_of / need;
+        } else {
+            hunger = nan_max(hunger - kHungerRecovery, 0.0f);
+        }
+    }
+
+    if (p > 0.0f) {
+        const float target = people * kFoodPerPerson * kReserveTargetDays;
+        const float deficit = nan_max(target - economy.food_reserve, 0.0f);
+        if (deficit > 0.0f) {
+            const float buy = nan_min(deficit, kLargestReservePurchase);
+            const std::int64_t cost = money_ceil(buy * p);
+            auto gov = economy.accounts.balances.find(government);
+            if (cost > 0 && gov != economy.accounts.balances.end()) {
+                const std::int64_t spend = std::min(std::max<std::int64_t>(gov->second - kGovernmentKeeps, 0), cost);
+                if (spend > 0) {
+                    credit_account(economy.accounts, government, -spend, false);
+                    economy.food_reserve += buy * static_cast<float>(spend) / static_cast<float>(cost);
+                    economy.public_spending += spend;
+                    economy.money_flows.reserve_purchases += spend;
+                }
+            }
+        }
+    }
+
+    if (clock.reserve_days > 0) --clock.reserve_days;
+}
+
+}  // namespace halvane

@@ -1,0 +1,73 @@
+#include "halvane/src/lib/settlement/day_update.hpp"
+
+#include "halvane/src/lib/economy/bank.hpp"
+#include "halvane/src/lib/economy/market.hpp"
+#include "halvane/src/lib/economy/production.hpp"
+#include "halvane/src/lib/economy/public_food.hpp"
+#include "halvane/src/lib/settlement/day_steps_standin.hpp"
+#include "halvane/src/lib/settlement/departures.hpp"
+#include "halvane/src/lib/systems/employment.hpp"
+#include "halvane/src/lib/systems/wages.hpp"
+#include "platform/log.hpp"
+
+namespace halvane {
+namespace {
+
+constexpr const char* kTarget = "halvane::lib::settlement";
+
+void log_step_error(const char* what, const platform::Error& error, SettlementId id) {
+    platform::log::error(kTarget, fmt::format("{}: {}", what, error.full()), {{"settlement_id", id.value}});
+}
+
+}  // namespace
+
+void give_starting_stock(Settlement& settlement, const GoodSet& goods) {
+    if (settlement.starting_stock_applied) return;
+    for (std::size_t g = 0; g < goods.size(); ++g) {
+        const float stock = goods[g].starting_stock_per_settlement;
+        if (stock > 0.0f) settlement.economy.stocks[g] = stock;
+    }
+    settlement.starting_stock_applied = true;
+}
+
+void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rng, const GoodSet& goods,
+                           const BusinessKindSet& kinds, const corvale::GeneratedWorld& world) {
+    Settlement& s = settlement;
+    SettlementEconomy& economy = s.economy;
+    economy.money_flows = {};
+
+    give_starting_stock(s, goods);
+    if (is_due(s.employment.cadence, day)) run_employment(s.employment, economy, s.population, kinds);
+    if (is_due(s.production_cadence, day)) run_production(economy, goods, kinds);
+    if (is_due(s.consumption_cadence, day)) {
+        run_market(economy, s.population.citizens.size(), s.institutions, s.id, goods, kinds);
+    }
+    if (s.institutions.labor == LaborRegime::FreeWage) pay_wages(economy, s.population, s.institutions, goods, kinds);
+    if (is_due(s.bank_cadence, day)) run_bank(economy, day, s.population, kinds);
+    if (is_due(s.market_cadence, day)) {
+        supply_household_food(economy, FoodReserveClock{s.food_reserve_days, s.food_reserve_started}, s.population,
+                              s.institutions, s.id, goods);
+    }
+    if (day >= s.next_survey_day) run_natural_site_survey_standin(s, day, kinds, world);
+    // Financing and the layout both see the survey as it stood after the survey step.
+    const NaturalSiteSurvey survey = s.natural_sites;
+    if (is_due(s.construction.cadence, day)) {
+        run_construction_progress_standin(s, day, goods, kinds);
+        run_business_financing_standin(s, day, goods, kinds, survey);
+    }
+    if (is_due(s.layout_cadence, day)) {
+        if (auto placed = place_settlement_buildings_standin(s, day, goods, kinds, world, survey); !placed) {
+            log_step_error("Error updating city layout", placed.error(), s.id);
+        }
+    }
+    if (is_due(s.taxation_cadence, day)) collect_taxes_standin(s, day, goods, kinds);
+    if (!economy.loans.empty()) service_loans(economy);
+    if (is_due(s.demography.cadence, day)) {
+        if (auto people = run_demography_standin(s, day, rng, kinds); !people) {
+            log_step_error("Error updating population", people.error(), s.id);
+        }
+    }
+    purge_departed_citizens(s, kinds);
+}
+
+}  // namespace halvane
