@@ -93,6 +93,25 @@ std::shared_ptr<const pellmark::DefinitionSet<pellmark::GoodDef>> no_goods() {
     return std::make_shared<const pellmark::DefinitionSet<pellmark::GoodDef>>();
 }
 
+pellmark::GoodDef good_def(std::string id, pellmark::GoodCategory category, float base_price,
+                           float daily_demand_per_capita) {
+    pellmark::GoodDef good;
+    good.name = id;
+    good.id = std::move(id);
+    good.category = category;
+    good.base_price = base_price;
+    good.daily_demand_per_capita = daily_demand_per_capita;
+    return good;
+}
+
+std::shared_ptr<const pellmark::DefinitionSet<pellmark::GoodDef>> goods_of(std::vector<pellmark::GoodDef> goods) {
+    pellmark::DefinitionSet<pellmark::GoodDef> set;
+    for (auto& g : goods) {
+        if (!set.insert(std::move(g))) platform::fatal("duplicate good in a test set");
+    }
+    return std::make_shared<const pellmark::DefinitionSet<pellmark::GoodDef>>(std::move(set));
+}
+
 std::shared_ptr<const pellmark::DefinitionSet<pellmark::BusinessKindDef>> kinds_of(
     std::vector<pellmark::BusinessKindDef> kinds) {
     pellmark::DefinitionSet<pellmark::BusinessKindDef> set;

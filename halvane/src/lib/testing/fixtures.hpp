@@ -45,6 +45,11 @@ pellmark::CivilisationDef civilisation_def(std::string id, std::string species, 
 pellmark::BusinessKindDef residential_kind(std::string id, std::uint16_t capacity);
 
 std::shared_ptr<const pellmark::DefinitionSet<pellmark::GoodDef>> no_goods();
+
+// A good of the category and base price (and nothing else).
+pellmark::GoodDef good_def(std::string id, pellmark::GoodCategory category, float base_price,
+                           float daily_demand_per_capita = 0.0f);
+std::shared_ptr<const pellmark::DefinitionSet<pellmark::GoodDef>> goods_of(std::vector<pellmark::GoodDef> goods);
 std::shared_ptr<const pellmark::DefinitionSet<pellmark::BusinessKindDef>> kinds_of(
     std::vector<pellmark::BusinessKindDef> kinds);
 
