@@ -1,0 +1,175 @@
+#include "halvane/src/lib/economy/bank.hpp"
+
+#include <gtest/gtest.h>
+
+#include "halvane/src/lib/testing/fixtures.hpp"
+
+namespace halvane {
+namespace {
+
+pellmark::BusinessKindDef bank_kind() {
+    pellmark::BusinessKindDef k;
+    k.id = "bank";
+    k.max_workers = 4;
+    return k;
+}
+
+Population households(std::initializer_list<std::uint16_t> ids) {
+    Population p;
+    for (std::uint16_t id : ids) p.households.emplace(HouseholdId{id}, Household{HouseholdId{id}, {}});
+    return p;
+}
+
+void add_bank(SettlementEconomy& e, std::uint16_t id, std::int64_t balance, bool operating = true) {
+    Business b;
+    b.id = BusinessId{id};
+    if (!operating) b.construction = ConstructionState{};
+    e.businesses.emplace(b.id, b);
+    if (balance > 0) credit_account(e.accounts, business_owner(b.id), balance, false);
+}
+
+Owner h(std::uint16_t id) { return household_owner(HouseholdId{id}); }
+
+struct BankCase {
+    const char* name;
+    std::int64_t bank_balance;
+    std::int64_t household_balance;
+    std::int64_t debt;  // owed to the bank on an earlier loan
+    std::int64_t want_lent;
+};
+
+TEST(Bank, BankLoansTopBalancesUpWithinTheCeilingAndTheReserve) {
+    const auto kinds = testing::kinds_of({bank_kind()});
+    const BankCase cases[] = {
+        {"empty household borrows 60", 5000, 0, 0, 60},
+        {"debt 350 leaves room for 50", 5000, 0, 350, 50},
+        {"debt 395 leaves too little", 5000, 0, 395, 0},
+        {"balance 31 does not borrow", 5000, 31, 0, 0},
+        {"balance 30 borrows 30", 5000, 30, 0, 30},
+        {"bank at 209 keeps its reserve", 209, 0, 0, 0},
+        {"bank at 210 lends 10", 210, 0, 0, 10},
+    };
+    for (const auto& c : cases) {
+        SettlementEconomy e;
+        add_bank(e, 2, c.bank_balance);
+        credit_account(e.accounts, h(1), c.household_balance, false);
+        if (c.debt > 0) e.loans.emplace(LoanId{0}, Loan{c.debt, 0, kBankLoanRate, business_owner(BusinessId{2}), h(1)});
+        e.next_loan_id = 1;
+        run_bank(e, 9, households({1}), *kinds);
+        EXPECT_EQ(e.accounts.balances.at(h(1)), c.household_balance + c.want_lent) << c.name;
+        std::int64_t owed = 0;
+        for (const auto& [id, loan] : e.loans) owed += loan.outstanding;
+        EXPECT_EQ(owed, c.debt + c.want_lent) << c.name;
+        // A top-up goes onto the existing loan; its issue day stays.
+        EXPECT_EQ(e.loans.size(), (c.debt > 0 || c.want_lent > 0) ? 1u : 0u) << c.name;
+        if (c.debt > 0) EXPECT_EQ(e.loans.at(0).issued_day, 0u) << c.name;
+    }
+}
+
+TEST(Bank, RichestOperatingBankLendsTiesToTheHigherId) {
+    const auto kinds = testing::kinds_of({bank_kind()});
+    SettlementEconomy e;
+    add_bank(e, 1, 500);
+    add_bank(e, 3, 500);
+    add_bank(e, 5, 9000, false);  // still being built
+    run_bank(e, 4, households({0}), *kinds);
+    ASSERT_EQ(e.loans.size(), 1u);
+    const Loan& loan = e.loans.begin()->second;
+    EXPECT_EQ(loan.lender, business_owner(BusinessId{3}));
+    EXPECT_EQ(loan.outstanding, 60);
+    EXPECT_EQ(loan.issued_day, 4u);
+    EXPECT_EQ(loan.daily_rate, 0.00031f);
+}
+
+TEST(Bank, HouseholdLoansComeFromTheRichestHouseholdOncePerRun) {
+    const auto kinds = testing::kinds_of({});  // no bank kind at all
+    SettlementEconomy e;
+    credit_account(e.accounts, h(5), 180, false);
+    credit_account(e.accounts, h(6), 400, false);
+    run_bank(e, 2, households({1, 2, 3, 5, 6}), *kinds);
+    // Household 6 lends 50 to household 1, then household 5 lends 30 to 2;
+    // household 3 finds no lender left.
+    ASSERT_EQ(e.loans.size(), 2u);
+    EXPECT_EQ(e.loans.at(0), (Loan{50, 2, kHouseholdLoanRate, h(6), h(1)}));
+    EXPECT_EQ(e.loans.at(1), (Loan{30, 2, kHouseholdLoanRate, h(5), h(2)}));
+    EXPECT_EQ(e.accounts.balances.at(h(6)), 350);
+    EXPECT_EQ(e.accounts.balances.at(h(5)), 150);
+    EXPECT_FALSE(e.accounts.balances.contains(h(3)));
+    // A lender never lends again while its loan runs; a debtor gets no second household loan.
+    credit_account(e.accounts, h(1), -50, false);
+    run_bank(e, 3, households({1, 2, 3, 5, 6}), *kinds);
+    EXPECT_EQ(e.loans.size(), 2u);
+}
+
+struct ServiceCase {
+    const char* name;
+    std::int64_t outstanding;
+    float rate;
+    std::int64_t borrower_balance;
+    std::int64_t want_outstanding;  // -1: repaid and removed
+    std::int64_t want_paid;
+};
+
+TEST(Bank, ServicingAddsInterestThenTakesAnInstalment) {
+    const ServiceCase cases[] = {
+        {"a borrower with 25 pays 5", 100, kBankLoanRate, 25, 95, 5},
+        {"a borrower with 20 pays nothing", 100, kBankLoanRate, 20, 100, 0},
+        {"at most 8 a day", 100, kBankLoanRate, 500, 92, 8},
+        {"a loan of 3 is repaid and removed", 3, kBankLoanRate, 100, -1, 3},
+        {"300 at the bank rate gains nothing", 300, kBankLoanRate, 0, 300, 0},
+        {"1612 at the bank rate gains nothing", 1612, kBankLoanRate, 0, 1612, 0},
+        {"1613 at the bank rate gains one", 1613, kBankLoanRate, 0, 1614, 0},
+        {"4627 between households gains nothing", 4627, kHouseholdLoanRate, 0, 4627, 0},
+        {"4628 between households gains one", 4628, kHouseholdLoanRate, 0, 4629, 0},
+    };
+    for (const auto& c : cases) {
+        SettlementEconomy e;
+        credit_account(e.accounts, h(1), c.borrower_balance, false);
+        e.loans.emplace(LoanId{7}, Loan{c.outstanding, 0, c.rate, h(2), h(1)});
+        service_loans(e);
+        if (c.want_outstanding < 0) {
+            EXPECT_TRUE(e.loans.empty()) << c.name;
+        } else {
+            ASSERT_EQ(e.loans.size(), 1u) << c.name;
+            EXPECT_EQ(e.loans.at(7).outstanding, c.want_outstanding) << c.name;
+        }
+        EXPECT_EQ(e.accounts.balances.at(h(1)), c.borrower_balance - c.want_paid) << c.name;
+        EXPECT_EQ(e.accounts.balances[h(2)], c.want_paid) << c.name;
+    }
+}
+
+TEST(Bank, ABorrowerWhoIsAlsoTheLenderStillShrinksTheLoan) {
+    SettlementEconomy e;
+    credit_account(e.accounts, h(1), 100, false);
+    e.loans.emplace(LoanId{0}, Loan{30, 0, kHouseholdLoanRate, h(1), h(1)});
+    service_loans(e);
+    EXPECT_EQ(e.loans.at(0).outstanding, 22);
+    EXPECT_EQ(e.accounts.balances.at(h(1)), 100);
+}
+
+TEST(Bank, TransferFailsWithoutMovingMoney) {
+    Accounts a;
+    credit_account(a, h(1), 40, false);
+    auto failed = transfer(a, h(1), business_owner(BusinessId{2}), 41);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().full(), "actor Household(HouseholdId(1)) has 40 but needs 41 to pay Business(BusinessId(2))");
+    EXPECT_EQ(a.balances.at(h(1)), 40);
+    EXPECT_FALSE(a.balances.contains(business_owner(BusinessId{2})));
+    EXPECT_TRUE(transfer(a, h(1), business_owner(BusinessId{2}), 40));
+    EXPECT_EQ(a.balances.at(business_owner(BusinessId{2})), 40);
+}
+
+TEST(Bank, OpenLoanSkipsIdsInUse) {
+    SettlementEconomy e;
+    e.next_loan_id = 65535;
+    e.loans.emplace(LoanId{65535}, Loan{5, 0, kBankLoanRate, h(1), h(2)});
+    e.loans.emplace(LoanId{0}, Loan{6, 0, kBankLoanRate, h(1), h(2)});
+    const auto id = open_loan(e, business_owner(BusinessId{1}), h(3), 200, 12);
+    ASSERT_EQ(id, LoanId{1});
+    EXPECT_EQ(e.loans.at(1), (Loan{200, 12, kBankLoanRate, business_owner(BusinessId{1}), h(3)}));
+    EXPECT_EQ(e.loans.at(65535).outstanding, 5);
+    EXPECT_EQ(e.next_loan_id, 2);
+}
+
+}  // namespace
+}  // namespace halvane
