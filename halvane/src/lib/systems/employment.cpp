@@ -234,9 +234,12 @@ void run_employment(EmploymentState& state, SettlementEconomy& economy, const Po
 
     // Citizens who left the population lose their place on the workers list
     // too, so that they neither produce nor hold a job a newcomer could take.
+    // Only adults are hired, so a job holder who is a child is a newborn that
+    // got a departed citizen's id: it inherits nothing.
     std::vector<CitizenId> gone;
     for (const auto& [citizen, business] : economy.jobs) {
-        if (!population.citizens.contains(citizen)) gone.push_back(citizen);
+        auto it = population.citizens.find(citizen);
+        if (it == population.citizens.end() || !is_adult(it->second.age_days)) gone.push_back(citizen);
     }
     for (CitizenId citizen : gone) end_employment(economy, citizen);
 

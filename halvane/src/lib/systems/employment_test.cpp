@@ -1,0 +1,264 @@
+#include "halvane/src/lib/systems/employment.hpp"
+
+#include <gtest/gtest.h>
+
+#include "halvane/src/lib/testing/fixtures.hpp"
+#include "platform/log.hpp"
+
+namespace halvane {
+namespace {
+
+pellmark::BusinessKindDef kind(std::string id, bool essential, std::uint16_t max_workers, std::uint8_t priority,
+                               std::optional<std::uint8_t> employment_priority = std::nullopt,
+                               std::optional<std::string> output = std::nullopt, float per_worker = 0.0f) {
+    pellmark::BusinessKindDef k;
+    k.id = std::move(id);
+    k.essential = essential;
+    k.max_workers = max_workers;
+    k.priority = priority;
+    k.employment_priority = employment_priority;
+    k.output_good = std::move(output);
+    k.output_per_worker = per_worker;
+    return k;
+}
+
+// `adults` adults then `children` children, one household each.
+Population people(std::size_t adults, std::size_t children = 0) {
+    Population p;
+    for (std::size_t i = 0; i < adults + children; ++i) {
+        const HouseholdId h = create_household(p);
+        (void)create_citizen_in_household(p, h, i < adults ? 7000 : 100, 0);
+    }
+    return p;
+}
+
+Business& add(SettlementEconomy& e, std::uint16_t id, std::uint64_t kind_index) {
+    Business b;
+    b.id = BusinessId{id};
+    b.kind = kind_index;
+    b.owner = government_owner(SettlementId{0});
+    return e.businesses.emplace(b.id, b).first->second;
+}
+
+// Puts citizens [first, first + n) to work at the business.
+void staff(SettlementEconomy& e, std::uint16_t business, std::uint16_t first, std::uint16_t n) {
+    for (std::uint16_t c = first; c < first + n; ++c) hire(e, CitizenId{c}, BusinessId{business});
+}
+
+std::vector<std::size_t> counts(const SettlementEconomy& e) {
+    std::vector<std::size_t> out;
+    for (const auto& [id, b] : e.businesses) out.push_back(b.workers.size());
+    return out;
+}
+
+TEST(Employment, LabourTarget) {
+    struct Case {
+        std::size_t adults, children, essential_businesses;
+        std::uint64_t want;
+    };
+    // ceil(c * 0.25 * 1.9), at least the essential businesses that can
+    // employ, at most the adults.
+    const Case cases[] = {{100, 0, 0, 48}, {60, 40, 3, 48}, {20, 80, 0, 20}, {4, 0, 6, 4}, {10, 0, 7, 7}, {0, 0, 2, 0}};
+    const auto kinds = testing::kinds_of({kind("farm", true, 5, 1), kind("shed", true, 0, 1)});
+    for (const auto& c : cases) {
+        SettlementEconomy e;
+        for (std::uint16_t i = 0; i < c.essential_businesses; ++i) add(e, i, 0);
+        add(e, 99, 1);  // essential but cannot employ anyone
+        EXPECT_EQ(labour_target(people(c.adults, c.children), *kinds, e), c.want) << c.adults << "+" << c.children;
+    }
+}
+
+TEST(Employment, HiresInEmploymentOrderOneSeekerPerBusinessPerSweep) {
+    // Kind 0: essential; kind 1 and 2 differ only by their employment priority,
+    // which falls back to the plain priority: 3 (kind 1) comes before 4 (kind 2).
+    const auto kinds = testing::kinds_of(
+        {kind("farm", true, 2, 5), kind("inn", false, 3, 3), kind("shop", false, 3, 1, std::uint8_t{4})});
+    SettlementEconomy e;
+    add(e, 0, 2);
+    add(e, 1, 1);
+    add(e, 2, 0);
+    EmploymentState state;
+    platform::log::Capture capture;
+    const Population p = people(5, 2);
+    run_employment(state, e, p, *kinds);
+    EXPECT_EQ(state.hiring_order, (std::vector<BusinessId>{BusinessId{2}, BusinessId{1}, BusinessId{0}}));
+    // Target min(5, ceil(7 * 0.475) = 4) for the farm, which holds only 2.
+    EXPECT_EQ(e.businesses.at(BusinessId{2}).workers, (std::vector<CitizenId>{CitizenId{0}, CitizenId{1}}));
+    EXPECT_EQ(e.businesses.at(BusinessId{1}).workers, (std::vector<CitizenId>{CitizenId{2}, CitizenId{4}}));
+    EXPECT_EQ(e.businesses.at(BusinessId{0}).workers, (std::vector<CitizenId>{CitizenId{3}}));
+    EXPECT_EQ(e.jobs.size(), 5u);
+    const auto hired = capture.with_message("hired");
+    ASSERT_EQ(hired.size(), 5u);
+    EXPECT_EQ(hired[0].level, platform::log::Level::Debug);
+    EXPECT_EQ(hired[0].target, "halvane::lib::systems::employment");
+    EXPECT_EQ(hired[2].field("business")->text(), "1");
+    EXPECT_EQ(hired[2].field("citizen")->text(), "2");
+    // The seekers ran out while the shop had room: no fingerprint yet. The
+    // next run finds every adult employed and keeps its fingerprint; the
+    // run after that is skipped.
+    EXPECT_FALSE(state.employment_fingerprint);
+    const SettlementEconomy before = e;
+    run_employment(state, e, p, *kinds);
+    EXPECT_EQ(e, before);
+    ASSERT_TRUE(state.employment_fingerprint);
+    EXPECT_EQ(*state.employment_fingerprint, (EmploymentFingerprint{7, 5, 0 + 1 + 2 + 3 + 4, 3, 3, 5}));
+    const EmploymentState kept = state;
+    run_employment(state, e, p, *kinds);
+    EXPECT_EQ(e, before);
+    EXPECT_EQ(state, kept);
+    EXPECT_EQ(capture.with_message("hired").size(), 5u);
+}
+
+TEST(Employment, EvensOutStaffWithinAClass) {
+    const auto kinds = testing::kinds_of({kind("farm", true, 10, 1)});
+    for (const auto& [a, b, want_a, want_b] : {std::tuple{6u, 3u, 5u, 4u}, std::tuple{5u, 4u, 5u, 4u}}) {
+        SettlementEconomy e;
+        add(e, 0, 0);
+        add(e, 1, 0);
+        staff(e, 0, 0, static_cast<std::uint16_t>(a));
+        staff(e, 1, 20, static_cast<std::uint16_t>(b));
+        Population p = people(40);
+        EmploymentState state;
+        platform::log::Capture capture;
+        // Everyone else is a child, so nobody is hired and the target is met.
+        for (auto& [id, c] : p.citizens) {
+            if (!e.jobs.contains(id)) c.age_days = 10;
+        }
+        run_employment(state, e, p, *kinds);
+        EXPECT_EQ(counts(e), (std::vector<std::size_t>{want_a, want_b})) << a << "," << b;
+        const auto moves = capture.with_message("changed jobs");
+        EXPECT_EQ(moves.size(), a - want_a);
+        if (!moves.empty()) {
+            EXPECT_EQ(moves[0].field("from")->text(), "0");
+            EXPECT_EQ(moves[0].field("to")->text(), "1");
+            EXPECT_EQ(moves[0].field("citizen")->text(), "5");
+            EXPECT_EQ(e.jobs.at(CitizenId{5}), BusinessId{1});
+        }
+    }
+}
+
+TEST(Employment, EssentialBusinessesFillFromOthersAndKeepOneWorkerWhenReleasing) {
+    const auto kinds = testing::kinds_of({kind("farm", true, 10, 1), kind("inn", false, 10, 2)});
+    {
+        // 10 citizens: target ceil(4.75) = 5; the farm has 1, the inn 6.
+        SettlementEconomy e;
+        add(e, 0, 0);
+        add(e, 1, 1);
+        staff(e, 0, 0, 1);
+        staff(e, 1, 1, 6);
+        Population p = people(7, 3);
+        EmploymentState state;
+        run_employment(state, e, p, *kinds);
+        EXPECT_EQ(counts(e), (std::vector<std::size_t>{5, 2}));
+    }
+    {
+        // Target 3 but the farms hold 4 + 1: only the one with two or more gives.
+        SettlementEconomy e;
+        add(e, 0, 0);
+        add(e, 1, 0);
+        add(e, 2, 1);
+        staff(e, 0, 0, 4);
+        staff(e, 1, 4, 1);
+        Population p = people(5, 1);
+        EmploymentState state;
+        run_employment(state, e, p, *kinds);
+        EXPECT_EQ(counts(e), (std::vector<std::size_t>{2, 1, 2}));
+    }
+}
+
+TEST(Employment, FoodSafeguardMovesWorkersToTheBestFoodProducer) {
+    // 8 citizens need 8 * 0.25 * 1.1 = 2.2 food a day; the fields make 1 a
+    // worker, the orchard 2.
+    const auto kinds = testing::kinds_of({kind("field", true, 10, 1, std::nullopt, "food", 1.0f),
+                                          kind("orchard", false, 10, 1, std::nullopt, "food", 2.0f),
+                                          kind("inn", false, 10, 2)});
+    SettlementEconomy e;
+    add(e, 0, 0);
+    add(e, 1, 1);
+    add(e, 2, 2);
+    staff(e, 2, 0, 4);
+    Population p = people(4, 4);
+    EmploymentState state;
+    run_employment(state, e, p, *kinds);
+    // The target of 4 first fills the field (4 from the inn); food is then
+    // 4 >= 2.2, so nothing more moves.
+    EXPECT_EQ(counts(e), (std::vector<std::size_t>{4, 0, 0}));
+
+    SettlementEconomy f;
+    add(f, 0, 1);
+    add(f, 1, 2);
+    staff(f, 1, 0, 3);
+    EmploymentState s2;
+    run_employment(s2, f, p, *kinds);
+    // No essential business: evening out gives the orchard one inn worker,
+    // the safeguard one more (2 * 2 >= 2.2), and the orchard, first in the
+    // employment order, hires the last adult.
+    EXPECT_EQ(counts(f), (std::vector<std::size_t>{3, 1}));
+}
+
+TEST(Employment, DepartedCitizensLoseTheirPlaceAndTheirIdInheritsNothing) {
+    const auto kinds = testing::kinds_of({kind("farm", true, 2, 1)});
+    SettlementEconomy e;
+    add(e, 0, 0);
+    Population p = people(3, 3);
+    EmploymentState state;
+    run_employment(state, e, p, *kinds);
+    ASSERT_EQ(e.businesses.at(BusinessId{0}).workers, (std::vector<CitizenId>{CitizenId{0}, CitizenId{1}}));
+
+    // Citizen 0 dies; citizen 2 takes the free place.
+    ASSERT_TRUE(remove_citizen(p, CitizenId{0}));
+    run_employment(state, e, p, *kinds);
+    EXPECT_EQ(e.businesses.at(BusinessId{0}).workers, (std::vector<CitizenId>{CitizenId{1}, CitizenId{2}}));
+    EXPECT_FALSE(e.jobs.contains(CitizenId{0}));
+
+    // Citizen 1's household emigrates; a newborn later gets id 1 again and
+    // is no worker of the farm.
+    ASSERT_TRUE(remove_citizen(p, CitizenId{1}));
+    p.next_citizen_id = 1;
+    ASSERT_TRUE(create_citizen_in_household(p, HouseholdId{3}, 0, 1));
+    run_employment(state, e, p, *kinds);
+    EXPECT_EQ(e.businesses.at(BusinessId{0}).workers, (std::vector<CitizenId>{CitizenId{2}}));
+    EXPECT_FALSE(e.jobs.contains(CitizenId{1}));
+}
+
+TEST(Employment, NoBusinessesOrNoRoomHiresNobody) {
+    const auto kinds = testing::kinds_of({kind("farm", true, 1, 1)});
+    {
+        SettlementEconomy e;
+        EmploymentState state;
+        run_employment(state, e, people(2), *kinds);
+        EXPECT_TRUE(e.jobs.empty());
+        EXPECT_FALSE(state.employment_fingerprint);
+        run_employment(state, e, people(0, 2), *kinds);
+        EXPECT_TRUE(state.employment_fingerprint);  // no adult lacks a job
+    }
+    {
+        SettlementEconomy e;
+        add(e, 0, 0);
+        staff(e, 0, 0, 1);
+        EmploymentState state;
+        run_employment(state, e, people(3), *kinds);
+        EXPECT_EQ(e.jobs.size(), 1u);
+        EXPECT_FALSE(state.employment_fingerprint);
+    }
+}
+
+TEST(Employment, HiringOrderIsKeptUntilTheBusinessCountsChange) {
+    const auto kinds = testing::kinds_of({kind("farm", true, 1, 1), kind("inn", false, 1, 2)});
+    SettlementEconomy e;
+    add(e, 0, 1);
+    add(e, 1, 0);
+    EmploymentState state;
+    run_employment(state, e, people(1), *kinds);
+    EXPECT_EQ(state.hiring_order, (std::vector<BusinessId>{BusinessId{1}, BusinessId{0}}));
+    // A business that closes without changing the counts stays in the list
+    // (the key still matches) but is no longer in the map.
+    e.businesses.erase(BusinessId{1});
+    add(e, 7, 0);
+    run_employment(state, e, people(2), *kinds);
+    EXPECT_EQ(state.hiring_order, (std::vector<BusinessId>{BusinessId{1}, BusinessId{0}}));
+    EXPECT_EQ(e.jobs.at(CitizenId{1}), BusinessId{0});
+}
+
+}  // namespace
+}  // namespace halvane
