@@ -1,0 +1,147 @@
+#include "halvane/src/lib/settlement/day_update.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "halvane/src/lib/testing/economy_fixtures.hpp"
+#include "halvane/src/lib/testing/fixtures.hpp"
+
+namespace halvane {
+namespace {
+
+using pellmark::GoodCategory;
+
+struct Day {
+    std::shared_ptr<const GoodSet> goods;
+    std::shared_ptr<const BusinessKindSet> kinds;
+    std::shared_ptr<const corvale::GeneratedWorld> world =
+        testing::small_world(4, 4, [](std::uint32_t, std::uint32_t) { return true; });
+
+    void run(Settlement& s, std::uint64_t day) const {
+        SimRng rng = sim_rng(day);
+        settlement_day_update(s, day, rng, *goods, *kinds, *world);
+    }
+};
+
+pellmark::GoodDef stocked(std::string id, float starting) {
+    pellmark::GoodDef g = testing::good_def(std::move(id), GoodCategory::Raw, 1.0f);
+    g.starting_stock_per_settlement = starting;
+    return g;
+}
+
+pellmark::BusinessKindDef works(std::string id, std::optional<std::string> output, float per_worker,
+                                std::uint16_t max_workers) {
+    pellmark::BusinessKindDef k;
+    k.id = std::move(id);
+    k.output_good = std::move(output);
+    k.output_per_worker = per_worker;
+    k.max_workers = max_workers;
+    k.essential = true;
+    return k;
+}
+
+// Four adults in two households, with the founding money.
+Settlement town(pellmark::Culture culture = {}) {
+    Population p;
+    for (int h = 0; h < 2; ++h) {
+        const HouseholdId id = create_household(p);
+        (void)create_citizen_in_household(p, id, 9000, 0);
+        (void)create_citizen_in_household(p, id, 9000, 1);
+    }
+    p.changed = false;
+    return settlement_new(SettlementId{1}, 0, 0, 0, 16, std::move(p), FoundingParameters{250, 1500, 0, culture});
+}
+
+// A culture whose institutions are free wage labour under private property.
+pellmark::Culture market_culture() {
+    pellmark::Culture c;
+    c.values.private_property = 0.9f;
+    c.values.collectivism = 0.1f;
+    return c;
+}
+
+TEST(DayUpdate, StartingStockSetsOnlyPositiveStocksOnce) {
+    Day d{testing::goods_of({stocked("a", 20.0f), stocked("b", 0.0f), stocked("c", -3.0f), stocked("d", NAN),
+                             stocked("e", 7.5f)}),
+          testing::kinds_of({})};
+    Settlement s = town();
+    s.economy.stocks = {{0, 5.0f}, {1, 9.0f}, {2, 4.0f}};
+    // Nothing else is due on day 3 with these cadences: step 0 still runs.
+    for (SystemCadence* c : {&s.employment.cadence, &s.production_cadence, &s.consumption_cadence, &s.bank_cadence,
+                             &s.market_cadence, &s.construction.cadence, &s.layout_cadence, &s.demography.cadence}) {
+        *c = SystemCadence{0};
+    }
+    d.run(s, 3);
+    EXPECT_TRUE(s.starting_stock_applied);
+    EXPECT_EQ(s.economy.stocks, (std::map<std::uint64_t, float>{{0, 20.0f}, {1, 9.0f}, {2, 4.0f}, {4, 7.5f}}));
+    s.economy.stocks[0] = 1.0f;
+    d.run(s, 4);
+    EXPECT_EQ(s.economy.stocks.at(0), 1.0f);
+    EXPECT_TRUE(s.economy.prices.empty());  // the market never ran
+}
+
+TEST(DayUpdate, ACadenceOfPeriodZeroRunsOnDayZeroOnly) {
+    Day d{testing::goods_of({stocked("cloth", 0.0f)}), testing::kinds_of({works("loom", "cloth", 1.0f, 2)})};
+    Settlement s = town();
+    testing::add_operating_business(s, *d.kinds, "loom", government_owner(s.id));
+    s.production_cadence = SystemCadence{0};
+    // The cloth made so far, in the loom or sold into the common store.
+    auto cloth = [&] {
+        const auto& own = s.economy.businesses.at(BusinessId{0}).stock;
+        return (own.contains(0) ? own.at(0) : 0.0f) + (s.economy.stocks.contains(0) ? s.economy.stocks.at(0) : 0.0f);
+    };
+    d.run(s, 0);
+    EXPECT_NEAR(cloth(), 2.0f, 0.01);  // two workers hired the same day
+    d.run(s, 1);
+    d.run(s, 2);
+    EXPECT_NEAR(cloth(), 2.0f, 0.01);
+    s.production_cadence = SystemCadence{1};
+    d.run(s, 3);
+    EXPECT_NEAR(cloth(), 4.0f, 0.01);
+}
+
+TEST(DayUpdate, WagesOnlyUnderFreeWageLabour) {
+    Day d{testing::goods_of({stocked("cloth", 0.0f)}), testing::kinds_of({works("office", std::nullopt, 0.0f, 4)})};
+    for (const bool free_wage : {true, false}) {
+        Settlement s = town(free_wage ? market_culture() : pellmark::Culture{});
+        ASSERT_EQ(s.institutions.labor == LaborRegime::FreeWage, free_wage);
+        testing::add_operating_business(s, *d.kinds, "office", government_owner(s.id));
+        for (std::uint64_t day = 0; day < 3; ++day) d.run(s, day);
+        std::int64_t wages = 0;
+        for (const auto& [owner, income] : s.economy.accounts.income) wages += income;
+        EXPECT_EQ(wages > 0, free_wage);
+        EXPECT_EQ(s.economy.jobs.size(), 2u);  // the labour target of 4 citizens
+    }
+}
+
+TEST(DayUpdate, ALoanGrantedTodayIsServicedToday) {
+    Day d{testing::goods_of({}), testing::kinds_of({works("bank", std::nullopt, 0.0f, 0)})};
+    Settlement s = town();
+    const BusinessId bank = testing::add_operating_business(s, *d.kinds, "bank", government_owner(s.id));
+    credit_account(s.economy.accounts, business_owner(bank), 1000, false);
+    s.economy.accounts.balances[household_owner(HouseholdId{0})] = 0;
+    d.run(s, 0);
+    ASSERT_EQ(s.economy.loans.size(), 1u);
+    // Borrowed 60, then paid an instalment of 8 the same day.
+    EXPECT_EQ(s.economy.loans.at(0).outstanding, 52);
+    EXPECT_EQ(s.economy.accounts.balances.at(household_owner(HouseholdId{0})), 52);
+    EXPECT_EQ(s.economy.accounts.balances.at(business_owner(bank)), 948);
+}
+
+TEST(DayUpdate, MoneyAuditHoldsForASettlementOfEveryRegime) {
+    const auto& defs = testing::shipped_definitions();
+    Day d{defs.goods, defs.business_kinds};
+    for (const auto& civ : defs.civilisations) {
+        Settlement s = testing::economy_settlement(300, *defs.business_kinds, SettlementId{3}, civ.culture);
+        for (std::uint64_t day = 0; day < 400; ++day) {
+            const std::int64_t before = testing::money_in(s);
+            d.run(s, day);
+            const std::string fault = testing::audit_money(s, before, day);
+            ASSERT_TRUE(fault.empty()) << civ.id << ": " << fault;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace halvane
