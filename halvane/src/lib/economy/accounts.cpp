@@ -21,14 +21,19 @@ std::string to_string(const Owner& owner) {
 }
 
 void credit_account(Accounts& accounts, const Owner& owner, std::int64_t amount, bool counts_as_income) {
-    std::int64_t& balance = accounts.balances[owner];
+    credit_entry(accounts, accounts.balances.try_emplace(owner, 0).first, amount, counts_as_income);
+}
+
+void credit_entry(Accounts& accounts, OwnerMap<std::int64_t>::iterator entry, std::int64_t amount,
+                  bool counts_as_income) {
+    std::int64_t& balance = entry->second;
     if (amount < 0) {
         // A balance that is already negative also ends at zero.
         balance = std::max<std::int64_t>(balance + amount, 0);
         return;
     }
     balance += amount;
-    if (counts_as_income && amount > 0) accounts.income[owner] += amount;
+    if (counts_as_income && amount > 0) accounts.income[entry->first] += amount;
 }
 
 std::int64_t balance_of(const Accounts& accounts, const Owner& owner) {

@@ -29,9 +29,26 @@ std::string_view owner_kind_name(const Owner& owner);
 // Household(HouseholdId(3)), Business(BusinessId(12)), Government(SettlementId(0)).
 std::string to_string(const Owner& owner);
 
+// One 32-bit key per owner whose order is the ledger order (cheaper to
+// compare than the variant itself, which the daily steps do a great deal).
+constexpr std::uint32_t owner_key(const Owner& owner) {
+    switch (owner.index()) {
+        case 0: return std::get<0>(owner).value;
+        case 1: return (1u << 16) | std::get<1>(owner).value;
+        default: return (2u << 16) | std::get<2>(owner).value;
+    }
+}
+
+struct OwnerLess {
+    constexpr bool operator()(const Owner& a, const Owner& b) const { return owner_key(a) < owner_key(b); }
+};
+
+template <class T>
+using OwnerMap = std::map<Owner, T, OwnerLess>;
+
 struct Accounts {
-    std::map<Owner, std::int64_t> balances;
-    std::map<Owner, std::int64_t> income;
+    OwnerMap<std::int64_t> balances;
+    OwnerMap<std::int64_t> income;
     friend bool operator==(const Accounts&, const Accounts&) = default;
 };
 
@@ -42,10 +59,34 @@ void credit_account(Accounts& accounts, const Owner& owner, std::int64_t amount,
 // The owner's balance, 0 without an account.
 std::int64_t balance_of(const Accounts& accounts, const Owner& owner);
 
+// Reads household balances in ascending household id without a lookup
+// each: the ledger keeps households first, in id order. Valid while no
+// household account before the last one read is removed.
+class HouseholdBalances {
+public:
+    explicit HouseholdBalances(const Accounts& accounts)
+        : it_(accounts.balances.begin()), end_(accounts.balances.end()) {}
+    // The balance of `id` (0 without an account); ids must not decrease.
+    std::int64_t at(HouseholdId id) {
+        const std::uint32_t key = id.value;
+        while (it_ != end_ && owner_key(it_->first) < key) ++it_;
+        return it_ != end_ && owner_key(it_->first) == key ? it_->second : 0;
+    }
+
+private:
+    OwnerMap<std::int64_t>::const_iterator it_;
+    OwnerMap<std::int64_t>::const_iterator end_;
+};
+
 // Moves `amount` from payer to payee when the payer's balance covers it
 // (no income recorded); otherwise changes nothing and fails with
 // "actor {payer} has {balance} but needs {amount} to pay {payee}".
 platform::Status transfer(Accounts& accounts, const Owner& payer, const Owner& payee, std::int64_t amount);
+
+// credit_account on an entry of `balances` already looked up (same rules),
+// for callers that credit one owner many times in a row.
+void credit_entry(Accounts& accounts, OwnerMap<std::int64_t>::iterator entry, std::int64_t amount,
+                  bool counts_as_income);
 
 // Removes the household's entries and returns the balance it held (0 when none).
 std::int64_t close_account(Accounts& accounts, HouseholdId household);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -64,35 +63,52 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
     const std::optional<BusinessId> bank = choose_bank(economy, kinds);
     const std::optional<Owner> bank_owner = bank ? std::optional<Owner>(business_owner(*bank)) : std::nullopt;
 
-    std::map<Owner, std::int64_t> debt;
-    std::set<Owner> borrowers;
-    std::set<Owner> lenders;
-    std::map<std::pair<Owner, Owner>, LoanId> pairs;
+    // Only households ever borrow or lend here, so the scan of the loans is
+    // kept per household id: debt, borrower, lender, and the lowest loan id
+    // of the pair (bank, household).
+    std::size_t size = population.households.empty() ? 0 : population.households.rbegin()->first.value + 1u;
     for (const auto& [id, loan] : economy.loans) {
-        debt[loan.borrower] += loan.outstanding;
-        borrowers.insert(loan.borrower);
-        lenders.insert(loan.lender);
-        pairs.emplace(std::pair{loan.lender, loan.borrower}, id);
+        for (const Owner* o : {&loan.lender, &loan.borrower}) {
+            if (o->index() == 0) size = std::max<std::size_t>(size, std::get<0>(*o).value + 1u);
+        }
     }
-    auto debt_of = [&](const Owner& o) {
-        auto it = debt.find(o);
-        return it == debt.end() ? std::int64_t{0} : it->second;
-    };
+    thread_local std::vector<std::int64_t> debt;
+    thread_local std::vector<std::uint8_t> borrower;
+    thread_local std::vector<std::uint8_t> lender;
+    thread_local std::vector<std::int32_t> bank_loan;
+    debt.assign(size, 0);
+    borrower.assign(size, 0);
+    lender.assign(size, 0);
+    bank_loan.assign(size, -1);
+    for (const auto& [id, loan] : economy.loans) {
+        if (loan.borrower.index() == 0) {
+            const std::uint16_t h = std::get<0>(loan.borrower).value;
+            debt[h] += loan.outstanding;
+            borrower[h] = 1;
+            if (bank_owner && loan.lender == *bank_owner && bank_loan[h] < 0) bank_loan[h] = id;
+        }
+        if (loan.lender.index() == 0) lender[std::get<0>(loan.lender).value] = 1;
+    }
 
-    std::set<std::pair<std::int64_t, HouseholdId>> lending_pool;
+    // The pool is only needed when someone asks; most days nobody does.
     std::vector<std::pair<HouseholdId, std::int64_t>> candidates;
+    HouseholdBalances balances(economy.accounts);
     for (const auto& [id, household] : population.households) {
-        const Owner owner = household_owner(id);
-        const std::int64_t b = balance_of(economy.accounts, owner);
-        if (b >= kLendingThreshold && !lenders.contains(owner)) lending_pool.emplace(b, id);
-        if (b <= kBorrowingThreshold && debt_of(owner) <= kDebtCeiling - 1) candidates.emplace_back(id, b);
+        const std::int64_t b = balances.at(id);
+        if (b <= kBorrowingThreshold && debt[id.value] <= kDebtCeiling - 1) candidates.emplace_back(id, b);
     }
     if (candidates.empty()) return;
+    std::set<std::pair<std::int64_t, HouseholdId>> lending_pool;
+    HouseholdBalances pool_balances(economy.accounts);
+    for (const auto& [id, household] : population.households) {
+        const std::int64_t b = pool_balances.at(id);
+        if (b >= kLendingThreshold && !lender[id.value]) lending_pool.emplace(b, id);
+    }
 
     for (const auto& [h, b] : candidates) {
         if (economy.loans.size() >= kLoanIdSpace) return;
-        const Owner borrower = household_owner(h);
-        const std::int64_t room = std::max<std::int64_t>(kDebtCeiling - debt_of(borrower), 0);
+        const Owner borrower_owner = household_owner(h);
+        const std::int64_t room = std::max<std::int64_t>(kDebtCeiling - debt[h.value], 0);
         const std::int64_t want = std::min(std::max<std::int64_t>(kTargetBalance - b, 0), room);
         if (want < kSmallestLoan) continue;
 
@@ -101,38 +117,38 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
             const std::int64_t x = std::min(want, avail);
             if (x >= kSmallestLoan) {
                 const std::int64_t amount = std::min(x, kLargestBankLoan);
-                auto pair = pairs.find({*bank_owner, borrower});
-                if (transfer(economy.accounts, *bank_owner, borrower, amount)) {
-                    auto existing = pair == pairs.end() ? economy.loans.end() : economy.loans.find(pair->second);
+                if (transfer(economy.accounts, *bank_owner, borrower_owner, amount)) {
+                    auto existing = bank_loan[h.value] < 0 ? economy.loans.end()
+                                                           : economy.loans.find(static_cast<LoanId>(bank_loan[h.value]));
                     if (existing != economy.loans.end()) {
                         existing->second.outstanding += amount;
-                    } else if (auto id = insert_loan(economy, Loan{amount, day, kBankLoanRate, *bank_owner, borrower})) {
-                        pairs.insert_or_assign({*bank_owner, borrower}, *id);
+                    } else if (auto id =
+                                   insert_loan(economy, Loan{amount, day, kBankLoanRate, *bank_owner, borrower_owner})) {
+                        bank_loan[h.value] = *id;
                     }
-                    debt[borrower] += amount;
-                    borrowers.insert(borrower);
+                    debt[h.value] += amount;
+                    borrower[h.value] = 1;
                     continue;
                 }
             }
         }
 
-        if (borrowers.contains(borrower)) continue;
-        auto lender = lending_pool.rbegin();
-        while (lender != lending_pool.rend() && lender->second == h) ++lender;
-        if (lender == lending_pool.rend()) continue;
-        const HouseholdId l = lender->second;
+        if (borrower[h.value]) continue;
+        auto pick = lending_pool.rbegin();
+        while (pick != lending_pool.rend() && pick->second == h) ++pick;
+        if (pick == lending_pool.rend()) continue;
+        const HouseholdId l = pick->second;
         const Owner lender_owner = household_owner(l);
         const std::int64_t c = balance_of(economy.accounts, lender_owner);
         const std::int64_t x = std::min(want, c - kLenderReserve);
         if (x < kSmallestLoan) continue;
         const std::int64_t amount = std::min(x, kLargestHouseholdLoan);
-        if (!transfer(economy.accounts, lender_owner, borrower, amount)) continue;
-        const auto id = insert_loan(economy, Loan{amount, day, kHouseholdLoanRate, lender_owner, borrower});
+        if (!transfer(economy.accounts, lender_owner, borrower_owner, amount)) continue;
+        insert_loan(economy, Loan{amount, day, kHouseholdLoanRate, lender_owner, borrower_owner});
         lending_pool.erase({c, l});
-        debt[borrower] += amount;
-        borrowers.insert(borrower);
-        lenders.insert(lender_owner);
-        if (id) pairs.emplace(std::pair{lender_owner, borrower}, *id);
+        debt[h.value] += amount;
+        borrower[h.value] = 1;
+        lender[l.value] = 1;
     }
 }
 

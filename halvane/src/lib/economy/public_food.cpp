@@ -34,7 +34,10 @@ void supply_household_food(SettlementEconomy& economy, FoodReserveClock clock, c
         clock.reserve_seeded = true;
     }
     const float p = current_price(economy, goods, *food);
-    economy.food_shortfall.clear();
+    // Every household's shortfall is rewritten below; the entries of
+    // households gone or without members are dropped, the rest reused.
+    auto& shortfalls = economy.food_shortfall;
+    auto shortfall_at = shortfalls.begin();
 
     const float total = people * kFoodPerPerson;
     float& store = economy.stocks[*food];
@@ -47,6 +50,8 @@ void supply_household_food(SettlementEconomy& economy, FoodReserveClock clock, c
     const float s = paying ? institutions.market_freedom : 0.0f;
     const float u = s * p;
 
+    HouseholdBalances balances(economy.accounts);
+    auto hunger_at = economy.hunger.begin();
     for (const auto& [id, household] : population.households) {
         if (household.members.empty()) continue;
         const Owner owner = household_owner(id);
@@ -55,7 +60,7 @@ void supply_household_food(SettlementEconomy& economy, FoodReserveClock clock, c
         const float free = share * (1.0f - s);
         const float payable = share - free;
 
-        const std::int64_t balance = std::max<std::int64_t>(balance_of(economy.accounts, owner), 0);
+        const std::int64_t balance = std::max<std::int64_t>(balances.at(id), 0);
         float q = u > 0.0f ? nan_min(static_cast<float>(balance) / u, payable) : payable;
         const std::int64_t cost = money_ceil(u * q);
         if (cost > 0) {
@@ -99,14 +104,26 @@ void supply_household_food(SettlementEconomy& economy, FoodReserveClock clock, c
             economy.food_reserve -= r;
             short_of = nan_max(need - (taken + r), 0.0f);
         }
-        economy.food_shortfall[id] = short_of;
-        float& hunger = economy.hunger[id];
+        while (shortfall_at != shortfalls.end() && shortfall_at->first < id) shortfall_at = shortfalls.erase(shortfall_at);
+        if (shortfall_at != shortfalls.end() && shortfall_at->first == id) {
+            shortfall_at->second = short_of;
+        } else {
+            shortfall_at = shortfalls.emplace_hint(shortfall_at, id, short_of);
+        }
+        ++shortfall_at;
+        while (hunger_at != economy.hunger.end() && hunger_at->first < id) ++hunger_at;
+        if (hunger_at == economy.hunger.end() || hunger_at->first != id) {
+            hunger_at = economy.hunger.emplace_hint(hunger_at, id, 0.0f);
+        }
+        float& hunger = hunger_at->second;
         if (short_of > kHungerThreshold * need) {
             hunger += short_of / need;
         } else {
             hunger = nan_max(hunger - kHungerRecovery, 0.0f);
         }
     }
+
+    shortfalls.erase(shortfall_at, shortfalls.end());
 
     if (p > 0.0f) {
         const float target = people * kFoodPerPerson * kReserveTargetDays;

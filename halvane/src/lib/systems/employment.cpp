@@ -55,6 +55,18 @@ std::uint64_t essential_staff(const SettlementEconomy& economy, const KindFacts&
     return e;
 }
 
+std::uint64_t target_for(std::size_t citizens, std::uint64_t adults, const BusinessKindSet& kinds,
+                         const SettlementEconomy& economy) {
+    const float wanted = static_cast<float>(citizens) * 0.25f * 1.9f;
+    const auto rounded = platform::saturating_cast<std::uint64_t>(std::ceil(wanted));
+    std::uint64_t k = 0;
+    for (const auto& [id, b] : economy.businesses) {
+        const auto& kind = kinds[b.kind];
+        if (is_operating(b) && kind.essential && kind.max_workers > 0) ++k;
+    }
+    return std::min(adults, std::max(rounded, k));
+}
+
 // Employment order: essential first, then effective employment priority,
 // then priority, then id.
 bool employs_before(const Business& a, const Business& b, const BusinessKindSet& kinds) {
@@ -217,14 +229,7 @@ EmploymentFingerprint fingerprint_employment(const Population& population, const
 
 std::uint64_t labour_target(const Population& population, const BusinessKindSet& kinds,
                             const SettlementEconomy& economy) {
-    const float wanted = static_cast<float>(population.citizens.size()) * 0.25f * 1.9f;
-    const auto rounded = platform::saturating_cast<std::uint64_t>(std::ceil(wanted));
-    std::uint64_t k = 0;
-    for (const auto& [id, b] : economy.businesses) {
-        const auto& kind = kinds[b.kind];
-        if (is_operating(b) && kind.essential && kind.max_workers > 0) ++k;
-    }
-    return std::min<std::uint64_t>(count_adults(population), std::max(rounded, k));
+    return target_for(population.citizens.size(), count_adults(population), kinds, economy);
 }
 
 void run_employment(EmploymentState& state, SettlementEconomy& economy, const Population& population,
@@ -235,23 +240,36 @@ void run_employment(EmploymentState& state, SettlementEconomy& economy, const Po
     // Citizens who left the population lose their place on the workers list
     // too, so that they neither produce nor hold a job a newcomer could take.
     // Only adults are hired, so a job holder who is a child is a newborn that
-    // got a departed citizen's id: it inherits nothing.
+    // got a departed citizen's id: it inherits nothing. Jobs and citizens are
+    // both in id order, so one walk finds them.
     std::vector<CitizenId> gone;
-    for (const auto& [citizen, business] : economy.jobs) {
-        auto it = population.citizens.find(citizen);
-        if (it == population.citizens.end() || !is_adult(it->second.age_days)) gone.push_back(citizen);
+    {
+        auto c = population.citizens.begin();
+        for (const auto& [citizen, business] : economy.jobs) {
+            while (c != population.citizens.end() && c->first < citizen) ++c;
+            if (c == population.citizens.end() || c->first != citizen || !is_adult(c->second.age_days)) {
+                gone.push_back(citizen);
+            }
+        }
     }
     for (CitizenId citizen : gone) end_employment(economy, citizen);
 
+    // Employment changes neither the population nor the business map.
+    const std::size_t citizens = population.citizens.size();
     const KindFacts facts(kinds);
-    balance_staff(economy, facts, labour_target(population, kinds, economy));
-    safeguard_food(economy, facts, population.citizens.size());
+    balance_staff(economy, facts, target_for(citizens, f0.adults, kinds, economy));
+    safeguard_food(economy, facts, citizens);
 
     if (f0.job_entries == f0.adults) state.employment_fingerprint = f0;
 
     std::vector<CitizenId> seekers;
-    for (const auto& [id, c] : population.citizens) {
-        if (is_adult(c.age_days) && !economy.jobs.contains(id)) seekers.push_back(id);
+    {
+        auto job = economy.jobs.begin();
+        for (const auto& [id, c] : population.citizens) {
+            if (!is_adult(c.age_days)) continue;
+            while (job != economy.jobs.end() && job->first < id) ++job;
+            if (job == economy.jobs.end() || job->first != id) seekers.push_back(id);
+        }
     }
 
     const std::pair<std::uint64_t, std::uint64_t> key{f0.businesses, f0.operating_businesses};
@@ -267,11 +285,12 @@ void run_employment(EmploymentState& state, SettlementEconomy& economy, const Po
         state.hiring_order_key = key;
     }
 
-    const std::uint64_t target = labour_target(population, kinds, economy);
+    const std::uint64_t target = target_for(citizens, f0.adults, kinds, economy);
     const std::uint64_t staff = essential_staff(economy, facts);
     if (!hire_seekers(economy, facts, state.hiring_order, seekers, target > staff ? target - staff : 0)) return;
 
-    const EmploymentFingerprint f1 = fingerprint_employment(population, economy);
+    EmploymentFingerprint f1 = f0;
+    f1.job_entries = economy.jobs.size();
     if (f1.job_entries == f1.adults) {
         state.employment_fingerprint = f1;
     } else {

@@ -1,7 +1,7 @@
 #include "halvane/src/lib/systems/wages.hpp"
 
 #include <cmath>
-#include <map>
+#include <optional>
 #include <vector>
 
 #include "halvane/src/lib/economy/market.hpp"
@@ -25,10 +25,27 @@ struct Wage {
 
 void pay_wages(SettlementEconomy& economy, const Population& population, const Institutions& institutions,
                const GoodSet& goods, const BusinessKindSet& kinds) {
-    std::map<HouseholdId, std::uint64_t> household_workers;
+    // Dense per-id tables for this run: each citizen's household (+1, 0 for
+    // none), each household's size and employed members.
+    thread_local std::vector<std::uint32_t> household_of;
+    thread_local std::vector<std::uint32_t> members;
+    thread_local std::vector<std::uint32_t> earners;
+    household_of.assign(population.citizens.empty() ? 0 : population.citizens.rbegin()->first.value + 1u, 0);
+    std::size_t households = population.households.empty() ? 0 : population.households.rbegin()->first.value + 1u;
+    for (const auto& [id, c] : population.citizens) {
+        household_of[id.value] = c.household.value + 1u;
+        households = std::max<std::size_t>(households, c.household.value + 1u);
+    }
+    members.assign(households, 0);
+    earners.assign(households, 0);
+    for (const auto& [id, h] : population.households) members[id.value] = static_cast<std::uint32_t>(h.members.size()) + 1u;
+    auto household_of_citizen = [&](CitizenId c) -> std::optional<HouseholdId> {
+        if (c.value >= household_of.size() || household_of[c.value] == 0) return std::nullopt;
+        return HouseholdId{static_cast<std::uint16_t>(household_of[c.value] - 1u)};
+    };
+
     for (const auto& [citizen, business] : economy.jobs) {
-        auto it = population.citizens.find(citizen);
-        if (it != population.citizens.end()) ++household_workers[it->second.household];
+        if (auto h = household_of_citizen(citizen)) ++earners[h->value];
     }
     float food_price = 0.0f;
     if (auto food = goods.position("food")) food_price = current_price(economy, goods, *food);
@@ -46,26 +63,31 @@ void pay_wages(SettlementEconomy& economy, const Population& population, const I
         }
         const auto base = platform::round_to<std::int64_t>(value * freedom);
         for (CitizenId worker : business.workers) {
-            auto c = population.citizens.find(worker);
-            if (c == population.citizens.end()) continue;
-            const HouseholdId household = c->second.household;
+            const auto household = household_of_citizen(worker);
+            if (!household) continue;
             std::int64_t floor = 0;
             if (institutions.property == PropertyRegime::Private) {
-                auto h = population.households.find(household);
-                const float members = h == population.households.end() ? 1.0f : static_cast<float>(h->second.members.size());
-                auto hw = household_workers.find(household);
-                const float earners = hw == household_workers.end() ? 1.0f : static_cast<float>(hw->second);
+                // A household missing from the map counts as one member, one earner.
+                const std::uint32_t m = members[household->value];
+                const float size = m == 0 ? 1.0f : static_cast<float>(m - 1u);
+                const std::uint32_t w = earners[household->value];
+                const float working = w == 0 ? 1.0f : static_cast<float>(w);
                 floor = platform::saturating_cast<std::int64_t>(
-                    std::ceil(members * kFoodPerPerson * food_price * freedom / earners));
+                    std::ceil(size * kFoodPerPerson * food_price * freedom / working));
             }
-            wages.push_back(Wage{business.owner, household_owner(household), std::max(floor, base)});
+            wages.push_back(Wage{business.owner, household_owner(*household), std::max(floor, base)});
         }
     }
 
     const bool log = platform::log::enabled(platform::log::Level::Debug, kTarget);
+    auto& balances = economy.accounts.balances;
+    auto payer = balances.end();  // the last payer's entry, reused while the payer repeats
     for (const Wage& w : wages) {
-        if (balance_of(economy.accounts, w.payer) >= w.amount) {
-            credit_account(economy.accounts, w.payer, -w.amount, false);
+        if (payer == balances.end() || payer->first != w.payer) payer = balances.find(w.payer);
+        const std::int64_t b = payer == balances.end() ? 0 : payer->second;
+        if (b >= w.amount) {
+            if (payer == balances.end()) payer = balances.try_emplace(w.payer, 0).first;
+            credit_entry(economy.accounts, payer, -w.amount, false);
             credit_account(economy.accounts, w.payee, w.amount, true);
         } else if (log) {
             platform::log::debug(kTarget, "wage payment skipped: insufficient funds",

@@ -1,0 +1,48 @@
+// The daily economy of one settlement on one thread: settlement_day_update
+// for settlements of about 100, 1000 and 5000 citizens with the shipped
+// definitions and a mix of businesses that grows with the population,
+// measured after 200 warm-up days (past the free-food period). Reports
+// citizen-days per second; the per-day cost should grow linearly.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "halvane/src/lib/settlement/day_update.hpp"
+#include "halvane/src/lib/testing/economy_fixtures.hpp"
+#include "halvane/src/lib/testing/fixtures.hpp"
+#include "platform/pool.hpp"
+
+namespace {
+
+using namespace halvane;
+
+void BM_SettlementDay(benchmark::State& state) {
+    const auto citizens = static_cast<std::size_t>(state.range(0));
+    const auto& defs = testing::shipped_definitions();
+    const auto world = testing::small_world(8, 8, [](std::uint32_t, std::uint32_t) { return true; });
+    pellmark::Culture culture;  // free wage labour under private property: every step has work
+    culture.values.private_property = 0.9f;
+    culture.values.collectivism = 0.1f;
+    culture.values.openness = 0.5f;
+    Settlement s = testing::economy_settlement(citizens, *defs.business_kinds, SettlementId{0}, culture);
+    std::uint64_t day = 0;
+    auto one_day = [&] {
+        SimRng rng = sim_rng(settlement_day_seed(day, 0, 1));
+        settlement_day_update(s, day, rng, *defs.goods, *defs.business_kinds, *world);
+        ++day;
+    };
+    platform::with_threads(1, [&] {
+        for (int i = 0; i < 200; ++i) one_day();
+        for (auto _ : state) one_day();
+    });
+    const double people = static_cast<double>(s.population.citizens.size());
+    state.counters["citizens"] = people;
+    state.counters["businesses"] = static_cast<double>(s.economy.businesses.size());
+    state.counters["jobs"] = static_cast<double>(s.economy.jobs.size());
+    state.counters["citizen_days_per_s"] =
+        benchmark::Counter(people * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_SettlementDay)->ArgName("citizens")->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
