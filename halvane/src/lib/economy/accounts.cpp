@@ -21,19 +21,26 @@ std::string to_string(const Owner& owner) {
 }
 
 void credit_account(Accounts& accounts, const Owner& owner, std::int64_t amount, bool counts_as_income) {
-    credit_entry(accounts, accounts.balances.try_emplace(owner, 0).first, amount, counts_as_income);
+    LedgerEntry entry = ledger_entry(accounts, owner);
+    credit_entry(accounts, entry, amount, counts_as_income);
 }
 
-void credit_entry(Accounts& accounts, OwnerMap<std::int64_t>::iterator entry, std::int64_t amount,
-                  bool counts_as_income) {
-    std::int64_t& balance = entry->second;
+LedgerEntry ledger_entry(Accounts& accounts, const Owner& owner) {
+    return LedgerEntry{accounts.balances.try_emplace(owner, 0).first, accounts.income.end()};
+}
+
+void credit_entry(Accounts& accounts, LedgerEntry& entry, std::int64_t amount, bool counts_as_income) {
+    std::int64_t& balance = entry.balance->second;
     if (amount < 0) {
         // A balance that is already negative also ends at zero.
         balance = std::max<std::int64_t>(balance + amount, 0);
         return;
     }
     balance += amount;
-    if (counts_as_income && amount > 0) accounts.income[entry->first] += amount;
+    if (counts_as_income && amount > 0) {
+        if (entry.income == accounts.income.end()) entry.income = accounts.income.try_emplace(entry.balance->first, 0).first;
+        entry.income->second += amount;
+    }
 }
 
 std::int64_t balance_of(const Accounts& accounts, const Owner& owner) {

@@ -59,23 +59,28 @@ void credit_account(Accounts& accounts, const Owner& owner, std::int64_t amount,
 // The owner's balance, 0 without an account.
 std::int64_t balance_of(const Accounts& accounts, const Owner& owner);
 
-// Reads household balances in ascending household id without a lookup
+// Walks the household accounts in ascending household id without a lookup
 // each: the ledger keeps households first, in id order. Valid while no
-// household account before the last one read is removed.
+// household account before the last one visited is removed.
 class HouseholdBalances {
 public:
-    explicit HouseholdBalances(const Accounts& accounts)
+    explicit HouseholdBalances(Accounts& accounts)
         : it_(accounts.balances.begin()), end_(accounts.balances.end()) {}
-    // The balance of `id` (0 without an account); ids must not decrease.
-    std::int64_t at(HouseholdId id) {
+    // The account of `id`, or end() without one; ids must not decrease.
+    OwnerMap<std::int64_t>::iterator find(HouseholdId id) {
         const std::uint32_t key = id.value;
         while (it_ != end_ && owner_key(it_->first) < key) ++it_;
-        return it_ != end_ && owner_key(it_->first) == key ? it_->second : 0;
+        return it_ != end_ && owner_key(it_->first) == key ? it_ : end_;
+    }
+    // The balance of `id`, 0 without an account.
+    std::int64_t at(HouseholdId id) {
+        auto it = find(id);
+        return it == end_ ? 0 : it->second;
     }
 
 private:
-    OwnerMap<std::int64_t>::const_iterator it_;
-    OwnerMap<std::int64_t>::const_iterator end_;
+    OwnerMap<std::int64_t>::iterator it_;
+    OwnerMap<std::int64_t>::iterator end_;
 };
 
 // Moves `amount` from payer to payee when the payer's balance covers it
@@ -83,10 +88,19 @@ private:
 // "actor {payer} has {balance} but needs {amount} to pay {payee}".
 platform::Status transfer(Accounts& accounts, const Owner& payer, const Owner& payee, std::int64_t amount);
 
-// credit_account on an entry of `balances` already looked up (same rules),
-// for callers that credit one owner many times in a row.
-void credit_entry(Accounts& accounts, OwnerMap<std::int64_t>::iterator entry, std::int64_t amount,
-                  bool counts_as_income);
+// One owner's two ledger entries, for callers that credit the same owner
+// many times: `balance` is its entry of `balances`; `income` is its entry of
+// `income`, or that map's end() until a credit first needs it.
+struct LedgerEntry {
+    OwnerMap<std::int64_t>::iterator balance;
+    OwnerMap<std::int64_t>::iterator income;
+};
+
+// The owner's entries, its balance entry created at 0 when it has none.
+LedgerEntry ledger_entry(Accounts& accounts, const Owner& owner);
+
+// credit_account on entries already looked up (the same rules).
+void credit_entry(Accounts& accounts, LedgerEntry& entry, std::int64_t amount, bool counts_as_income);
 
 // Removes the household's entries and returns the balance it held (0 when none).
 std::int64_t close_account(Accounts& accounts, HouseholdId household);

@@ -62,7 +62,9 @@ TEST(Bank, BankLoansTopBalancesUpWithinTheCeilingAndTheReserve) {
         EXPECT_EQ(owed, c.debt + c.want_lent) << c.name;
         // A top-up goes onto the existing loan; its issue day stays.
         EXPECT_EQ(e.loans.size(), (c.debt > 0 || c.want_lent > 0) ? 1u : 0u) << c.name;
-        if (c.debt > 0) EXPECT_EQ(e.loans.at(0).issued_day, 0u) << c.name;
+        if (c.debt > 0) {
+            EXPECT_EQ(e.loans.at(0).issued_day, 0u) << c.name;
+        }
     }
 }
 

@@ -54,19 +54,21 @@ void supply_household_food(SettlementEconomy& economy, FoodReserveClock clock, c
     auto hunger_at = economy.hunger.begin();
     for (const auto& [id, household] : population.households) {
         if (household.members.empty()) continue;
-        const Owner owner = household_owner(id);
         const float need = kFoodPerPerson * static_cast<float>(household.members.size());
         const float share = need * coverage;
         const float free = share * (1.0f - s);
         const float payable = share - free;
 
-        const std::int64_t balance = std::max<std::int64_t>(balances.at(id), 0);
+        const auto account = balances.find(id);
+        const std::int64_t balance =
+            account == economy.accounts.balances.end() ? 0 : std::max<std::int64_t>(account->second, 0);
         float q = u > 0.0f ? nan_min(static_cast<float>(balance) / u, payable) : payable;
         const std::int64_t cost = money_ceil(u * q);
         if (cost > 0) {
             const std::int64_t paid = std::min(balance, cost);
             if (balance > 0) {
-                credit_account(economy.accounts, owner, -paid, false);
+                LedgerEntry entry{account, economy.accounts.income.end()};
+                credit_entry(economy.accounts, entry, -paid, false);
                 if (institutions.property != PropertyRegime::Private) {
                     credit_account(economy.accounts, government, paid, false);
                 } else {

@@ -80,15 +80,26 @@ void pay_wages(SettlementEconomy& economy, const Population& population, const I
     }
 
     const bool log = platform::log::enabled(platform::log::Level::Debug, kTarget);
-    auto& balances = economy.accounts.balances;
-    auto payer = balances.end();  // the last payer's entry, reused while the payer repeats
+    Accounts& accounts = economy.accounts;
+    const auto no_balance = accounts.balances.end();
+    // The last payer's entries, reused while the payer repeats; each payee
+    // household's entries, looked up at its first wage.
+    std::optional<Owner> payer_owner;
+    LedgerEntry payer{no_balance, accounts.income.end()};
+    thread_local std::vector<LedgerEntry> payees;
+    payees.assign(households, LedgerEntry{no_balance, accounts.income.end()});
     for (const Wage& w : wages) {
-        if (payer == balances.end() || payer->first != w.payer) payer = balances.find(w.payer);
-        const std::int64_t b = payer == balances.end() ? 0 : payer->second;
+        if (payer_owner != w.payer || payer.balance == no_balance) {
+            payer_owner = w.payer;
+            payer = LedgerEntry{accounts.balances.find(w.payer), accounts.income.end()};
+        }
+        const std::int64_t b = payer.balance == no_balance ? 0 : payer.balance->second;
         if (b >= w.amount) {
-            if (payer == balances.end()) payer = balances.try_emplace(w.payer, 0).first;
-            credit_entry(economy.accounts, payer, -w.amount, false);
-            credit_account(economy.accounts, w.payee, w.amount, true);
+            if (payer.balance == no_balance) payer = ledger_entry(accounts, w.payer);
+            credit_entry(accounts, payer, -w.amount, false);
+            LedgerEntry& payee = payees[std::get<0>(w.payee).value];
+            if (payee.balance == no_balance) payee = ledger_entry(accounts, w.payee);
+            credit_entry(accounts, payee, w.amount, true);
         } else if (log) {
             platform::log::debug(kTarget, "wage payment skipped: insufficient funds",
                                  {{"from", to_string(w.payer)}, {"to", to_string(w.payee)}});

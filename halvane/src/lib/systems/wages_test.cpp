@@ -83,7 +83,9 @@ TEST(Wages, LargerOfOutputShareAndFoodFloor) {
         const auto paid = static_cast<std::int64_t>(c.working) * c.want;
         EXPECT_EQ(t.economy.accounts.balances.at(household_owner(h)), paid) << c.name;
         EXPECT_EQ(t.economy.accounts.balances.at(kOwner), 1000 - paid) << c.name;
-        if (paid > 0) EXPECT_EQ(t.economy.accounts.income.at(household_owner(h)), paid) << c.name;
+        if (paid > 0) {
+            EXPECT_EQ(t.economy.accounts.income.at(household_owner(h)), paid) << c.name;
+        }
     }
 }
 
