@@ -83,5 +83,40 @@ TEST(EndEmployment, DropsJobAndEveryWorkerEntry) {
     EXPECT_EQ(e, before);
 }
 
+TEST(CreateBusiness, UnderConstructionQueuedAndCounted) {
+    SettlementEconomy e;
+    e.next_business_id = 4;
+    e.businesses.emplace(BusinessId{5}, Business{});  // id 5 is taken
+    const auto a = create_business(e, 2, household_owner(HouseholdId{1}), {{0, 3.0f}}, 7.5f);
+    const auto b = create_business(e, 3, government_owner(SettlementId{0}), {}, 0.0f);
+    ASSERT_EQ(a, BusinessId{4});
+    ASSERT_EQ(b, BusinessId{6});
+    EXPECT_EQ(e.next_business_id, 7);
+    EXPECT_EQ(e.site_queue, (std::deque<BusinessId>{BusinessId{4}, BusinessId{6}}));
+    EXPECT_EQ(e.buildings_revision, 2u);
+    const Business& made = e.businesses.at(BusinessId{4});
+    EXPECT_EQ(made.id, BusinessId{4});
+    EXPECT_EQ(made.kind, 2u);
+    EXPECT_EQ(made.owner, household_owner(HouseholdId{1}));
+    EXPECT_EQ(made.construction, (ConstructionState{{{0, 3.0f}}, 0.0f, 7.5f}));
+    EXPECT_TRUE(made.workers.empty());
+    EXPECT_TRUE(made.stock.empty());
+    EXPECT_FALSE(made.parcel || made.natural_site || made.resident_household || made.ruined);
+    EXPECT_EQ(made.land, 0.0f);
+    EXPECT_FALSE(is_operating(made));
+}
+
+TEST(CreateBusiness, WrapsAndNeverReplaces) {
+    SettlementEconomy e;
+    e.next_business_id = 65535;
+    e.businesses.emplace(BusinessId{65535}, Business{});
+    EXPECT_EQ(create_business(e, 0, government_owner(SettlementId{0}), {}, 1.0f), BusinessId{0});
+    for (std::uint32_t i = 1; i < 65535; ++i) e.businesses.emplace(BusinessId{static_cast<std::uint16_t>(i)}, Business{});
+    const std::uint64_t revision = e.buildings_revision;
+    EXPECT_EQ(create_business(e, 0, government_owner(SettlementId{0}), {}, 1.0f), std::nullopt);
+    EXPECT_EQ(e.buildings_revision, revision);
+    EXPECT_EQ(e.businesses.size(), 65536u);
+}
+
 }  // namespace
 }  // namespace halvane

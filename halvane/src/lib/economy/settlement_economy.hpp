@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "halvane/src/lib/economy/accounts.hpp"
 #include "halvane/src/lib/economy/business.hpp"
@@ -60,6 +63,15 @@ struct SettlementEconomy {
     MoneyFlows money_flows;                           // of the current day update
     friend bool operator==(const SettlementEconomy&, const SettlementEconomy&) = default;
 };
+
+// A new business of the kind under construction: no workers, an empty
+// stock, no site, `labor_done` 0. It takes the next business id not in use
+// (the counter then moves past it), waits at the back of the site queue and
+// raises the buildings revision. Nothing, and nullopt, when every id is
+// taken: an existing business is never replaced.
+std::optional<BusinessId> create_business(SettlementEconomy& economy, std::uint64_t kind, const Owner& owner,
+                                          std::vector<std::pair<std::uint64_t, float>> materials_due,
+                                          float labor_required);
 
 // Takes the citizen off its job: drops its `jobs` entry and every occurrence
 // in that business's workers. A citizen without a job is ignored.

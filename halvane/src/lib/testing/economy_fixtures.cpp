@@ -11,14 +11,14 @@ BusinessId add_operating_business(Settlement& settlement, const BusinessKindSet&
     const auto kind = kinds.position(kind_id);
     if (!kind) platform::fatal(fmt::format("test kind `{}` is not loaded", kind_id));
     SettlementEconomy& e = settlement.economy;
-    Business b;
-    b.id = BusinessId{e.next_business_id++};
-    b.kind = *kind;
-    b.owner = owner;
+    const auto id = create_business(e, *kind, owner, {}, 0.0f);
+    if (!id) platform::fatal("test settlement has no business id left");
+    Business& b = e.businesses.at(*id);
+    b.construction.reset();
     b.land = kinds[*kind].land_per_worker * static_cast<float>(kinds[*kind].max_workers);
-    e.businesses.emplace(b.id, b);
-    ++e.buildings_revision;
-    return b.id;
+    // Finished and standing: not waiting for a site.
+    std::erase(e.site_queue, *id);
+    return *id;
 }
 
 Settlement economy_settlement(std::size_t citizens, const BusinessKindSet& kinds, SettlementId id,

@@ -14,7 +14,7 @@
 namespace halvane::testing {
 
 // Adds a finished business of the kind, owned by `owner`, with land for its
-// whole crew. The kind must be in the set.
+// whole crew and no site queue entry. The kind must be in the set.
 BusinessId add_operating_business(Settlement& settlement, const BusinessKindSet& kinds, std::string_view kind_id,
                                   const Owner& owner);
 
