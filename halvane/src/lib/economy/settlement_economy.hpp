@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "halvane/src/lib/economy/accounts.hpp"
 #include "halvane/src/lib/economy/business.hpp"
@@ -46,5 +48,12 @@ struct SettlementEconomy {
 // Takes the citizen off its job: drops its `jobs` entry and every occurrence
 // in that business's workers. A citizen without a job is ignored.
 void end_employment(SettlementEconomy& economy, CitizenId citizen);
+
+// A new business of a kind, still to be built: no workers, no stock, no site
+// and no resident; the construction owes the materials and the labour. Its id
+// is the next business id (ids still in use after the counter wrapped are
+// skipped); it joins the site queue and the buildings revision rises.
+BusinessId create_business(SettlementEconomy& economy, std::uint64_t kind, const Owner& owner,
+                           std::vector<std::pair<std::uint64_t, float>> materials, float labor_required);
 
 }  // namespace halvane

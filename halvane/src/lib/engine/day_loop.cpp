@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "halvane/src/lib/diplomacy/diplomacy_standin.hpp"
+#include "halvane/src/lib/diplomacy/diplomacy.hpp"
 #include "halvane/src/lib/settlement/day_update_standin.hpp"
 #include "platform/log.hpp"
 #include "platform/pool.hpp"
