@@ -224,9 +224,7 @@ float opinion(const DiplomacyState& diplomacy, CivilisationId a, CivilisationId 
 SettlementRelation settlement_relation_view(const DiplomacyState& diplomacy, const Settlement& x, const Settlement& y) {
     const auto it = diplomacy.settlement_relations.find({x.id, y.id});
     SettlementRelation view = it == diplomacy.settlement_relations.end() ? SettlementRelation{} : it->second;
-    const std::int64_t dx = std::int64_t{x.chunk.x} - y.chunk.x;
-    const std::int64_t dy = std::int64_t{x.chunk.y} - y.chunk.y;
-    const float distance = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+    const float distance = chunk_distance(x, y);
     const float reach = x.colonisation.claimed_ground_km * kCellsPerKm;
     view.proximity = std::max(-1.0f, -0.35f * clamp_min_max(1.0f - distance / reach, 0.0f, 1.0f));
     const float o = clamp_min_max(opinion(diplomacy, x.civilisation, y.civilisation), -1.0f, 1.0f);

@@ -64,7 +64,7 @@ struct DiplomaticEventKind {
     float quantity = 0.0f;       // GoodsTributePaid, MutualAidSent
     bool cultural_replacement = false;  // SettlementAnnexed
     std::uint32_t settlers = 0;  // ExpeditionDispatched, ColonyFounded
-    std::string_view motive;     // ExpeditionDispatched: a static text
+    std::string_view motive = {};  // ExpeditionDispatched: a static text
     std::uint32_t survivors = 0; // ExpeditionLost
     ColonyCharter charter = ColonyCharter::Crown;  // ColonyFounded
     float goods = 0.0f;          // ColonialLevyPaid

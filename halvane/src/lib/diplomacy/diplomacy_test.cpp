@@ -274,7 +274,9 @@ TEST(ChooseAction, Rules) {
         culture.values.openness = c.openness;
         const auto got = choose_action(d, 0, culture, place(0, 0), place(1, 1), today);
         EXPECT_EQ(got.has_value(), c.want.has_value()) << c.name;
-        if (got && c.want) EXPECT_EQ(got->tag, *c.want) << c.name;
+        if (got && c.want) {
+            EXPECT_EQ(got->tag, *c.want) << c.name;
+        }
     }
 }
 

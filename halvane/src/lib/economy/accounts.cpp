@@ -31,6 +31,11 @@ void credit_account(Accounts& accounts, const Owner& owner, std::int64_t amount,
     if (counts_as_income && amount > 0) accounts.income[owner] += amount;
 }
 
+std::int64_t balance_of(const Accounts& accounts, const Owner& owner) {
+    const auto it = accounts.balances.find(owner);
+    return it == accounts.balances.end() ? 0 : it->second;
+}
+
 std::int64_t close_account(Accounts& accounts, HouseholdId household) {
     const Owner owner = household_owner(household);
     accounts.income.erase(owner);

@@ -38,6 +38,9 @@ struct Accounts {
 // excess is lost). A positive flagged credit also adds to `income`.
 void credit_account(Accounts& accounts, const Owner& owner, std::int64_t amount, bool counts_as_income);
 
+// The owner's balance, 0 without an entry.
+std::int64_t balance_of(const Accounts& accounts, const Owner& owner);
+
 // Removes the household's entries and returns the balance it held (0 when none).
 std::int64_t close_account(Accounts& accounts, HouseholdId household);
 

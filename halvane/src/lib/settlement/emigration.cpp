@@ -61,11 +61,9 @@ std::vector<Candidate> emigration_candidates(const Settlement& settlement, bool 
         if (prefer_young) {
             c.key = c.youngest_adult;
         } else {
-            const auto balance = economy.accounts.balances.find(household_owner(hid));
             const auto hunger = economy.hunger.find(hid);
             const float penalty = (hunger == economy.hunger.end() ? 0.0f : hunger->second) * 10.0f;
-            const std::int64_t b = balance == economy.accounts.balances.end() ? 0 : balance->second;
-            c.key = b - platform::saturating_cast<std::int64_t>(penalty);
+            c.key = balance_of(economy.accounts, household_owner(hid)) - platform::saturating_cast<std::int64_t>(penalty);
         }
         out.push_back(std::move(c));
     }

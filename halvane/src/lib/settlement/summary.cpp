@@ -85,8 +85,7 @@ SettlementSummary summarize_settlement(const Settlement& settlement, std::uint64
         ++s.businesses_by_owner_kind[std::string(owner_kind_name(business.owner))];
     }
 
-    const auto treasury = economy.accounts.balances.find(government_owner(settlement.id));
-    s.treasury = treasury == economy.accounts.balances.end() ? 0 : treasury->second;
+    s.treasury = balance_of(economy.accounts, government_owner(settlement.id));
 
     // Empty settlements report +0 rather than the -0 an empty float sum starts from.
     float deficit = -0.0f;

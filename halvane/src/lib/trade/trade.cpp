@@ -28,11 +28,6 @@ constexpr float kMinLoad = 0.75f;
 constexpr float kMinMargin = 0.2f;
 constexpr float kDecay = 0.995f;
 
-std::int64_t balance_of(const Accounts& accounts, const Owner& owner) {
-    const auto it = accounts.balances.find(owner);
-    return it == accounts.balances.end() ? 0 : it->second;
-}
-
 // Takes up to `amount` from the owner's balance; the amount taken.
 std::int64_t withdraw(Accounts& accounts, const Owner& owner, std::int64_t amount) {
     const std::int64_t balance = balance_of(accounts, owner);
@@ -53,13 +48,6 @@ float price_of(const Settlement& s, std::uint64_t good, const GoodSet& goods) {
 
 std::uint64_t ceil_days(float ratio) {
     return std::max<std::uint64_t>(1, platform::saturating_cast<std::uint64_t>(std::ceil(ratio)));
-}
-
-const Settlement* find_settlement(const std::vector<Settlement>& settlements, SettlementId id) {
-    for (const Settlement& s : settlements) {
-        if (s.id == id) return &s;
-    }
-    return nullptr;
 }
 
 // A. One trading hall, paid from public money, for every settlement large
@@ -106,9 +94,7 @@ void refresh_routes(const std::vector<Settlement>& settlements, const DiplomacyS
                 it->second.open = open;
                 continue;
             }
-            const std::int64_t dx = std::int64_t{a.chunk.x} - b.chunk.x;
-            const std::int64_t dy = std::int64_t{a.chunk.y} - b.chunk.y;
-            const float distance = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+            const float distance = chunk_distance(a, b);
             trade.routes.emplace(key, TradeRoute{route_travel_days(distance), 0, key, a.id, b.id, distance, 0.0f, open});
         }
     }
