@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "halvane/src/lib/diplomacy/diplomacy.hpp"
@@ -142,11 +144,10 @@ struct Candidate {
 
 // Considers every good from exporter to importer and keeps the best so far.
 void consider_direction(const std::vector<Settlement>& settlements, std::size_t exporter_at, std::size_t importer_at,
-                        const TradeRoute& route, std::uint64_t food, const GoodSet& goods, const KindSet& kinds,
+                        std::uint16_t workforce, const TradeRoute& route, std::uint64_t food, const GoodSet& goods,
                         std::optional<Candidate>& best) {
     const Settlement& exporter = settlements[exporter_at];
     const Settlement& importer = settlements[importer_at];
-    const std::uint16_t workforce = trading_hall_workforce(exporter, kinds);
     if (workforce == 0) return;
     const auto crew = static_cast<float>(std::max<std::uint16_t>(workforce, 3));
     const auto& v = exporter.culture.values;
@@ -187,24 +188,30 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
                         TradeState& trade, std::uint64_t today) {
     if (settlements.empty()) return;
     const auto food = goods.position(kFood);
-    std::vector<std::uint32_t> keys;
-    for (const auto& [key, route] : trade.routes) keys.push_back(key);
-    for (const std::uint32_t key : keys) {
-        const TradeRoute& route = trade.routes.at(key);
-        if (!route.open) continue;
-        const bool busy = std::ranges::any_of(trade.shipments, [&](const auto& s) { return s.second.route == key; });
-        if (busy) continue;
-        const auto from = std::ranges::find(settlements, route.from, &Settlement::id);
-        const auto to = std::ranges::find(settlements, route.to, &Settlement::id);
-        if (from == settlements.end() || to == settlements.end()) continue;
-        if (from == to) platform::fatal("trade route ends must be different settlements");
+    // Departures change neither businesses nor the settlement list, and each
+    // route is visited once, so these lookups hold for the whole step.
+    std::map<SettlementId, std::size_t> position;  // the first settlement with an id
+    std::vector<std::uint16_t> workforce;
+    for (std::size_t i = 0; i < settlements.size(); ++i) {
+        position.try_emplace(settlements[i].id, i);
+        workforce.push_back(trading_hall_workforce(settlements[i], kinds));
+    }
+    std::set<std::uint32_t> busy;
+    for (const auto& [id, shipment] : trade.shipments) busy.insert(shipment.route);
+
+    for (const auto& [key, route] : trade.routes) {
+        if (!route.open || busy.contains(key)) continue;
+        const auto from = position.find(route.from);
+        const auto to = position.find(route.to);
+        if (from == position.end() || to == position.end()) continue;
+        const std::size_t a = from->second;
+        const std::size_t b = to->second;
+        if (a == b) platform::fatal("trade route ends must be different settlements");
         if (!food) continue;
-        const auto a = static_cast<std::size_t>(from - settlements.begin());
-        const auto b = static_cast<std::size_t>(to - settlements.begin());
 
         std::optional<Candidate> best;
-        consider_direction(settlements, a, b, route, *food, goods, kinds, best);
-        consider_direction(settlements, b, a, route, *food, goods, kinds, best);
+        consider_direction(settlements, a, b, workforce[a], route, *food, goods, best);
+        consider_direction(settlements, b, a, workforce[b], route, *food, goods, best);
         if (!best) continue;
 
         Settlement& seller = settlements[best->exporter];
