@@ -71,6 +71,16 @@ void clamp_record(SettlementRelation& r, CivRelation& relation) {
     relation.historical = clamp_min_max(relation.historical, -1.0f, 1.0f);
 }
 
+// Accepting the target's proposal: found, it sets the flag and raises
+// cooperation; without one it is a rejection that changes nothing.
+DiplomaticEventKind accept(bool found, std::uint8_t& flag, float cooperation, SettlementRelation& record,
+                           DiplomaticEventTag formed, DiplomaticEventTag rejected) {
+    if (!found) return kind_of(rejected);
+    flag = 1;
+    if (cooperation != 0.0f) record.cooperation += cooperation;
+    return kind_of(formed);
+}
+
 // One row of the effects table: changes the treaty, the record, the relation
 // and the proposals, and gives the event kind.
 DiplomaticEventKind apply_action(DiplomacyState& d, const PendingAction& p, TreatyFlags& treaty,
@@ -120,10 +130,8 @@ DiplomaticEventKind apply_action(DiplomacyState& d, const PendingAction& p, Trea
             add_proposal(d, p.actor, p.target, DiplomaticAction{A::FormDefensivePact});
             return kind_of(E::DefensivePactProposed);
         case A::AcceptDefensivePact:
-            if (!take()) return kind_of(E::DefensivePactRejected);
-            treaty.defensive_pact = 1;
-            apply({.cooperation = 0.08f}, record, relation);
-            return kind_of(E::DefensivePactFormed);
+            return accept(take().has_value(), treaty.defensive_pact, 0.08f, record, E::DefensivePactFormed,
+                          E::DefensivePactRejected);
         case A::RejectDefensivePact:
             take();
             apply({.cooperation = -0.03f}, record, relation);
@@ -132,10 +140,8 @@ DiplomaticEventKind apply_action(DiplomacyState& d, const PendingAction& p, Trea
             add_proposal(d, p.actor, p.target, DiplomaticAction{A::FormNonAggressionPact});
             return kind_of(E::NonAggressionPactProposed);
         case A::AcceptNonAggressionPact:
-            if (!take()) return kind_of(E::NonAggressionPactRejected);
-            treaty.non_aggression_pact = 1;
-            apply({.cooperation = 0.06f}, record, relation);
-            return kind_of(E::NonAggressionPactFormed);
+            return accept(take().has_value(), treaty.non_aggression_pact, 0.06f, record, E::NonAggressionPactFormed,
+                          E::NonAggressionPactRejected);
         case A::RejectNonAggressionPact:
             take();
             return kind_of(E::NonAggressionPactRejected);
@@ -143,9 +149,8 @@ DiplomaticEventKind apply_action(DiplomacyState& d, const PendingAction& p, Trea
             add_proposal(d, p.actor, p.target, DiplomaticAction{A::GrantTradeAccess});
             return kind_of(E::TradeAccessProposed);
         case A::AcceptTradeAccess:
-            if (!take()) return kind_of(E::TradeAccessRejected);
-            treaty.trade_access = 1;
-            return kind_of(E::TradeAccessGranted);
+            return accept(take().has_value(), treaty.trade_access, 0.0f, record, E::TradeAccessGranted,
+                          E::TradeAccessRejected);
         case A::RejectTradeAccess:
             take();
             return kind_of(E::TradeAccessRejected);

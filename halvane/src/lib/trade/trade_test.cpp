@@ -215,28 +215,20 @@ TEST(RunTrade, RefusedPaymentsAreUndone) {
 }
 
 TEST(RunTrade, EqualScoresGoTheFirstDirection) {
-    // Cloth from 0 to 1 and stone from 1 to 0 both profit 284.5 with need 0.5.
-    Market m;
-    Settlement& other = m.towns[1];
-    add_hall(other, 1);
-    other.economy.stocks = {{kFood, 10.0f}, {kStone, 1000.0f}};
-    m.towns[0].economy.shortages = {{kStone, 0.5f}};
-    m.towns[0].economy.prices = {{kStone, 0.9f}};
-    fund(m.towns[0], 1000);
-    m.run(1);
-    ASSERT_EQ(m.trade.shipments.size(), 1u);
-    EXPECT_EQ(m.trade.shipments.begin()->second.seller, SettlementId{0});
-
-    // With the stone a little dearer the second direction wins.
-    Market n;
-    add_hall(n.towns[1], 1);
-    n.towns[1].economy.stocks = {{kFood, 10.0f}, {kStone, 1000.0f}};
-    n.towns[0].economy.shortages = {{kStone, 0.5f}};
-    n.towns[0].economy.prices = {{kStone, 0.91f}};
-    fund(n.towns[0], 1000);
-    n.run(1);
-    ASSERT_EQ(n.trade.shipments.size(), 1u);
-    EXPECT_EQ(n.trade.shipments.begin()->second.seller, SettlementId{1});
+    // Cloth from 0 to 1 and stone from 1 to 0 both profit 284.5 with need 0.5
+    // when town 0 pays 0.9 for stone; a little more and stone wins.
+    struct Case { float stone_price; std::uint16_t seller; };
+    for (const Case c : {Case{0.9f, 0}, Case{0.91f, 1}}) {
+        Market m;
+        add_hall(m.towns[1], 1);
+        m.towns[1].economy.stocks = {{kFood, 10.0f}, {kStone, 1000.0f}};
+        m.towns[0].economy.shortages = {{kStone, 0.5f}};
+        m.towns[0].economy.prices = {{kStone, c.stone_price}};
+        fund(m.towns[0], 1000);
+        m.run(1);
+        ASSERT_EQ(m.trade.shipments.size(), 1u);
+        EXPECT_EQ(m.trade.shipments.begin()->second.seller, SettlementId{c.seller}) << c.stone_price;
+    }
 }
 
 TEST(RunTrade, TradingHalls) {

@@ -8,7 +8,7 @@
 
 namespace halvane {
 
-// "Ald\nmark" -> "Ald\\nmark"; other control bytes as \x1b and the like.
+// As in a JSON string: "Ald\nmark" -> "Ald\\nmark", other controls as \u001b.
 std::string escaped_log_text(std::string_view text);
 
 }  // namespace halvane

@@ -12,7 +12,7 @@ TEST(EscapedLogText, Table) {
         {"Ald\nmark INFO forged", "Ald\\nmark INFO forged"},
         {"a\rb\tc", "a\\rb\\tc"},
         {"say \"hi\" \\ there", "say \\\"hi\\\" \\\\ there"},
-        {std::string_view("\x1b[31mred\x7f\0", 10), "\\x1b[31mred\\x7f\\x00"},
+        {std::string_view("\x1b[31mred\0", 9), "\\u001b[31mred\\u0000"},
         {"Hallowmère", "Hallowmère"},
         {"", ""},
     };
