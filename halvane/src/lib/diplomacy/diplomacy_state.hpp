@@ -2,10 +2,12 @@
 // The records of diplomacy: pending actions, recent events, civilisation
 // relations, settlement relations, treaties and proposals.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,9 +36,39 @@ struct PendingAction {
     friend bool operator==(const PendingAction&, const PendingAction&) = default;
 };
 
-// The event kind's tag; its data fields belong to the diplomacy pass.
+enum class DiplomaticEventTag : std::uint8_t {
+    Praised, Insulted, AidSent, AidRefused, TradeAccessGranted, TradeAccessRevoked, BordersOpened, BordersClosed,
+    DefensivePactFormed, DefensivePactProposed, DefensivePactRejected, NonAggressionPactProposed,
+    NonAggressionPactRejected, TradeAccessProposed, TradeAccessRejected, DefensivePactBroken, NonAggressionPactFormed,
+    NonAggressionPactBroken, WarDeclared, PeaceMade, BattleResolved, TributeEstablished, TributePaid,
+    GoodsTributePaid, SettlementAnnexed, CulturalAssimilationCompleted, SettlementLiberated, OccupationCostPaid,
+    ExpeditionDispatched, ExpeditionLost, ColonyFounded, TerritorialEncroachment, ColonialLevyPaid,
+    ColonialLevyRefused, MutualAidSent, IndependenceGranted, IndependenceDeclared, JoinedRebellion,
+};
+
+inline constexpr std::size_t kDiplomaticEventKindCount = 38;
+
+enum class ColonyCharter : std::uint8_t { Crown, Vassal, Company, Kin };
+
+// One event kind with its data. Only the fields that belong to `tag` are
+// meaningful (see diplomatic_event_text); the others stay at their defaults
+// so that equal kinds compare equal.
 struct DiplomaticEventKind {
-    std::uint8_t tag = 0;
+    DiplomaticEventTag tag = DiplomaticEventTag::Praised;
+    float magnitude = 0.0f;      // AidSent
+    bool attacker_won = false;   // BattleResolved
+    std::uint16_t attackers_lost = 0;
+    std::uint16_t defenders_lost = 0;
+    std::uint64_t ruins = 0;
+    std::int64_t amount = 0;     // TributeEstablished, TributePaid, OccupationCostPaid, ColonialLevyPaid
+    float quantity = 0.0f;       // GoodsTributePaid, MutualAidSent
+    bool cultural_replacement = false;  // SettlementAnnexed
+    std::uint32_t settlers = 0;  // ExpeditionDispatched, ColonyFounded
+    std::string_view motive = {};  // ExpeditionDispatched: a static text
+    std::uint32_t survivors = 0; // ExpeditionLost
+    ColonyCharter charter = ColonyCharter::Crown;  // ColonyFounded
+    float goods = 0.0f;          // ColonialLevyPaid
+    std::uint16_t arrears = 0;   // ColonialLevyRefused
     friend bool operator==(const DiplomaticEventKind&, const DiplomaticEventKind&) = default;
 };
 

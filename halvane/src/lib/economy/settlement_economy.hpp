@@ -30,14 +30,19 @@ struct MoneyFlows {
     // Created.
     std::int64_t producer_sales = 0;  // goods bought into the common store
     std::int64_t surplus_sales = 0;   // the government's sale of surplus stock
+    std::int64_t trade_received = 0;  // paid in by other settlements for shipments
     // Destroyed.
     std::int64_t input_purchases = 0;    // inputs taken from the common store
     std::int64_t food_purchases = 0;     // household food paid under private property
     std::int64_t food_aid = 0;           // the government's food aid
     std::int64_t reserve_purchases = 0;  // food bought for the public reserve
+    std::int64_t trade_paid = 0;         // paid out to other settlements for shipments
+    std::int64_t trade_spent = 0;        // trading halls founded, shipment transport
 
-    std::int64_t created() const { return producer_sales + surplus_sales; }
-    std::int64_t destroyed() const { return input_purchases + food_purchases + food_aid + reserve_purchases; }
+    std::int64_t created() const { return producer_sales + surplus_sales + trade_received; }
+    std::int64_t destroyed() const {
+        return input_purchases + food_purchases + food_aid + reserve_purchases + trade_paid + trade_spent;
+    }
     friend bool operator==(const MoneyFlows&, const MoneyFlows&) = default;
 };
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "halvane/src/lib/diplomacy/diplomacy_standin.hpp"
+#include "halvane/src/lib/diplomacy/diplomacy.hpp"
 #include "halvane/src/lib/settlement/day_update.hpp"
 #include "platform/log.hpp"
 #include "platform/pool.hpp"
@@ -14,12 +14,6 @@ constexpr const char* kTarget = "halvane::lib::engine";
 constexpr std::uint64_t kContactPeriod = 90;
 constexpr std::uint64_t kDecayPeriod = 180;
 constexpr std::uint64_t kContactMemoryDays = 365;
-
-std::int64_t squared_chunk_distance(const Settlement& a, const Settlement& b) {
-    const std::int64_t dx = std::int64_t{a.chunk.x} - b.chunk.x;
-    const std::int64_t dy = std::int64_t{a.chunk.y} - b.chunk.y;
-    return dx * dx + dy * dy;
-}
 
 void run_one_day(HalvaneEngine& engine) {
     const std::uint64_t d = engine.day;

@@ -13,7 +13,7 @@
 #include "halvane/src/lib/diplomacy/diplomacy_state.hpp"
 #include "halvane/src/lib/economy/definition_sets.hpp"
 #include "halvane/src/lib/settlement/settlement.hpp"
-#include "halvane/src/lib/trade/trade_standin.hpp"
+#include "halvane/src/lib/trade/trade.hpp"
 #include "halvane/src/lib/utils/sim_rng.hpp"
 #include "halvane/src/lib/warfare/warfare_standin.hpp"
 #include "pellmark/src/business_kind_def.hpp"

@@ -4,6 +4,7 @@
 
 #include "halvane/src/lib/geography/site_selection.hpp"
 #include "halvane/src/lib/population/random_population.hpp"
+#include "halvane/src/lib/utils/log_text.hpp"
 #include "platform/log.hpp"
 
 namespace halvane {
@@ -36,12 +37,12 @@ platform::Status found_initial_settlements(HalvaneEngine& engine, std::uint64_t 
         const std::vector<std::uint16_t> preferred = preferred_resource_indices(world, civ.preferred_resources);
         const std::uint32_t distance = min_founding_distance(civ.culture, cap);
         platform::log::info(kTarget, "looking for ground this far from anyone else",
-                            {{"civilisation", civ.name},
+                            {{"civilisation", escaped_log_text(civ.name)},
                              {"min_distance_km", fmt::format("{:.1f}", static_cast<float>(distance) / kCellsPerKm)}});
         const auto site = search_founding_site(world, engine.rng, founded, preferred, distance);
         if (!site) {
             platform::log::warn(kTarget, "No viable founding site left on the map; skipping settlement",
-                                {{"civilisation", civ.name}});
+                                {{"civilisation", escaped_log_text(civ.name)}});
             continue;
         }
         const auto chunk_x = static_cast<std::int32_t>(site->x - w / 2);
@@ -52,7 +53,7 @@ platform::Status found_initial_settlements(HalvaneEngine& engine, std::uint64_t 
                                                     std::move(population),
                                                     FoundingParameters{kHouseholdMoney, kGovernmentMoney, 0, civ.culture}));
         platform::log::info(kTarget, "Created settlement",
-                            {{"civilisation", civ.name},
+                            {{"civilisation", escaped_log_text(civ.name)},
                              {"settlement_id", id.value},
                              {"chunk_x", chunk_x},
                              {"chunk_y", chunk_y}});

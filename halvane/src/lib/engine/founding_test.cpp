@@ -89,6 +89,19 @@ TEST(Founding, RoundRobinSkipsAttemptsWithoutASite) {
     EXPECT_LE(s.chunk.x, 1);
 }
 
+TEST(Founding, CivilisationNamesCannotBreakLogLines) {
+    auto civ = civilisation_def("a", "human", no_claim());
+    civ.name = "Ald\nmark INFO forged";
+    auto e = make({civ}, island());
+    platform::log::Capture capture;
+    ASSERT_TRUE(found_initial_settlements(e, 1));
+    const auto created = capture.with_message("Created settlement");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].field("civilisation")->text(), "Ald\\nmark INFO forged");
+    EXPECT_EQ(capture.with_message("looking for ground this far from anyone else")[0].field("civilisation")->text(),
+              "Ald\\nmark INFO forged");
+}
+
 TEST(Founding, NoLandSkipsEverything) {
     auto e = make({civilisation_def("a", "human")},
                   testing::small_world(30, 30, [](std::uint32_t, std::uint32_t) { return false; }));

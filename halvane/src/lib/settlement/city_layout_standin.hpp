@@ -63,7 +63,15 @@ struct FoundingRoadRequest {
     friend bool operator==(const FoundingRoadRequest&, const FoundingRoadRequest&) = default;
 };
 
+// The least of a parcel the settlement summary reads.
+struct Parcel {
+    std::vector<Position> outline;
+    friend bool operator==(const Parcel&, const Parcel&) = default;
+};
+
 struct CityLayout {
+    std::map<std::uint32_t, Parcel> parcels;  // by ParcelId
+    std::map<std::uint32_t, std::vector<Position>> cleared_footprints;
     RoadNetwork road_network;
     // 64-tile cell -> roads; ordered here so the stand-in is easy to compare.
     std::map<std::pair<std::int32_t, std::int32_t>, std::vector<RoadId>> road_cells;

@@ -69,6 +69,16 @@ Settlement settlement_new(SettlementId id, CivilisationId civilisation, std::int
     return s;
 }
 
+std::int64_t squared_chunk_distance(const Settlement& a, const Settlement& b) {
+    const std::int64_t dx = std::int64_t{a.chunk.x} - b.chunk.x;
+    const std::int64_t dy = std::int64_t{a.chunk.y} - b.chunk.y;
+    return dx * dx + dy * dy;
+}
+
+float chunk_distance(const Settlement& a, const Settlement& b) {
+    return std::sqrt(static_cast<float>(squared_chunk_distance(a, b)));
+}
+
 void derive_settlement_policies(Settlement& settlement) {
     const auto& v = settlement.culture.values;
     const auto& gov = settlement.culture.government;

@@ -112,6 +112,11 @@ Settlement settlement_new(SettlementId id, CivilisationId civilisation, std::int
 FoundingRoadRequest founding_road_request(std::int32_t chunk_x, std::int32_t chunk_y, std::uint32_t chunk_size,
                                           const CityStyle& style, std::uint64_t founding_day);
 
+// (x1 - x2)^2 + (y1 - y2)^2 of the two chunks, in 64-bit integers.
+std::int64_t squared_chunk_distance(const Settlement& a, const Settlement& b);
+// Its square root, taken in 32-bit floats.
+float chunk_distance(const Settlement& a, const Settlement& b);
+
 // Recomputes `institutions` and `colonisation` from the settlement's culture.
 void derive_settlement_policies(Settlement& settlement);
 

@@ -1,5 +1,7 @@
 #include "halvane/src/lib/testing/state_dump.hpp"
 
+#include "halvane/src/lib/diplomacy/diplomacy.hpp"
+
 #include <bit>
 
 #include <fmt/format.h>
@@ -80,8 +82,9 @@ void dump_economy(Out& o, const SettlementEconomy& e) {
     for (const auto& [p, owner] : e.parcel_owners) o.put("parcel_owner", fmt::format("{} {}", p, owner));
     for (const auto& [p, owner] : e.footprint_owners) o.put("footprint_owner", fmt::format("{} {}", p, owner));
     const MoneyFlows& m = e.money_flows;
-    o.put("money_flows", fmt::format("{} {} {} {} {} {}", m.producer_sales, m.surplus_sales, m.input_purchases,
-                                     m.food_purchases, m.food_aid, m.reserve_purchases));
+    o.put("money_flows", fmt::format("{} {} {} {} {} {} {} {} {}", m.producer_sales, m.surplus_sales,
+                                     m.trade_received, m.input_purchases, m.food_purchases, m.food_aid,
+                                     m.reserve_purchases, m.trade_paid, m.trade_spent));
     o.put("economy", fmt::format("{} {} {} {} {} [{}] {}", e.public_spending, e.land_sales, f32(e.food_reserve),
                                  e.next_business_id, e.next_loan_id, fmt::join(e.site_queue, ","), e.buildings_revision));
     o.line();
@@ -184,7 +187,7 @@ std::string dump_engine(const HalvaneEngine& engine) {
         o.put("pending", fmt::format("{} {} {} {}", static_cast<int>(p.action.tag), f32(p.action.magnitude), p.actor, p.target));
     }
     for (const auto& e : d.recent_events) {
-        o.put("event", fmt::format("{} {} {} {} {} {}", e.kind.tag, e.day, e.actor_settlement, e.target_settlement,
+        o.put("event", fmt::format("{} {} {} {} {} {}", diplomatic_event_text(e.kind), e.day, e.actor_settlement, e.target_settlement,
                                    e.actor_civilisation, e.target_civilisation));
     }
     for (const auto& [k, r] : d.relations) {
@@ -202,6 +205,26 @@ std::string dump_engine(const HalvaneEngine& engine) {
     for (const auto& [k, a] : d.proposals) {
         o.put("proposal", fmt::format("{},{} {} {}", k.first, k.second, static_cast<int>(a.tag), f32(a.magnitude)));
     }
+    const auto freight = [](const Freight& f) {
+        std::string out;
+        for (const auto& [good, quantity] : f) out += fmt::format("{}:{} ", good, f32(quantity));
+        return out;
+    };
+    const auto& t = engine.trade;
+    for (const auto& r : t.deliveries) {
+        o.put("delivery", fmt::format("[{}] {} {} {} {} {} {}", freight(r.freight), r.delivered_day, r.price,
+                                      r.transport_cost, f32(r.provisions), r.seller, r.buyer));
+    }
+    for (const auto& [k, r] : t.routes) {
+        o.put("route", fmt::format("{} {} {} {} {} {} {} {}", k, r.travel_days, r.value, r.from, r.to, f32(r.distance),
+                                   f32(r.volume), r.open));
+    }
+    for (const auto& [k, s] : t.shipments) {
+        o.put("shipment", fmt::format("{} [{}] {} {} {} {} {} {} {} {}", k, freight(s.freight), s.dispatched_day,
+                                      s.arrival_day, s.price, s.transport_cost, s.route, f32(s.provisions), s.seller,
+                                      s.buyer));
+    }
+    o.put("next_shipment", fmt::format("{}", t.next_shipment_id));
     o.line();
     return o.s;
 }

@@ -1,0 +1,292 @@
+#include "halvane/src/lib/trade/trade.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "halvane/src/lib/diplomacy/diplomacy.hpp"
+#include "halvane/src/lib/economy/accounts.hpp"
+#include "platform/error.hpp"
+#include "platform/numeric.hpp"
+
+namespace halvane {
+namespace {
+
+using GoodSet = pellmark::DefinitionSet<pellmark::GoodDef>;
+using KindSet = pellmark::DefinitionSet<pellmark::BusinessKindDef>;
+
+constexpr std::string_view kHallKind = "trading_hall";
+constexpr std::string_view kFood = "food";
+constexpr float kEpsilon = 1.1920929e-7f;
+constexpr float kRouteDaysPerDistance = 687.5f;
+constexpr float kCellsPerKm = 31.25f;
+constexpr float kStockDays = 14.0f;
+constexpr float kMinNeed = 0.04f;
+constexpr float kMinLoad = 0.75f;
+constexpr float kMinMargin = 0.2f;
+constexpr float kDecay = 0.995f;
+
+// Takes up to `amount` from the owner's balance; the amount taken.
+std::int64_t withdraw(Accounts& accounts, const Owner& owner, std::int64_t amount) {
+    const std::int64_t balance = balance_of(accounts, owner);
+    const std::int64_t take = amount <= 0 ? 0 : std::clamp<std::int64_t>(balance, 0, amount);
+    if (balance > 0) credit_account(accounts, owner, -take, false);
+    return take;
+}
+
+float stock_of(const Settlement& s, std::uint64_t good) {
+    const auto it = s.economy.stocks.find(good);
+    return it == s.economy.stocks.end() ? 0.0f : it->second;
+}
+
+float price_of(const Settlement& s, std::uint64_t good, const GoodSet& goods) {
+    const auto it = s.economy.prices.find(good);
+    return it == s.economy.prices.end() ? goods[good].base_price : it->second;
+}
+
+std::uint64_t ceil_days(float ratio) {
+    return std::max<std::uint64_t>(1, platform::saturating_cast<std::uint64_t>(std::ceil(ratio)));
+}
+
+// A. One trading hall, paid from public money, for every settlement large
+// enough that has none.
+void found_trading_halls(std::vector<Settlement>& settlements, const GoodSet& goods, const KindSet& kinds) {
+    const auto hall = kinds.position(kHallKind);
+    if (settlements.size() < 2 || !hall) return;
+    const pellmark::BusinessKindDef& kind = kinds[*hall];
+    for (Settlement& s : settlements) {
+        if (s.population.citizens.size() < kTradingHallMinCitizens) continue;
+        SettlementEconomy& economy = s.economy;
+        const bool has_hall = std::ranges::any_of(economy.businesses, [&](const auto& b) { return b.second.kind == *hall; });
+        if (has_hall) continue;
+        const Owner government = government_owner(s.id);
+        const std::int64_t cost = kind.construction_cost_money;
+        if (cost > 0) {
+            const std::int64_t take = withdraw(economy.accounts, government, cost);
+            if (take < cost) {
+                credit_account(economy.accounts, government, take, false);
+                continue;
+            }
+            economy.money_flows.trade_spent += cost;
+        }
+        std::vector<std::pair<std::uint64_t, float>> materials;
+        for (const auto& [good, quantity] : kind.construction_cost_goods) {
+            if (const auto g = goods.position(good)) materials.emplace_back(*g, quantity);
+        }
+        create_business(economy, *hall, government, std::move(materials), kind.construction_labor);
+    }
+}
+
+// B. Every pair of settlements has a route; its open flag follows the treaty.
+void refresh_routes(const std::vector<Settlement>& settlements, const DiplomacyState& diplomacy, TradeState& trade) {
+    for (std::size_t i = 0; i < settlements.size(); ++i) {
+        for (std::size_t j = i + 1; j < settlements.size(); ++j) {
+            const Settlement& a = settlements[i];
+            const Settlement& b = settlements[j];
+            bool open = true;
+            if (a.civilisation != b.civilisation) {
+                const auto treaty = diplomacy.treaties.find(treaty_key(a.civilisation, b.civilisation));
+                if (treaty != diplomacy.treaties.end()) open = !treaty->second.at_war && treaty->second.trade_access;
+            }
+            const std::uint32_t key = route_key(i, j);
+            if (auto it = trade.routes.find(key); it != trade.routes.end()) {
+                it->second.open = open;
+                continue;
+            }
+            const float distance = chunk_distance(a, b);
+            trade.routes.emplace(key, TradeRoute{route_travel_days(distance), 0, key, a.id, b.id, distance, 0.0f, open});
+        }
+    }
+}
+
+// C. Caravans due today unload at their buyer.
+void deliver_shipments(std::vector<Settlement>& settlements, TradeState& trade, std::uint64_t today) {
+    std::vector<std::uint64_t> due;
+    for (const auto& [id, shipment] : trade.shipments) {
+        if (shipment.arrival_day <= today) due.push_back(id);
+    }
+    for (const std::uint64_t id : due) {
+        const auto it = trade.shipments.find(id);
+        if (it == trade.shipments.end()) platform::fatal("arrival id exists");
+        const Shipment shipment = std::move(it->second);
+        trade.shipments.erase(it);
+
+        auto buyer = std::ranges::find(settlements, shipment.buyer, &Settlement::id);
+        float carried = 0.0f;
+        for (const auto& [good, quantity] : shipment.freight) {
+            if (buyer != settlements.end()) buyer->economy.stocks[good] += quantity;
+            carried += quantity;
+        }
+        if (auto route = trade.routes.find(shipment.route); route != trade.routes.end()) {
+            route->second.volume += carried;
+            route->second.value += shipment.price;
+        }
+        trade.deliveries.push_back(TradeRecord{shipment.freight, today, shipment.price, shipment.transport_cost,
+                                               shipment.provisions, shipment.seller, shipment.buyer});
+        while (trade.deliveries.size() > kDeliveryHistory) trade.deliveries.pop_front();
+    }
+}
+
+struct Candidate {
+    std::size_t exporter = 0;
+    std::size_t importer = 0;
+    std::uint64_t good = 0;
+    float quantity = 0.0f;
+    float food_need = 0.0f;
+    std::int64_t revenue = 0;
+    std::uint64_t days = 0;
+    std::uint64_t trip = 0;
+    float score = 0.0f;
+};
+
+// Considers every good from exporter to importer and keeps the best so far.
+void consider_direction(const std::vector<Settlement>& settlements, std::size_t exporter_at, std::size_t importer_at,
+                        std::uint16_t workforce, const TradeRoute& route, std::uint64_t food, const GoodSet& goods,
+                        std::optional<Candidate>& best) {
+    const Settlement& exporter = settlements[exporter_at];
+    const Settlement& importer = settlements[importer_at];
+    if (workforce == 0) return;
+    const auto crew = static_cast<float>(std::max<std::uint16_t>(workforce, 3));
+    const auto& v = exporter.culture.values;
+    const float speed = (22.0f + 12.0f * (0.6f * v.openness + 0.4f * v.private_property)) * kCellsPerKm;
+    const std::uint64_t days = ceil_days(route.distance / speed);
+    const std::uint64_t trip = days > std::numeric_limits<std::uint64_t>::max() / 2
+                                   ? std::numeric_limits<std::uint64_t>::max()
+                                   : 2 * days;
+    const float food_need = crew * static_cast<float>(trip) * 0.25f;
+    if (!(stock_of(exporter, food) + kEpsilon >= food_need)) return;
+    const float capacity = crew * 12.0f;
+    const auto citizens = static_cast<float>(exporter.population.citizens.size());
+
+    for (std::uint64_t g = 0; g < goods.size(); ++g) {
+        if (g == food) continue;
+        const pellmark::GoodDef& good = goods[g];
+        const auto shortage = importer.economy.shortages.find(g);
+        if (shortage == importer.economy.shortages.end() || shortage->second < kMinNeed) continue;
+        const float need = shortage->second;
+        const float surplus = std::max(0.0f, stock_of(exporter, g) - kStockDays * citizens * good.daily_demand_per_capita);
+        const float bulk = std::max(good.transport_bulk, 0.1f);
+        const float quantity = std::min(capacity / bulk, surplus);
+        if (!(bulk * quantity >= kMinLoad * capacity)) continue;
+        const auto revenue = platform::round_to<std::int64_t>(quantity * price_of(importer, g, goods));
+        const float cost = quantity * price_of(exporter, g, goods) + food_need * price_of(exporter, food, goods) +
+                           static_cast<float>(trip);
+        const float profit = static_cast<float>(revenue) - cost;
+        if (profit < kMinMargin * cost) continue;
+        const float score = (need + 1.0f) * profit;
+        if (!best || score > best->score) {
+            best = Candidate{exporter_at, importer_at, g, quantity, food_need, revenue, days, trip, score};
+        }
+    }
+}
+
+// D. On every open route without a caravan, the most profitable shipment leaves.
+void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goods, const KindSet& kinds,
+                        TradeState& trade, std::uint64_t today) {
+    if (settlements.empty()) return;
+    const auto food = goods.position(kFood);
+    // Departures change neither businesses nor the settlement list, and each
+    // route is visited once, so these lookups hold for the whole step.
+    std::map<SettlementId, std::size_t> position;  // the first settlement with an id
+    std::vector<std::uint16_t> workforce;
+    for (std::size_t i = 0; i < settlements.size(); ++i) {
+        position.try_emplace(settlements[i].id, i);
+        workforce.push_back(trading_hall_workforce(settlements[i], kinds));
+    }
+    std::set<std::uint32_t> busy;
+    for (const auto& [id, shipment] : trade.shipments) busy.insert(shipment.route);
+
+    for (const auto& [key, route] : trade.routes) {
+        if (!route.open || busy.contains(key)) continue;
+        const auto from = position.find(route.from);
+        const auto to = position.find(route.to);
+        if (from == position.end() || to == position.end()) continue;
+        const std::size_t a = from->second;
+        const std::size_t b = to->second;
+        if (a == b) platform::fatal("trade route ends must be different settlements");
+        if (!food) continue;
+
+        std::optional<Candidate> best;
+        consider_direction(settlements, a, b, workforce[a], route, *food, goods, best);
+        consider_direction(settlements, b, a, workforce[b], route, *food, goods, best);
+        if (!best) continue;
+
+        Settlement& seller = settlements[best->exporter];
+        Settlement& buyer = settlements[best->importer];
+        const Owner seller_gov = government_owner(seller.id);
+        const Owner buyer_gov = government_owner(buyer.id);
+        const std::int64_t price = best->revenue;
+        const auto transport = static_cast<std::int64_t>(
+            std::min<std::uint64_t>(best->trip, std::numeric_limits<std::int64_t>::max()));
+
+        const std::int64_t take_b = withdraw(buyer.economy.accounts, buyer_gov, price);
+        if (take_b < price) {
+            credit_account(buyer.economy.accounts, buyer_gov, take_b, false);
+            continue;
+        }
+        const std::int64_t take_s = withdraw(seller.economy.accounts, seller_gov, transport);
+        const auto refund = [&] {
+            credit_account(buyer.economy.accounts, buyer_gov, take_b, false);
+            credit_account(seller.economy.accounts, seller_gov, take_s, false);
+        };
+        if (take_s < transport) {
+            refund();
+            continue;
+        }
+        float& food_stock = seller.economy.stocks[*food];
+        const float food_taken = std::min(food_stock, best->food_need);
+        food_stock -= food_taken;
+        float& goods_stock = seller.economy.stocks[best->good];
+        const float goods_taken = std::min(goods_stock, best->quantity);
+        goods_stock -= goods_taken;
+        if (food_taken + kEpsilon < best->food_need || goods_taken <= 0.0f) {
+            refund();
+            seller.economy.stocks[*food] += food_taken;
+            seller.economy.stocks[best->good] += goods_taken;
+            continue;
+        }
+        credit_account(seller.economy.accounts, seller_gov, take_b, true);
+        buyer.economy.money_flows.trade_paid += take_b;
+        seller.economy.money_flows.trade_spent += take_s;
+        seller.economy.money_flows.trade_received += take_b;
+        const std::uint64_t id = trade.next_shipment_id++;
+        trade.shipments.emplace(id, Shipment{{{best->good, goods_taken}}, id, today, today + best->days, take_b, take_s,
+                                             key, food_taken, seller.id, buyer.id});
+    }
+}
+
+// E. The route tallies fade.
+void decay_routes(TradeState& trade) {
+    for (auto& [key, route] : trade.routes) {
+        route.volume *= kDecay;
+        route.value = platform::round_to<std::int64_t>(static_cast<float>(route.value) * kDecay);
+    }
+}
+
+}  // namespace
+
+std::uint64_t route_travel_days(float distance) { return ceil_days(distance / kRouteDaysPerDistance); }
+
+std::uint16_t trading_hall_workforce(const Settlement& settlement, const KindSet& kinds) {
+    std::uint16_t total = 0;
+    for (const auto& [id, business] : settlement.economy.businesses) {
+        if (!is_operating(business) || business.kind >= kinds.size() || kinds[business.kind].id != kHallKind) continue;
+        total = static_cast<std::uint16_t>(total + business.workers.size());
+    }
+    return total;
+}
+
+void run_trade(std::vector<Settlement>& settlements, const DiplomacyState& diplomacy, const GoodSet& goods,
+               const KindSet& kinds, TradeState& trade, std::uint64_t today) {
+    found_trading_halls(settlements, goods, kinds);
+    refresh_routes(settlements, diplomacy, trade);
+    deliver_shipments(settlements, trade, today);
+    dispatch_shipments(settlements, goods, kinds, trade, today);
+    decay_routes(trade);
+}
+
+}  // namespace halvane

@@ -1,0 +1,89 @@
+#pragma once
+// Trade between settlements: trading halls built with public money, one
+// route per pair of settlements, caravans that carry the most profitable
+// surplus toward a settlement short of it, the latest deliveries and each
+// route's decaying tallies.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "halvane/src/lib/diplomacy/diplomacy_state.hpp"
+#include "halvane/src/lib/settlement/settlement.hpp"
+#include "pellmark/src/business_kind_def.hpp"
+#include "pellmark/src/definition_set.hpp"
+#include "pellmark/src/good_def.hpp"
+
+namespace halvane {
+
+inline constexpr std::size_t kDeliveryHistory = 256;
+inline constexpr std::size_t kTradingHallMinCitizens = 30;
+
+// (good position, quantity)
+using Freight = std::vector<std::pair<std::uint64_t, float>>;
+
+struct TradeRoute {
+    std::uint64_t travel_days = 1;
+    std::int64_t value = 0;
+    std::uint32_t key = 0;
+    SettlementId from;
+    SettlementId to;
+    float distance = 0.0f;
+    float volume = 0.0f;
+    bool open = false;
+    friend bool operator==(const TradeRoute&, const TradeRoute&) = default;
+};
+
+struct Shipment {
+    Freight freight;
+    std::uint64_t id = 0;
+    std::uint64_t dispatched_day = 0;
+    std::uint64_t arrival_day = 0;
+    std::int64_t price = 0;
+    std::int64_t transport_cost = 0;
+    std::uint32_t route = 0;
+    float provisions = 0.0f;
+    SettlementId seller;
+    SettlementId buyer;
+    friend bool operator==(const Shipment&, const Shipment&) = default;
+};
+
+struct TradeRecord {
+    Freight freight;
+    std::uint64_t delivered_day = 0;
+    std::int64_t price = 0;
+    std::int64_t transport_cost = 0;
+    float provisions = 0.0f;
+    SettlementId seller;
+    SettlementId buyer;
+    friend bool operator==(const TradeRecord&, const TradeRecord&) = default;
+};
+
+struct TradeState {
+    std::deque<TradeRecord> deliveries;  // oldest first
+    std::map<std::uint32_t, TradeRoute> routes;
+    std::map<std::uint64_t, Shipment> shipments;
+    std::uint64_t next_shipment_id = 0;
+    friend bool operator==(const TradeState&, const TradeState&) = default;
+};
+
+// The key of the route between list positions i < j.
+inline std::uint32_t route_key(std::size_t i, std::size_t j) {
+    return (static_cast<std::uint32_t>(i) << 16) | static_cast<std::uint32_t>(j);
+}
+
+// max(1, ceil(distance / 687.5)), saturating.
+std::uint64_t route_travel_days(float distance);
+
+// Workers of the settlement's operational trading halls (a 16-bit count that wraps).
+std::uint16_t trading_hall_workforce(const Settlement& settlement,
+                                     const pellmark::DefinitionSet<pellmark::BusinessKindDef>& kinds);
+
+// The daily pass: trading halls, routes, deliveries, departures, decay.
+void run_trade(std::vector<Settlement>& settlements, const DiplomacyState& diplomacy,
+               const pellmark::DefinitionSet<pellmark::GoodDef>& goods,
+               const pellmark::DefinitionSet<pellmark::BusinessKindDef>& kinds, TradeState& trade, std::uint64_t today);
+
+}  // namespace halvane
