@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "corvale/src/biome/biome_table.hpp"
-#include "corvale/src/regions/input.hpp"
+#include "corvale/src/regions/regions.hpp"
 #include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/temperature/temperature.hpp"
 #include "corvale/src/testing/must.hpp"

@@ -11,7 +11,7 @@
 
 #include "corvale/src/hydrology/droplet.hpp"
 #include "corvale/src/hydrology/flow.hpp"
-#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
 #include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/testing/stage_chain.hpp"
 #include "corvale/src/world/world_stages.hpp"

@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "corvale/src/raster/materialize.hpp"
-#include "corvale/src/resources/resources_stage.hpp"
+#include "corvale/src/world/materialize.hpp"
+#include "corvale/src/resources/resources.hpp"
 #include "corvale/src/testing/bench_measures.hpp"
 #include "corvale/src/testing/must.hpp"
 #include "corvale/src/testing/stage_chain.hpp"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <utility>
 
-#include "corvale/src/resources/resources_stage.hpp"
+#include "corvale/src/resources/resources.hpp"
 #include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/testing/stage_chain.hpp"
 #include "corvale/src/viewer/render/cell_layers.hpp"

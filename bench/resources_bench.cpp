@@ -10,7 +10,7 @@
 #include "corvale/src/elevation/elevation_field.hpp"
 #include "corvale/src/resources/geology.hpp"
 #include "corvale/src/resources/registry.hpp"
-#include "corvale/src/resources/resources_stage.hpp"
+#include "corvale/src/resources/resources.hpp"
 #include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/testing/must.hpp"
 #include "corvale/src/testing/stage_chain.hpp"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "corvale/src/land_value/inland_sea.hpp"
-#include "corvale/src/land_value/input.hpp"
+#include "corvale/src/land_value/land_value_inputs.hpp"
 #include "corvale/src/noise/perlin.hpp"
 #include "platform/numeric.hpp"
 #include "platform/pool.hpp"

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "corvale/src/land_value/input.hpp"
+#include "corvale/src/land_value/land_value_inputs.hpp"
 #include "corvale/src/noise/seeded_rng.hpp"
 #include "corvale/src/raster/distance_transform.hpp"
 #include "platform/pool.hpp"

@@ -5,7 +5,7 @@
 
 #include "corvale/src/elevation/elevation_field.hpp"
 #include "corvale/src/rainfall/moisture_field.hpp"
-#include "corvale/src/settings/stage.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
 #include "platform/huge_alloc.hpp"
 

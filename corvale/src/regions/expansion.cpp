@@ -3,7 +3,7 @@
 #include <bit>
 #include <utility>
 
-#include "corvale/src/regions/input.hpp"
+#include "corvale/src/regions/regions.hpp"
 #include "platform/error.hpp"
 
 namespace corvale {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "corvale/src/regions/input.hpp"
+#include "corvale/src/regions/regions.hpp"
 
 namespace corvale {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "corvale/src/elevation/elevation_field.hpp"
 #include "corvale/src/resources/registry.hpp"
-#include "corvale/src/resources/resources_stage.hpp"
+#include "corvale/src/resources/resources.hpp"
 #include "corvale/src/testing/stage_chain.hpp"
 #include "platform/pool.hpp"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "corvale/src/elevation/input.hpp"
+#include "corvale/src/elevation/elevation.hpp"
 #include "corvale/src/land_value/land_value.hpp"
-#include "corvale/src/resources/resources_stage.hpp"
+#include "corvale/src/resources/resources.hpp"
 #include "corvale/src/world/generate_world.hpp"
 
 namespace corvale {

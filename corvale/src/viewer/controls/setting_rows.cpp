@@ -9,8 +9,8 @@
 
 #include "corvale/src/viewer/controls/commit_rule.hpp"
 #include "corvale/src/viewer/controls/range_slider_logic.hpp"
-#include "corvale/src/viewer/controls/ui_style.hpp"
-#include "corvale/src/viewer/controls/widget_probe.hpp"
+#include "gui/ui_style.hpp"
+#include "gui/widget_probe.hpp"
 #include "gui/fonts.hpp"
 #include "platform/numeric.hpp"
 
@@ -55,7 +55,7 @@ std::string hidden_id(const char* label) { return std::string("##") + label; }
 template <class F>
 bool probed(const char* label, F&& draw) {
     const DragOutcome out = draw();
-    probe_last_widget(label);
+    gui::probe_last_widget(label);
     return out.committed;
 }
 
@@ -182,7 +182,7 @@ bool range_slider(const char* id_salt, std::optional<float>& lower, std::optiona
         draw->AddCircle(ImVec2(x, cy), r, IM_COL32(40, 40, 40, 255), 0, 1.0f);
 
         const std::string label = range_handle_text(*bound, is_lower, other.has_value());
-        ImFont* font = monospace_font(11.0f);
+        ImFont* font = gui::monospace_font(11.0f);
         const ImVec2 size = font->CalcTextSizeA(11.0f, FLT_MAX, 0.0f, label.c_str());
         draw->AddText(font, 11.0f, ImVec2(x - size.x / 2.0f, T), ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
     };
@@ -193,19 +193,19 @@ bool range_slider(const char* id_salt, std::optional<float>& lower, std::optiona
 }
 
 void heading_label(const char* text) {
-    ImGui::PushFont(heading_font());
+    ImGui::PushFont(gui::heading_font());
     gui::text(text);
     ImGui::PopFont();
 }
 
 void strong_label(const char* text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, strong_text_color());
+    ImGui::PushStyleColor(ImGuiCol_Text, gui::strong_text_color());
     gui::text(text);
     ImGui::PopStyleColor();
 }
 
 void weak_label(const char* text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, weak_text_color());
+    ImGui::PushStyleColor(ImGuiCol_Text, gui::weak_text_color());
     gui::text(text);
     ImGui::PopStyleColor();
 }

@@ -5,9 +5,9 @@
 
 #include <imgui.h>
 
-#include "corvale/src/viewer/controls/random_seed.hpp"
+#include "corvale/src/noise/random_seed.hpp"
 #include "corvale/src/viewer/controls/setting_rows.hpp"
-#include "corvale/src/viewer/controls/widget_probe.hpp"
+#include "gui/widget_probe.hpp"
 #include "corvale/src/viewer/controls/world_rows_logic.hpp"
 #include "corvale/src/viewer/mod/invalidation.hpp"
 #include "corvale/src/viewer/mod/stage_runners.hpp"
@@ -73,10 +73,10 @@ void seed_line(WorldToolApp& app, gui::Frame& frame, std::uint8_t& pending) {
     ImGui::PushID("seed");
     if (drag_u64("##seed", app.seed, 1.0, 0.0, 18446744073709551616.0).committed)
         lower_pending_stage(pending, world_rows_stage);
-    probe_last_widget("Seed");
+    gui::probe_last_widget("Seed");
     same_line_wrapping(button_width("Randomize"));
     const bool randomize = ImGui::Button("Randomize");
-    probe_last_widget("Randomize");
+    gui::probe_last_widget("Randomize");
     if (randomize) {
         app.seed = random_seed();
         invalidate_from(app, 0);
@@ -92,16 +92,16 @@ void world_size_line(WorldToolApp& app, std::uint8_t& pending) {
     ImGui::TextUnformatted("World width");
     ImGui::SameLine();
     const DragOutcome w = drag_u32("##world_width", app.world_width, 1.0, 1.0, u32_max);
-    probe_last_widget("World width");
+    gui::probe_last_widget("World width");
     same_line_wrapping(text_width("height"));
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("height");
     ImGui::SameLine();
     const DragOutcome h = drag_u32("##world_height", app.world_height, 1.0, 1.0, u32_max);
-    probe_last_widget("height");
+    gui::probe_last_widget("height");
     same_line_wrapping(checkbox_width("Square"));
     edit.square_toggled = ImGui::Checkbox("Square", &app.square_world);
-    probe_last_widget("Square");
+    gui::probe_last_widget("Square");
     hover_text(square_help);
     edit.width_changed = w.changed;
     edit.height_changed = h.changed;
@@ -142,10 +142,10 @@ void world_rows(WorldToolApp& app, gui::Frame& frame, std::uint8_t& pending) {
 
 bool live_update_row(WorldToolApp& app, gui::Frame& frame) {
     ImGui::Checkbox("Live update", &app.live_update);
-    probe_last_widget("Live update");
+    gui::probe_last_widget("Live update");
     same_line_wrapping(button_width("Generate all"));
     const bool clicked = ImGui::Button("Generate all");
-    probe_last_widget("Generate all");
+    gui::probe_last_widget("Generate all");
     if (!clicked) return false;
     // The resources step of invalidation alone, then the whole chain.
     invalidate_from(app, 8);

@@ -9,10 +9,10 @@
 
 #include <fmt/format.h>
 
-#include "corvale/src/elevation/input.hpp"
+#include "corvale/src/elevation/elevation.hpp"
 #include "corvale/src/land_value/land_value.hpp"
 #include "corvale/src/rainfall/rainfall.hpp"
-#include "corvale/src/resources/resources_stage.hpp"
+#include "corvale/src/resources/resources.hpp"
 
 namespace corvale::viewer {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "corvale/src/settings/stage.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "corvale/src/viewer/mod/world_tool_app.hpp"
 
 namespace corvale::viewer {

@@ -1,6 +1,6 @@
 #include "corvale/src/viewer/preview/hover_info.hpp"
 
-#include "corvale/src/viewer/controls/ui_style.hpp"
+#include "gui/ui_style.hpp"
 #include "corvale/src/viewer/preview/hover_readout.hpp"
 #include "gui/paint.hpp"
 
@@ -23,7 +23,7 @@ ImU32 scaled_background(float factor) {
 void paint_hover_readout(const HoverReadout& readout, const ScreenRect& area, float fill_factor) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->PushClipRect(ImVec2(area.min_x, area.min_y), ImVec2(area.max_x, area.max_y), true);
-    ImFont* font = monospace_font(readout_font_size);
+    ImFont* font = gui::monospace_font(readout_font_size);
     const std::string text = readout.text();
     const ImVec2 size = gui::text_size(font, readout_font_size, text);
     const ImVec2 box_min(area.min_x + 6.0f, area.max_y - size.y - 14.0f);
@@ -35,7 +35,7 @@ void paint_hover_readout(const HoverReadout& readout, const ScreenRect& area, fl
                             ImVec2(box_min.x + 9.0f, box_min.y + 4.0f + size.y), IM_COL32(c[0], c[1], c[2], 255));
     }
     gui::draw_text(draw, font, readout_font_size, ImVec2(box_min.x + 14.0f, box_min.y + 4.0f), gui::left_top,
-                   strong_text_color(), text);
+                   gui::strong_text_color(), text);
     draw->PopClipRect();
 }
 

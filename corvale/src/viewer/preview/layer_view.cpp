@@ -6,8 +6,8 @@
 #include <imgui.h>
 
 #include "corvale/src/viewer/controls/setting_rows.hpp"
-#include "corvale/src/viewer/controls/ui_style.hpp"
-#include "corvale/src/viewer/controls/widget_probe.hpp"
+#include "gui/ui_style.hpp"
+#include "gui/widget_probe.hpp"
 #include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/preview/hover_info.hpp"
 #include "corvale/src/viewer/preview/layer_images.hpp"
@@ -53,7 +53,7 @@ void flat_image_view(WorldToolApp& app, ImVec2 entry_size, const gui::Texture& t
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const ImVec2 size(std::max(std::min(avail.x, entry_size.x), 1.0f), std::max(avail.y, 1.0f));
     ImGui::InvisibleButton("##layer_area", size);
-    probe_last_widget("layer_area");
+    gui::probe_last_widget("layer_area");
     const bool hovered = ImGui::IsItemHovered();
     const bool active = ImGui::IsItemActive();
     const ImVec2 amin = ImGui::GetItemRectMin();
@@ -91,8 +91,8 @@ void flat_image_view(WorldToolApp& app, ImVec2 entry_size, const gui::Texture& t
     if (app.current_tab == Tab::Resources) resource_hover_info(app, pointer, image, area, scale);
 
     if (app.view_zoom != 1.0f || app.view_pan[0] != 0.0f || app.view_pan[1] != 0.0f) {
-        gui::draw_text(draw, monospace_font(11.0f), 11.0f, ImVec2(amin.x + 6.0f, amin.y + 4.0f), gui::left_top,
-                       weak_text_color(), zoom_hint_text(app.view_zoom));
+        gui::draw_text(draw, gui::monospace_font(11.0f), 11.0f, ImVec2(amin.x + 6.0f, amin.y + 4.0f), gui::left_top,
+                       gui::weak_text_color(), zoom_hint_text(app.view_zoom));
     }
 }
 

@@ -7,8 +7,8 @@
 #include <imgui_internal.h>
 
 #include "corvale/src/viewer/controls/setting_rows.hpp"
-#include "corvale/src/viewer/controls/ui_style.hpp"
-#include "corvale/src/viewer/controls/widget_probe.hpp"
+#include "gui/ui_style.hpp"
+#include "gui/widget_probe.hpp"
 #include "corvale/src/viewer/preview/export_action.hpp"
 #include "corvale/src/viewer/preview/layer_options_logic.hpp"
 #include "corvale/src/viewer/preview/pipeline_text.hpp"
@@ -38,7 +38,7 @@ float checkbox_width(const char* caption) {
 bool option_checkbox(const char* caption, bool& value, bool wrap) {
     if (wrap) same_line_wrapping(checkbox_width(caption));
     const bool changed = ImGui::Checkbox(caption, &value);
-    probe_last_widget(std::string("option:") + caption);
+    gui::probe_last_widget(std::string("option:") + caption);
     return changed;
 }
 
@@ -168,7 +168,7 @@ void pipeline_panel(WorldToolApp& app, gui::Frame& frame) {
         ImGui::PushID(static_cast<int>(i));
         const std::string label(pipeline_list_label(tab));
         const bool clicked = selectable_button(label.c_str(), app.current_tab == tab);
-        probe_last_widget("pipeline:" + label);
+        gui::probe_last_widget("pipeline:" + label);
         if (clicked) {
             app.current_tab = tab;
             frame.request_repaint();
@@ -195,7 +195,7 @@ bool narrow_tab_strip(Tab& current, const StageDurations& durations, gui::Frame&
         ImGui::PushID(static_cast<int>(i));
         const std::string label(tab_strip_label(tab));
         const bool clicked = selectable_button(label.c_str(), current == tab);
-        probe_last_widget("strip:" + label);
+        gui::probe_last_widget("strip:" + label);
         if (clicked) {
             if (current != tab) changed = true;
             current = tab;
@@ -351,12 +351,12 @@ void export_section(WorldToolApp& app, gui::Frame& frame) {
     vertical_separator();
     weak_label("Pipeline:");
     ImGui::SameLine();
-    ImGui::PushFont(monospace_font(gui::body_font_size));
+    ImGui::PushFont(gui::monospace_font(gui::body_font_size));
     ImGui::TextUnformatted(total_generation_time_text(app).c_str());
     ImGui::PopFont();
     ImGui::SameLine();
     const bool export_clicked = ImGui::Button("Export PNG");
-    probe_last_widget("Export PNG");
+    gui::probe_last_widget("Export PNG");
     if (export_clicked && export_current_tab(app)) frame.request_repaint();
     if (app.export_path) {
         ImGui::SameLine();

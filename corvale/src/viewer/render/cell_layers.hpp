@@ -9,9 +9,9 @@
 
 #include "corvale/src/biome/biome_table.hpp"
 #include "corvale/src/elevation/elevation_field.hpp"
-#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
 #include "corvale/src/rainfall/moisture_field.hpp"
-#include "corvale/src/regions/input.hpp"
+#include "corvale/src/regions/regions.hpp"
 #include "corvale/src/temperature/temperature.hpp"
 #include "corvale/src/world/cell_sample.hpp"
 

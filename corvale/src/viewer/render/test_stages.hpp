@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "corvale/src/reconstruction/detail_noise.hpp"
-#include "corvale/src/resources/resources_stage.hpp"
+#include "corvale/src/resources/resources.hpp"
 #include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/testing/stage_chain.hpp"
 #include "corvale/src/viewer/render/rgba_image.hpp"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "corvale/src/raster/materialize.hpp"
-#include "corvale/src/raster/materialize_lattice.hpp"
+#include "corvale/src/world/materialize.hpp"
+#include "corvale/src/world/materialize_lattice.hpp"
 #include "corvale/src/reconstruction/upscale.hpp"
 #include "corvale/src/viewer/render/land_base.hpp"
 #include "corvale/src/viewer/render/render_support.hpp"

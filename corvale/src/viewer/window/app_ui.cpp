@@ -4,7 +4,8 @@
 
 #include <imgui.h>
 
-#include "corvale/src/viewer/controls/widget_probe.hpp"
+#include "gui/splitter.hpp"
+#include "gui/widget_probe.hpp"
 #include "corvale/src/viewer/preview/layer_view.hpp"
 #include "corvale/src/viewer/preview/pipeline_panel.hpp"
 #include "corvale/src/viewer/preview/view_state.hpp"
@@ -13,32 +14,6 @@
 namespace corvale::viewer {
 
 namespace {
-
-enum class SplitAxis { Horizontal, Vertical };
-
-// A 12-point strip that senses drags, with a 2-point line along its middle.
-// Returns the pointer's movement along the drag axis while it is dragged.
-std::optional<float> splitter(const char* id, ImVec2 size, SplitAxis axis) {
-    ImGui::InvisibleButton(id, ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
-    probe_last_widget(id);
-    const bool active = ImGui::IsItemActive();
-    if (active || ImGui::IsItemHovered())
-        ImGui::SetMouseCursor(axis == SplitAxis::Horizontal ? ImGuiMouseCursor_ResizeNS : ImGuiMouseCursor_ResizeEW);
-    const ImVec2 a = ImGui::GetItemRectMin();
-    const ImVec2 b = ImGui::GetItemRectMax();
-    const ImU32 color = ImGui::GetColorU32(ImGuiCol_Separator);
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    if (axis == SplitAxis::Horizontal) {
-        const float y = (a.y + b.y) / 2.0f;
-        draw->AddLine(ImVec2(a.x, y), ImVec2(b.x, y), color, 2.0f);
-    } else {
-        const float x = (a.x + b.x) / 2.0f;
-        draw->AddLine(ImVec2(x, a.y), ImVec2(x, b.y), color, 2.0f);
-    }
-    if (!active) return std::nullopt;
-    const ImVec2 d = ImGui::GetIO().MouseDelta;
-    return axis == SplitAxis::Horizontal ? d.y : d.x;
-}
 
 void step_tab_by_keys(WorldToolApp& app, gui::Frame& frame) {
     const ImGuiIO& io = ImGui::GetIO();
@@ -66,7 +41,7 @@ SidePanelEvents narrow_layout(float width, float height, WorldToolApp& app, gui:
     ImGui::BeginChild("settings", ImVec2(width, entry), false, ImGuiWindowFlags_HorizontalScrollbar);
     events = settings_side_panel(app, frame);
     ImGui::EndChild();
-    if (const auto dy = splitter("##settings_splitter", ImVec2(width, splitter_thickness), SplitAxis::Horizontal)) {
+    if (const auto dy = gui::splitter("##settings_splitter", ImVec2(width, splitter_thickness), gui::SplitAxis::Horizontal)) {
         entry = drag_panel_size(entry, *dy, settings_height);
         frame.request_repaint();
     }
@@ -87,7 +62,7 @@ SidePanelEvents wide_layout(WorldToolApp& app, float height, gui::Frame& frame, 
     events = settings_side_panel(app, frame);
     ImGui::EndChild();
     ImGui::SameLine();
-    if (const auto dx = splitter("##settings_splitter", ImVec2(splitter_thickness, h), SplitAxis::Vertical)) {
+    if (const auto dx = gui::splitter("##settings_splitter", ImVec2(splitter_thickness, h), gui::SplitAxis::Vertical)) {
         app.panel_widths[0] = drag_panel_size(app.panel_widths[0], *dx, settings_width);
         frame.request_repaint();
     }
@@ -100,7 +75,7 @@ SidePanelEvents wide_layout(WorldToolApp& app, float height, gui::Frame& frame, 
     layer_view(app, frame, false);
     ImGui::EndChild();
     ImGui::SameLine();
-    if (const auto dx = splitter("##pipeline_splitter", ImVec2(splitter_thickness, h), SplitAxis::Vertical)) {
+    if (const auto dx = gui::splitter("##pipeline_splitter", ImVec2(splitter_thickness, h), gui::SplitAxis::Vertical)) {
         app.panel_widths[2] = drag_panel_size(app.panel_widths[2], -*dx, pipeline_width);
         frame.request_repaint();
     }

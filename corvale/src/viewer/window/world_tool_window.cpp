@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "corvale/src/viewer/controls/ui_style.hpp"
+#include "gui/ui_style.hpp"
 #include "corvale/src/viewer/mod/invalidation.hpp"
 #include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/window/app_ui.hpp"
@@ -13,7 +13,7 @@ namespace corvale::viewer {
 WorldToolWindow::WorldToolWindow(WorldToolApp app) : app_(std::move(app)) {}
 
 void WorldToolWindow::update(gui::Frame& frame) {
-    set_ui_fonts(&frame.fonts());
+    gui::set_ui_fonts(&frame.fonts());
     // Its own answer asks for frames while any stage is pending, also those
     // after the shown tab's that nothing will start: the window decides
     // below instead.

@@ -11,7 +11,7 @@
 
 #include <imgui.h>
 
-#include "corvale/src/viewer/controls/widget_probe.hpp"
+#include "gui/widget_probe.hpp"
 #include "corvale/src/viewer/preview/layer_images.hpp"
 #include "corvale/src/viewer/preview/stage_summary.hpp"
 #include "corvale/src/viewer/preview/test_app.hpp"
@@ -26,13 +26,13 @@ constexpr int key_right = 262;
 class WindowFrames : public ::testing::Test {
 protected:
     explicit WindowFrames(ImVec2 size = ImVec2(1280, 800)) : gui_(size) {
-        set_widget_probe(&probe_);
+        gui::set_widget_probe(&probe_);
         ImGuiIO& io = gui_.io();
         io.KeyMap[ImGuiKey_LeftArrow] = key_left;
         io.KeyMap[ImGuiKey_RightArrow] = key_right;
         io.MousePos = ImVec2(-1, -1);
     }
-    ~WindowFrames() override { set_widget_probe(nullptr); }
+    ~WindowFrames() override { gui::set_widget_probe(nullptr); }
 
     WorldToolApp& app() { return window_.state(); }
 
@@ -86,7 +86,7 @@ protected:
     }
 
     gui::HeadlessGui gui_;
-    WidgetProbe probe_;
+    gui::WidgetProbe probe_;
     WorldToolWindow window_{testing::small_app(64)};
 };
 

@@ -20,7 +20,7 @@
 #include <imgui.h>
 
 #include "corvale/src/settings/default_settings.hpp"
-#include "corvale/src/viewer/controls/widget_probe.hpp"
+#include "gui/widget_probe.hpp"
 #include "corvale/src/viewer/export/save_png.hpp"
 #include "corvale/src/viewer/mod/invalidation.hpp"
 #include "corvale/src/viewer/preview/hover_readout.hpp"
@@ -68,10 +68,10 @@ public:
         auto app = create_world_tool_app(context, std::uint64_t{7});
         window_.reset(static_cast<WorldToolWindow*>(app.release()));
         apply_world_settings(window_->state(), small_world());
-        set_widget_probe(&probe_);
+        gui::set_widget_probe(&probe_);
         build_script();
     }
-    ~ScriptedWindow() override { set_widget_probe(nullptr); }
+    ~ScriptedWindow() override { gui::set_widget_probe(nullptr); }
 
     void update(gui::Frame& frame) override {
         frame_ = &frame;
@@ -336,7 +336,7 @@ private:
     }
 
     std::unique_ptr<WorldToolWindow> window_;
-    WidgetProbe probe_;
+    gui::WidgetProbe probe_;
     std::vector<Step> script_;
     std::size_t step_ = 0;
     int frames_in_step_ = 0;

@@ -11,7 +11,7 @@
 
 #include "corvale/src/noise/boundary_warp.hpp"
 #include "corvale/src/noise/seeded_rng.hpp"
-#include "corvale/src/settings/stage.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "corvale/src/tectonic_plates/delaunay.hpp"
 #include "corvale/src/tectonic_plates/poisson_disk.hpp"
 #include "platform/error.hpp"

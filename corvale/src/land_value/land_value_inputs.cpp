@@ -1,4 +1,4 @@
-#include "corvale/src/land_value/input.hpp"
+#include "corvale/src/land_value/land_value_inputs.hpp"
 
 #include <cmath>
 

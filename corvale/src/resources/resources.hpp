@@ -10,7 +10,7 @@
 #include "corvale/src/land_value/land_value_field.hpp"
 #include "corvale/src/resources/output.hpp"
 #include "corvale/src/settings/resource_settings.hpp"
-#include "corvale/src/settings/stage.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "platform/error.hpp"
 
 namespace corvale {

@@ -1,4 +1,4 @@
-#include "corvale/src/raster/materialize.hpp"
+#include "corvale/src/world/materialize.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "corvale/src/raster/materialize_lattice.hpp"
+#include "corvale/src/world/materialize_lattice.hpp"
 #include "platform/log.hpp"
 #include "platform/pool.hpp"
 

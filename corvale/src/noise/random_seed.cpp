@@ -1,11 +1,11 @@
-#include "corvale/src/viewer/controls/random_seed.hpp"
+#include "corvale/src/noise/random_seed.hpp"
 
 #include <array>
 #include <random>
 
 #include "corvale/src/noise/seeded_rng.hpp"
 
-namespace corvale::viewer {
+namespace corvale {
 
 std::uint64_t random_seed() {
     thread_local SeededRng rng = [] {
@@ -17,4 +17,4 @@ std::uint64_t random_seed() {
     return rng.next_u64();
 }
 
-}  // namespace corvale::viewer
+}  // namespace corvale

@@ -1,4 +1,4 @@
-#include "corvale/src/elevation/input.hpp"
+#include "corvale/src/elevation/elevation.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "corvale/src/regions/input.hpp"
+#include "corvale/src/regions/regions.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "corvale/src/settings/stage.hpp"
+#include "corvale/src/stage/stage.hpp"
 
 #include <algorithm>
 #include <cmath>

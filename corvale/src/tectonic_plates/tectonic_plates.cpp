@@ -1,4 +1,4 @@
-#include "corvale/src/tectonic_plates/tectonic_plates_input.hpp"
+#include "corvale/src/tectonic_plates/tectonic_plates.hpp"
 
 #include <algorithm>
 #include <cmath>

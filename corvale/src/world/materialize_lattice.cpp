@@ -1,4 +1,4 @@
-#include "corvale/src/raster/materialize_lattice.hpp"
+#include "corvale/src/world/materialize_lattice.hpp"
 
 #include <cmath>
 

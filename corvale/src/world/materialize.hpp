@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "corvale/src/biome/biome_table.hpp"
-#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
 #include "corvale/src/reconstruction/detail_noise.hpp"
 #include "corvale/src/resources/output.hpp"
 #include "corvale/src/settings/world_settings.hpp"

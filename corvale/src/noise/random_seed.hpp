@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-namespace corvale::viewer {
+namespace corvale {
 
 // A value from the calling thread's generator, keyed once from
 // std::random_device.
 std::uint64_t random_seed();
 
-}  // namespace corvale::viewer
+}  // namespace corvale

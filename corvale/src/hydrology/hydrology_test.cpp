@@ -1,4 +1,4 @@
-#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "corvale/src/raster/materialize.hpp"
+#include "corvale/src/world/materialize.hpp"
 
 
 #include <algorithm>
@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "corvale/src/raster/distance_transform.hpp"
-#include "corvale/src/raster/materialize_lattice.hpp"
+#include "corvale/src/world/materialize_lattice.hpp"
 #include "corvale/src/raster/quantize.hpp"
-#include "corvale/src/settings/stage.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "platform/huge_alloc.hpp"
 #include "platform/log.hpp"
 #include "platform/numeric.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "corvale/src/noise/perlin.hpp"
-#include "corvale/src/settings/stage.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
 #include "platform/huge_alloc.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "corvale/src/elevation/elevation_field.hpp"
 #include "corvale/src/land_value/land_value_field.hpp"
-#include "corvale/src/settings/stage.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
 #include "platform/error.hpp"
 

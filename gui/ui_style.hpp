@@ -6,10 +6,10 @@
 
 #include "gui/fonts.hpp"
 
-namespace corvale::viewer {
+namespace gui {
 
 // GUI thread only; the fonts must outlive their use.
-void set_ui_fonts(const gui::Fonts* fonts);
+void set_ui_fonts(const Fonts* fonts);
 
 inline constexpr float heading_font_size = 20.0f;
 
@@ -20,4 +20,4 @@ ImFont* monospace_font(float size);
 ImU32 strong_text_color();
 ImU32 weak_text_color();
 
-}  // namespace corvale::viewer
+}  // namespace gui

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "corvale/src/hydrology/input.hpp"
-#include "corvale/src/settings/stage.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
 #include "corvale/src/tectonic_plates/delaunay.hpp"
 #include "corvale/src/temperature/temperature.hpp"

@@ -1,4 +1,4 @@
-#include "corvale/src/tectonic_plates/tectonic_plates_input.hpp"
+#include "corvale/src/tectonic_plates/tectonic_plates.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 
 #include "corvale/src/noise/boundary_warp.hpp"
 #include "corvale/src/noise/seeded_rng.hpp"
-#include "corvale/src/settings/stage.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
 #include "platform/pool.hpp"
 

@@ -1,8 +1,8 @@
-#include "corvale/src/viewer/controls/widget_probe.hpp"
+#include "gui/widget_probe.hpp"
 
 #include <imgui.h>
 
-namespace corvale::viewer {
+namespace gui {
 
 namespace {
 WidgetProbe* g_probe = nullptr;
@@ -17,4 +17,4 @@ void probe_last_widget(std::string_view name) {
     g_probe->rects.insert_or_assign(std::string(name), std::array<float, 4>{a.x, a.y, b.x, b.y});
 }
 
-}  // namespace corvale::viewer
+}  // namespace gui

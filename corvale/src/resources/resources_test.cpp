@@ -1,4 +1,4 @@
-#include "corvale/src/resources/resources_stage.hpp"
+#include "corvale/src/resources/resources.hpp"
 
 #include <gtest/gtest.h>
 

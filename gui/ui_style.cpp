@@ -1,12 +1,12 @@
-#include "corvale/src/viewer/controls/ui_style.hpp"
+#include "gui/ui_style.hpp"
 
-namespace corvale::viewer {
+namespace gui {
 
 namespace {
-const gui::Fonts* g_fonts = nullptr;
+const Fonts* g_fonts = nullptr;
 }  // namespace
 
-void set_ui_fonts(const gui::Fonts* fonts) { g_fonts = fonts; }
+void set_ui_fonts(const Fonts* fonts) { g_fonts = fonts; }
 
 ImFont* heading_font() { return g_fonts != nullptr ? g_fonts->proportional(heading_font_size) : ImGui::GetFont(); }
 
@@ -16,4 +16,4 @@ ImU32 strong_text_color() { return IM_COL32(255, 255, 255, 255); }
 
 ImU32 weak_text_color() { return ImGui::GetColorU32(ImGuiCol_TextDisabled); }
 
-}  // namespace corvale::viewer
+}  // namespace gui

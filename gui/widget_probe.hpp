@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvale::viewer {
+namespace gui {
 
 struct WidgetProbe {
     // Screen rectangle (min x, min y, max x, max y) of each named widget, as
@@ -22,4 +22,4 @@ void set_widget_probe(WidgetProbe* probe);
 // Records the last drawn widget under `name`.
 void probe_last_widget(std::string_view name);
 
-}  // namespace corvale::viewer
+}  // namespace gui
