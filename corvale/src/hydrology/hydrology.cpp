@@ -9,6 +9,7 @@
 #include "corvale/src/hydrology/flow.hpp"
 #include "corvale/src/hydrology/lakes.hpp"
 #include "corvale/src/hydrology/rivers.hpp"
+#include "platform/elapsed.hpp"
 #include "platform/error.hpp"
 #include "platform/log.hpp"
 #include "platform/numeric.hpp"
@@ -18,13 +19,6 @@ namespace corvale {
 namespace {
 
 constexpr float kConvergedChange = 0.0001f;
-
-double elapsed_ms(std::chrono::steady_clock::time_point start) {
-    const auto d = std::chrono::steady_clock::now() - start;
-    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(d);
-    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(d - secs);
-    return (static_cast<double>(secs.count()) + static_cast<double>(nanos.count()) / 1e9) * 1000.0;
-}
 
 void check_input(const HydrologyInput& in) {
     const std::uint64_t cells = static_cast<std::uint64_t>(in.width) * in.height;
@@ -75,7 +69,7 @@ HydrologyOutput run_hydrology(HydrologyInput input) {
         if (converged) break;
     }
     platform::log::debug(kHydrologyTarget, "grid erosion finished",
-                         {{"passes", passes}, {"elapsed_ms", elapsed_ms(start)}});
+                         {{"passes", passes}, {"elapsed_ms", platform::elapsed_ms(start)}});
 
     start = std::chrono::steady_clock::now();
     float droplet_max_change = 0.0f;
@@ -85,7 +79,7 @@ HydrologyOutput run_hydrology(HydrologyInput input) {
                                                  work.cell_length, settings.droplet);
     }
     platform::log::debug(kHydrologyTarget, "droplet erosion pass finished",
-                         {{"droplet_max_change", droplet_max_change}, {"elapsed_ms", elapsed_ms(start)}});
+                         {{"droplet_max_change", droplet_max_change}, {"elapsed_ms", platform::elapsed_ms(start)}});
 
     apply_land_floor(surface, work.land_mask, settings.land_elevation_floor);
     for (std::uint32_t c : input.lake_cells) surface[c] = surface[c] - settings.inland_lake_depth;
@@ -114,16 +108,6 @@ HydrologyOutput run_hydrology(HydrologyInput input) {
     return out;
 }
 
-HydrologyOutput clone_hydrology_output(const HydrologyOutput& output) {
-    HydrologyOutput copy;
-    copy.elevation = output.elevation;
-    copy.flow = output.flow;
-    copy.river_mask = output.river_mask;
-    copy.lake_depth = output.lake_depth;
-    copy.receiver = output.receiver;
-    copy.width = output.width;
-    copy.height = output.height;
-    return copy;
-}
+HydrologyOutput clone_hydrology_output(const HydrologyOutput& output) { return output; }
 
 }  // namespace corvale

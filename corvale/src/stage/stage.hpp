@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/elapsed.hpp"
 #include "platform/error.hpp"
 #include "platform/log.hpp"
 
@@ -47,9 +48,6 @@ double cell_density(const StageContext& ctx);
 
 inline constexpr std::string_view kWorldTarget = "corvale::world";
 
-// Milliseconds between two monotonic instants, as a real number.
-double elapsed_ms_since(std::chrono::steady_clock::time_point start);
-
 // Runs one stage's work (a callable returning platform::Result<T>), logging
 // "corvale stage starting", then "corvale stage finished" with elapsed_ms or
 // "corvale stage failed" with the error's outermost message.
@@ -59,7 +57,7 @@ auto run_stage(std::string_view stage, Work&& work) -> decltype(work()) {
     const auto start = std::chrono::steady_clock::now();
     auto result = work();
     if (result) {
-        platform::log::info(kWorldTarget, "corvale stage finished", {{"stage", stage}, {"elapsed_ms", elapsed_ms_since(start)}});
+        platform::log::info(kWorldTarget, "corvale stage finished", {{"stage", stage}, {"elapsed_ms", platform::elapsed_ms(start)}});
     } else {
         platform::log::warn(kWorldTarget, "corvale stage failed", {{"stage", stage}, {"error", result.error().outermost()}});
     }

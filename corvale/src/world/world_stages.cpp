@@ -13,11 +13,6 @@ namespace corvale {
 namespace {
 
 template <class T>
-platform::Result<T> ok(T value) {
-    return platform::Result<T>(std::move(value));
-}
-
-template <class T>
 const T& made(const std::optional<T>& output, const char* stage) {
     if (!output) platform::fatal(std::string("the ") + stage + " output is needed before it has been made");
     return *output;
@@ -36,51 +31,75 @@ platform::Result<WorldStages> start_world_stages(const WorldSettings& settings) 
     return stages;
 }
 
+RainfallInput rainfall_input(const RainfallSettings& settings, const StageContext& context,
+                             const LandValueField& land, const ElevationField& elevation) {
+    return RainfallInput{
+        .settings = settings,
+        .elevation = clone_elevation_field(elevation),
+        .cell_values = land.cell_values,
+        .context = context,
+    };
+}
+
+HydrologyInput hydrology_input(const HydrologySettings& settings, const StageContext& context,
+                               const LandValueField& land, const ElevationField& elevation,
+                               const MoistureField& rainfall) {
+    return HydrologyInput{
+        .elevation = elevation.elevation,
+        .cell_values = land.cell_values,
+        .lake_cells = land.lake_cells,
+        .moisture = rainfall.moisture,
+        .seed = context.seed,
+        // The elevation field is made on the generation grid.
+        .width = elevation.width,
+        .height = elevation.height,
+        .settings = settings,
+        .world_span = world_span(context),
+        .water_level_threshold = context.water_level_threshold,
+    };
+}
+
+TemperatureInput temperature_input(const TemperatureSettings& settings, const StageContext& context,
+                                   const HydrologyOutput& hydrology) {
+    return TemperatureInput{
+        .settings = settings,
+        .hydrology = clone_hydrology_output(hydrology),
+        .context = context,
+    };
+}
+
+RegionsInput regions_input(const RegionsSettings& settings, const StageContext& context, const LandValueField& land,
+                           const HydrologyOutput& hydrology, const TemperatureField& temperature) {
+    return RegionsInput{
+        .settings = settings,
+        .hydrology = clone_hydrology_output(hydrology),
+        .temperature = temperature,
+        .cell_values = land.cell_values,
+        .context = context,
+    };
+}
+
 LandValueField elevation_input(const WorldStages& stages) {
     return clone_land_value_field(made(stages.land_value, "land value"));
 }
 
 RainfallInput rainfall_input(const WorldSettings& settings, const WorldStages& stages) {
-    return RainfallInput{
-        .settings = settings.rainfall,
-        .elevation = clone_elevation_field(made(stages.elevation, "elevation")),
-        .cell_values = made(stages.land_value, "land value").cell_values,
-        .context = stages.context,
-    };
+    return rainfall_input(settings.rainfall, stages.context, made(stages.land_value, "land value"),
+                          made(stages.elevation, "elevation"));
 }
 
 HydrologyInput hydrology_input(const WorldSettings& settings, const WorldStages& stages) {
-    const LandValueField& land = made(stages.land_value, "land value");
-    return HydrologyInput{
-        .elevation = made(stages.elevation, "elevation").elevation,
-        .cell_values = land.cell_values,
-        .lake_cells = land.lake_cells,
-        .moisture = made(stages.rainfall, "rainfall").moisture,
-        .seed = stages.context.seed,
-        .width = stages.grid.generation_width,
-        .height = stages.grid.generation_height,
-        .settings = settings.hydrology,
-        .world_span = world_span(stages.context),
-        .water_level_threshold = stages.context.water_level_threshold,
-    };
+    return hydrology_input(settings.hydrology, stages.context, made(stages.land_value, "land value"),
+                           made(stages.elevation, "elevation"), made(stages.rainfall, "rainfall"));
 }
 
 TemperatureInput temperature_input(const WorldSettings& settings, const WorldStages& stages) {
-    return TemperatureInput{
-        .settings = settings.temperature,
-        .hydrology = clone_hydrology_output(made(stages.hydrology, "hydrology")),
-        .context = stages.context,
-    };
+    return temperature_input(settings.temperature, stages.context, made(stages.hydrology, "hydrology"));
 }
 
 RegionsInput regions_input(const WorldSettings& settings, const WorldStages& stages) {
-    return RegionsInput{
-        .settings = settings.regions,
-        .hydrology = clone_hydrology_output(made(stages.hydrology, "hydrology")),
-        .temperature = made(stages.temperature, "temperature"),
-        .cell_values = made(stages.land_value, "land value").cell_values,
-        .context = stages.context,
-    };
+    return regions_input(settings.regions, stages.context, made(stages.land_value, "land value"),
+                         made(stages.hydrology, "hydrology"), made(stages.temperature, "temperature"));
 }
 
 platform::Status run_world_stages(const WorldSettings& settings, WorldStage last, WorldStages& stages) {
@@ -109,17 +128,17 @@ platform::Status run_world_stages(const WorldSettings& settings, WorldStage last
     stages.coast_distance = stages.elevation->coast_distance;
     if (last == WorldStage::elevation) return {};
 
-    auto moisture = run_stage("rainfall", [&] { return ok(run_rainfall(rainfall_input(settings, stages))); });
+    auto moisture = run_stage("rainfall", [&] { return platform::ok(run_rainfall(rainfall_input(settings, stages))); });
     stages.rainfall = std::move(*moisture);
     if (last == WorldStage::rainfall) return {};
 
     auto hydrology =
-        run_stage("hydrology", [&] { return ok(run_hydrology(hydrology_input(settings, stages))); });
+        run_stage("hydrology", [&] { return platform::ok(run_hydrology(hydrology_input(settings, stages))); });
     stages.hydrology = std::move(*hydrology);
     if (last == WorldStage::hydrology) return {};
 
     auto temperature =
-        run_stage("temperature", [&] { return ok(run_temperature(temperature_input(settings, stages))); });
+        run_stage("temperature", [&] { return platform::ok(run_temperature(temperature_input(settings, stages))); });
     stages.temperature = std::move(*temperature);
     if (last == WorldStage::temperature) return {};
 

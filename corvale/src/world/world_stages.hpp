@@ -64,9 +64,21 @@ platform::Result<WorldStages> start_world_stages(const WorldSettings& settings);
 // failing stage's error comes back unchanged; what ran before it is kept.
 platform::Status run_world_stages(const WorldSettings& settings, WorldStage last, WorldStages& stages);
 
-// Each stage's input as the driver hands it over: the earlier outputs it
-// reads are cloned or copied, so `stages` stays whole. An output the stage
-// needs that has not been made yet is a broken invariant.
+// Each stage's input assembled from the earlier outputs it reads, which are
+// cloned or copied so the caller keeps them whole. The driver and the tool's
+// stage workers both build their inputs here.
+RainfallInput rainfall_input(const RainfallSettings& settings, const StageContext& context,
+                             const LandValueField& land, const ElevationField& elevation);
+HydrologyInput hydrology_input(const HydrologySettings& settings, const StageContext& context,
+                               const LandValueField& land, const ElevationField& elevation,
+                               const MoistureField& rainfall);
+TemperatureInput temperature_input(const TemperatureSettings& settings, const StageContext& context,
+                                   const HydrologyOutput& hydrology);
+RegionsInput regions_input(const RegionsSettings& settings, const StageContext& context, const LandValueField& land,
+                           const HydrologyOutput& hydrology, const TemperatureField& temperature);
+
+// The same from the outputs in `stages`. An output the stage needs that has
+// not been made yet is a broken invariant.
 LandValueField elevation_input(const WorldStages& stages);
 RainfallInput rainfall_input(const WorldSettings& settings, const WorldStages& stages);
 HydrologyInput hydrology_input(const WorldSettings& settings, const WorldStages& stages);

@@ -13,17 +13,13 @@
 #include "corvale/src/land_value/land_value.hpp"
 #include "corvale/src/rainfall/rainfall.hpp"
 #include "corvale/src/resources/resources.hpp"
+#include "corvale/src/world/world_stages.hpp"
 
 namespace corvale::viewer {
 
 namespace {
 
 constexpr const char* kWorkerPanicked = "generation worker panicked";
-
-template <class T>
-platform::Result<T> ok(T value) {
-    return platform::Result<T>(std::move(value));
-}
 
 std::atomic<std::size_t> g_running_workers{0};
 
@@ -167,76 +163,56 @@ void ensure_rainfall(WorldToolApp& app) {
     if (!app.elevation.slot.output || !app.land_value.slot.output) return;
     advance(app.rainfall.slot, app.stage_error, [&] {
         start_worker(app.rainfall.slot,
-                     [input = RainfallInput{
-                          .settings = app.rainfall.settings,
-                          .elevation = clone_elevation_field(*app.elevation.slot.output),
-                          .cell_values = app.land_value.slot.output->cell_values,
-                          .context = stage_context(stage_world_params(app)),
-                      }]() mutable {
-                         return run_stage("rainfall", [&] { return ok(run_rainfall(std::move(input))); });
+                     [input = rainfall_input(app.rainfall.settings, stage_context(stage_world_params(app)),
+                                             *app.land_value.slot.output, *app.elevation.slot.output)]() mutable {
+                         return run_stage("rainfall", [&] { return platform::ok(run_rainfall(std::move(input))); });
                      });
     });
 }
+
 
 void ensure_hydrology(WorldToolApp& app) {
     ensure_rainfall(app);
     if (!app.rainfall.slot.output || !app.land_value.slot.output || !app.elevation.slot.output) return;
     advance(app.hydrology.slot, app.stage_error, [&] {
-        const ElevationField& elevation = *app.elevation.slot.output;
-        const LandValueField& land = *app.land_value.slot.output;
-        const StageContext ctx = stage_context(stage_world_params(app));
-        start_worker(app.hydrology.slot, [input = HydrologyInput{
-                                              .elevation = elevation.elevation,
-                                              .cell_values = land.cell_values,
-                                              .lake_cells = land.lake_cells,
-                                              .moisture = app.rainfall.slot.output->moisture,
-                                              .seed = ctx.seed,
-                                              .width = elevation.width,
-                                              .height = elevation.height,
-                                              .settings = app.hydrology.settings,
-                                              .world_span = world_span(ctx),
-                                              .water_level_threshold = ctx.water_level_threshold,
-                                          }]() mutable {
-            return run_stage("hydrology", [&] { return ok(run_hydrology(std::move(input))); });
-        });
+        start_worker(app.hydrology.slot,
+                     [input = hydrology_input(app.hydrology.settings, stage_context(stage_world_params(app)),
+                                              *app.land_value.slot.output, *app.elevation.slot.output,
+                                              *app.rainfall.slot.output)]() mutable {
+                         return run_stage("hydrology",
+                                          [&] { return platform::ok(run_hydrology(std::move(input))); });
+                     });
     });
 }
+
 
 void ensure_temperature(WorldToolApp& app) {
     ensure_hydrology(app);
     if (!app.hydrology.slot.output) return;
     advance(app.temperature.slot, app.stage_error, [&] {
-        const HydrologyOutput& h = *app.hydrology.slot.output;
-        // The stage reads only the eroded surface and the grid size.
-        HydrologyOutput surface;
-        surface.elevation = h.elevation;
-        surface.width = h.width;
-        surface.height = h.height;
-        start_worker(app.temperature.slot, [input = TemperatureInput{
-                                                .settings = app.temperature.settings,
-                                                .hydrology = std::move(surface),
-                                                .context = stage_context(stage_world_params(app)),
-                                            }]() mutable {
-            return run_stage("temperature", [&] { return ok(run_temperature(std::move(input))); });
-        });
+        start_worker(app.temperature.slot,
+                     [input = temperature_input(app.temperature.settings, stage_context(stage_world_params(app)),
+                                                *app.hydrology.slot.output)]() mutable {
+                         return run_stage("temperature",
+                                          [&] { return platform::ok(run_temperature(std::move(input))); });
+                     });
     });
 }
+
 
 void ensure_regions(WorldToolApp& app) {
     ensure_temperature(app);
     if (!app.temperature.slot.output || !app.hydrology.slot.output || !app.land_value.slot.output) return;
     advance(app.regions.slot, app.stage_error, [&] {
-        start_worker(app.regions.slot, [input = RegionsInput{
-                                            .settings = app.regions.settings,
-                                            .hydrology = clone_hydrology_output(*app.hydrology.slot.output),
-                                            .temperature = *app.temperature.slot.output,
-                                            .cell_values = app.land_value.slot.output->cell_values,
-                                            .context = stage_context(stage_world_params(app)),
-                                        }]() mutable {
-            return run_stage("regions", [&] { return run_regions(std::move(input)); });
-        });
+        start_worker(app.regions.slot,
+                     [input = regions_input(app.regions.settings, stage_context(stage_world_params(app)),
+                                            *app.land_value.slot.output, *app.hydrology.slot.output,
+                                            *app.temperature.slot.output)]() mutable {
+                         return run_stage("regions", [&] { return run_regions(std::move(input)); });
+                     });
     });
 }
+
 
 void ensure_resources(WorldToolApp& app) {
     ensure_regions(app);
