@@ -31,6 +31,14 @@ StageContext make_stage_context(const WorldSettings& s, double generation_scale)
     return ctx;
 }
 
+std::string_view stage_name(WorldStage stage) {
+    static constexpr std::array<std::string_view, kWorldStages.size()> kNames{
+        "tectonic_plates", "land_value", "elevation", "rainfall", "hydrology",
+        "temperature",     "regions",    "biome_table", "resources",
+    };
+    return kNames[stage_index(stage)];
+}
+
 double world_scale(const StageContext& ctx) { return ctx.zoom * 16000.0; }
 
 double world_span(const StageContext& ctx) { return ctx.zoom * 16000.0 * ctx.generation_scale; }

@@ -2,10 +2,13 @@
 // The generation grid, the context every stage reads, and the stage wrapper
 // that times a stage and logs its events.
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/elapsed.hpp"
 #include "platform/error.hpp"
@@ -14,6 +17,32 @@
 namespace corvale {
 
 struct WorldSettings;
+
+// The generation stages in the order they run; the one numbering of stages
+// used by the driver and the tool.
+enum class WorldStage : std::uint8_t {
+    tectonic_plates,
+    land_value,
+    elevation,
+    rainfall,
+    hydrology,
+    temperature,
+    regions,
+    biome_table,
+    resources,
+};
+
+inline constexpr std::array<WorldStage, 9> kWorldStages{
+    WorldStage::tectonic_plates, WorldStage::land_value, WorldStage::elevation,   WorldStage::rainfall,
+    WorldStage::hydrology,       WorldStage::temperature, WorldStage::regions,    WorldStage::biome_table,
+    WorldStage::resources,
+};
+
+// The stage's position in kWorldStages, for tables indexed by stage.
+constexpr std::size_t stage_index(WorldStage stage) { return static_cast<std::size_t>(stage); }
+
+// The name the stage's log events carry ("tectonic_plates").
+std::string_view stage_name(WorldStage stage);
 
 struct GenerationGrid {
     std::uint32_t generation_width = 0;
@@ -62,6 +91,11 @@ auto run_stage(std::string_view stage, Work&& work) -> decltype(work()) {
         platform::log::warn(kWorldTarget, "corvale stage failed", {{"stage", stage}, {"error", result.error().outermost()}});
     }
     return result;
+}
+
+template <class Work>
+auto run_stage(WorldStage stage, Work&& work) -> decltype(work()) {
+    return run_stage(stage_name(stage), std::forward<Work>(work));
 }
 
 }  // namespace corvale

@@ -105,7 +105,7 @@ RegionsInput regions_input(const WorldSettings& settings, const WorldStages& sta
 platform::Status run_world_stages(const WorldSettings& settings, WorldStage last, WorldStages& stages) {
     const StageContext& ctx = stages.context;
 
-    auto plates = run_stage("tectonic_plates", [&] {
+    auto plates = run_stage(WorldStage::tectonic_plates, [&] {
         return run_tectonic_plates(settings.tectonic_plates, ctx, settings.world_width, settings.world_height,
                                    stages.grid.generation_width, stages.grid.generation_height);
     });
@@ -113,7 +113,7 @@ platform::Status run_world_stages(const WorldSettings& settings, WorldStage last
     stages.tectonic_plates = std::move(*plates);
     if (last == WorldStage::tectonic_plates) return {};
 
-    auto land = run_stage("land_value", [&] {
+    auto land = run_stage(WorldStage::land_value, [&] {
         return run_land_value(std::move(*stages.tectonic_plates), settings.land_value, ctx);
     });
     stages.tectonic_plates.reset();
@@ -122,33 +122,33 @@ platform::Status run_world_stages(const WorldSettings& settings, WorldStage last
     if (last == WorldStage::land_value) return {};
 
     auto elevation =
-        run_stage("elevation", [&] { return run_elevation(elevation_input(stages), settings.elevation, ctx); });
+        run_stage(WorldStage::elevation, [&] { return run_elevation(elevation_input(stages), settings.elevation, ctx); });
     if (!elevation) return platform::fail(std::move(elevation.error()));
     stages.elevation = std::move(*elevation);
     stages.coast_distance = stages.elevation->coast_distance;
     if (last == WorldStage::elevation) return {};
 
-    auto moisture = run_stage("rainfall", [&] { return platform::ok(run_rainfall(rainfall_input(settings, stages))); });
+    auto moisture = run_stage(WorldStage::rainfall, [&] { return platform::ok(run_rainfall(rainfall_input(settings, stages))); });
     stages.rainfall = std::move(*moisture);
     if (last == WorldStage::rainfall) return {};
 
     auto hydrology =
-        run_stage("hydrology", [&] { return platform::ok(run_hydrology(hydrology_input(settings, stages))); });
+        run_stage(WorldStage::hydrology, [&] { return platform::ok(run_hydrology(hydrology_input(settings, stages))); });
     stages.hydrology = std::move(*hydrology);
     if (last == WorldStage::hydrology) return {};
 
     auto temperature =
-        run_stage("temperature", [&] { return platform::ok(run_temperature(temperature_input(settings, stages))); });
+        run_stage(WorldStage::temperature, [&] { return platform::ok(run_temperature(temperature_input(settings, stages))); });
     stages.temperature = std::move(*temperature);
     if (last == WorldStage::temperature) return {};
 
-    auto regions = run_stage("regions", [&] { return run_regions(regions_input(settings, stages)); });
+    auto regions = run_stage(WorldStage::regions, [&] { return run_regions(regions_input(settings, stages)); });
     if (!regions) return platform::fail(std::move(regions.error()));
     stages.regions = std::move(*regions);
     if (last == WorldStage::regions) return {};
 
     // Carries the "building the biome table" context into the failed event.
-    auto biome_table = run_stage("biome_table", [&] { return build_world_biome_table(settings.biome, ctx); });
+    auto biome_table = run_stage(WorldStage::biome_table, [&] { return build_world_biome_table(settings.biome, ctx); });
     if (!biome_table) return platform::fail(std::move(biome_table.error()));
     stages.biome_table = std::move(*biome_table);
     if (last == WorldStage::biome_table) return {};

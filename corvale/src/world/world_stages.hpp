@@ -23,18 +23,6 @@
 
 namespace corvale {
 
-enum class WorldStage : std::uint8_t {
-    tectonic_plates,
-    land_value,
-    elevation,
-    rainfall,
-    hydrology,
-    temperature,
-    regions,
-    biome_table,
-    resources,
-};
-
 // The grid and context every stage reads, and the output of each stage run
 // so far. A stage that takes an earlier output over whole leaves it empty:
 // land value the plates, resources the elevation field.

@@ -66,27 +66,27 @@ float checkbox_width(const char* caption) {
     return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + text_width(caption);
 }
 
-void seed_line(WorldToolApp& app, gui::Frame& frame, std::uint8_t& pending) {
+void seed_line(WorldToolApp& app, gui::Frame& frame, std::optional<WorldStage>& pending) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Seed");
     ImGui::SameLine();
     ImGui::PushID("seed");
     if (drag_u64("##seed", app.seed, 1.0, 0.0, 18446744073709551616.0).committed)
-        lower_pending_stage(pending, world_rows_stage);
+        lower_pending_stage(pending, kWorldRowsStage);
     gui::probe_last_widget("Seed");
     same_line_wrapping(button_width("Randomize"));
     const bool randomize = ImGui::Button("Randomize");
     gui::probe_last_widget("Randomize");
     if (randomize) {
         app.seed = random_seed();
-        invalidate_from(app, 0);
+        invalidate_from(app, WorldStage::tectonic_plates);
         ensure_tectonic_plates(app);
         frame.request_repaint();
     }
     ImGui::PopID();
 }
 
-void world_size_line(WorldToolApp& app, std::uint8_t& pending) {
+void world_size_line(WorldToolApp& app, std::optional<WorldStage>& pending) {
     WorldSizeEdit edit;
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("World width");
@@ -108,16 +108,16 @@ void world_size_line(WorldToolApp& app, std::uint8_t& pending) {
     edit.width_committed = w.committed;
     edit.height_committed = h.committed;
     if (apply_world_size_edit(app.world_width, app.world_height, app.square_world, edit))
-        lower_pending_stage(pending, world_rows_stage);
+        lower_pending_stage(pending, kWorldRowsStage);
 }
 
-void world_rows(WorldToolApp& app, gui::Frame& frame, std::uint8_t& pending) {
+void world_rows(WorldToolApp& app, gui::Frame& frame, std::optional<WorldStage>& pending) {
     seed_line(app, frame, pending);
     world_size_line(app, pending);
 
     u32_setting_row("Chunk size", chunk_size_help, app.chunk_size, 1.0, 1.0, u32_max);  // invalidates nothing
 
-    if (f64_setting_row("Scale", scale_help, app.zoom, 0.05, 8.0)) lower_pending_stage(pending, world_rows_stage);
+    if (f64_setting_row("Scale", scale_help, app.zoom, 0.05, 8.0)) lower_pending_stage(pending, kWorldRowsStage);
     {
         const std::string readout =
             scale_readout_text(app.zoom, app.world_width, app.world_height, app.max_generation_dimension);
@@ -128,7 +128,7 @@ void world_rows(WorldToolApp& app, gui::Frame& frame, std::uint8_t& pending) {
 
     if (u32_setting_row("Generation limit", generation_limit_help, app.max_generation_dimension, 10.0, 1.0,
                         16384.0))
-        lower_pending_stage(pending, world_rows_stage);
+        lower_pending_stage(pending, kWorldRowsStage);
     {
         const std::string readout =
             generation_limit_readout_text(app.world_width, app.world_height, app.max_generation_dimension);
@@ -137,7 +137,7 @@ void world_rows(WorldToolApp& app, gui::Frame& frame, std::uint8_t& pending) {
     }
 
     if (f32_setting_row("Water level", water_level_help, app.water_level_threshold, 0.005, 0.0, 1.0))
-        lower_pending_stage(pending, water_level_stage);
+        lower_pending_stage(pending, kWaterLevelStage);
 }
 
 bool live_update_row(WorldToolApp& app, gui::Frame& frame) {
@@ -148,15 +148,15 @@ bool live_update_row(WorldToolApp& app, gui::Frame& frame) {
     gui::probe_last_widget("Generate all");
     if (!clicked) return false;
     // The resources step of invalidation alone, then the whole chain.
-    invalidate_from(app, 8);
+    invalidate_from(app, WorldStage::resources);
     ensure_resources(app);
     frame.request_repaint();
     return true;
 }
 
-void invalidate_pending(WorldToolApp& app, gui::Frame& frame, std::uint8_t pending) {
-    if (pending == no_pending_stage) return;
-    invalidate_from(app, pending);
+void invalidate_pending(WorldToolApp& app, gui::Frame& frame, std::optional<WorldStage> pending) {
+    if (!pending) return;
+    invalidate_from(app, *pending);
     if (app.live_update) frame.request_repaint();
 }
 
@@ -167,18 +167,18 @@ SidePanelEvents settings_side_panel(WorldToolApp& app, gui::Frame& frame) {
     heading_label("Vennick");
     ImGui::Separator();
     ImGui::TextUnformatted("Global settings");
-    std::uint8_t pending = no_pending_stage;
+    std::optional<WorldStage> pending;
     world_rows(app, frame, pending);
 
     if (app.settings_status) ImGui::TextUnformatted(app.settings_status->c_str());
     if (app.settings_error) error_label(app.settings_error->c_str());
 
-    if (live_update_row(app, frame)) events.generate_up_to = 8;
+    if (live_update_row(app, frame)) events.generate_up_to = WorldStage::resources;
     invalidate_pending(app, frame, pending);
 
     for (const SectionHeader& section : settings_sections) {
         ImGui::Separator();
-        std::uint8_t section_pending = no_pending_stage;
+        std::optional<WorldStage> section_pending;
         const bool open = ImGui::CollapsingHeader(section.title);
         if (section.description[0] != '\0') hover_text(section.description);
         // The sections' rows come with their own stage settings; an open

@@ -123,7 +123,7 @@ void ensure_tectonic_plates(WorldToolApp& app) {
         const GenerationGrid grid = app_generation_grid(app);
         start_worker(rec.slot, [settings = rec.settings, ctx, w = app.world_width, h = app.world_height,
                                 gw = grid.generation_width, gh = grid.generation_height] {
-            return run_stage("tectonic_plates", [&] { return run_tectonic_plates(settings, ctx, w, h, gw, gh); });
+            return run_stage(WorldStage::tectonic_plates, [&] { return run_tectonic_plates(settings, ctx, w, h, gw, gh); });
         });
     });
     if (was_pending) {
@@ -140,7 +140,7 @@ void ensure_land_value(WorldToolApp& app) {
         start_worker(app.land_value.slot,
                      [plates = *app.tectonic_plates.slot.output, settings = app.land_value.settings,
                       ctx = stage_context(stage_world_params(app))]() mutable {
-                         return run_stage("land_value",
+                         return run_stage(WorldStage::land_value,
                                           [&] { return run_land_value(std::move(plates), settings, ctx); });
                      });
     });
@@ -153,7 +153,7 @@ void ensure_elevation(WorldToolApp& app) {
         start_worker(app.elevation.slot,
                      [land = clone_land_value_field(*app.land_value.slot.output), settings = app.elevation.settings,
                       ctx = stage_context(stage_world_params(app))]() mutable {
-                         return run_stage("elevation", [&] { return run_elevation(std::move(land), settings, ctx); });
+                         return run_stage(WorldStage::elevation, [&] { return run_elevation(std::move(land), settings, ctx); });
                      });
     });
 }
@@ -165,7 +165,7 @@ void ensure_rainfall(WorldToolApp& app) {
         start_worker(app.rainfall.slot,
                      [input = rainfall_input(app.rainfall.settings, stage_context(stage_world_params(app)),
                                              *app.land_value.slot.output, *app.elevation.slot.output)]() mutable {
-                         return run_stage("rainfall", [&] { return platform::ok(run_rainfall(std::move(input))); });
+                         return run_stage(WorldStage::rainfall, [&] { return platform::ok(run_rainfall(std::move(input))); });
                      });
     });
 }
@@ -179,7 +179,7 @@ void ensure_hydrology(WorldToolApp& app) {
                      [input = hydrology_input(app.hydrology.settings, stage_context(stage_world_params(app)),
                                               *app.land_value.slot.output, *app.elevation.slot.output,
                                               *app.rainfall.slot.output)]() mutable {
-                         return run_stage("hydrology",
+                         return run_stage(WorldStage::hydrology,
                                           [&] { return platform::ok(run_hydrology(std::move(input))); });
                      });
     });
@@ -193,7 +193,7 @@ void ensure_temperature(WorldToolApp& app) {
         start_worker(app.temperature.slot,
                      [input = temperature_input(app.temperature.settings, stage_context(stage_world_params(app)),
                                                 *app.hydrology.slot.output)]() mutable {
-                         return run_stage("temperature",
+                         return run_stage(WorldStage::temperature,
                                           [&] { return platform::ok(run_temperature(std::move(input))); });
                      });
     });
@@ -208,7 +208,7 @@ void ensure_regions(WorldToolApp& app) {
                      [input = regions_input(app.regions.settings, stage_context(stage_world_params(app)),
                                             *app.land_value.slot.output, *app.hydrology.slot.output,
                                             *app.temperature.slot.output)]() mutable {
-                         return run_stage("regions", [&] { return run_regions(std::move(input)); });
+                         return run_stage(WorldStage::regions, [&] { return run_regions(std::move(input)); });
                      });
     });
 }
@@ -236,57 +236,60 @@ void ensure_resources(WorldToolApp& app) {
     });
 }
 
-std::uint8_t tab_stage_index(Tab tab) {
-    switch (tab) {
-        case Tab::Biome: return 5;
-        case Tab::Resources:
-        case Tab::Upscale: return 8;
-        default: return static_cast<std::uint8_t>(tab);
+void ensure_stage(WorldToolApp& app, WorldStage stage) {
+    switch (stage) {
+        case WorldStage::tectonic_plates: ensure_tectonic_plates(app); break;
+        case WorldStage::land_value: ensure_land_value(app); break;
+        case WorldStage::elevation: ensure_elevation(app); break;
+        case WorldStage::rainfall: ensure_rainfall(app); break;
+        case WorldStage::hydrology: ensure_hydrology(app); break;
+        case WorldStage::temperature: ensure_temperature(app); break;
+        case WorldStage::regions: ensure_regions(app); break;
+        case WorldStage::biome_table: break;
+        case WorldStage::resources: ensure_resources(app); break;
     }
 }
 
-void ensure_tab_stage(WorldToolApp& app, Tab tab) {
-    switch (tab_stage_index(tab)) {
-        case 0: ensure_tectonic_plates(app); break;
-        case 1: ensure_land_value(app); break;
-        case 2: ensure_elevation(app); break;
-        case 3: ensure_rainfall(app); break;
-        case 4: ensure_hydrology(app); break;
-        case 5: ensure_temperature(app); break;
-        case 6: ensure_regions(app); break;
-        default: ensure_resources(app); break;
-    }
-}
+void ensure_tab_stage(WorldToolApp& app, Tab tab) { ensure_stage(app, tab_stage(tab)); }
 
 namespace {
 
 template <class F>
-auto with_slot(const WorldToolApp& app, std::uint8_t stage, F&& f) -> decltype(f(app.tectonic_plates.slot)) {
+auto with_slot(const WorldToolApp& app, WorldStage stage, F&& f) -> decltype(f(app.tectonic_plates.slot)) {
     switch (stage) {
-        case 0: return f(app.tectonic_plates.slot);
-        case 1: return f(app.land_value.slot);
-        case 2: return f(app.elevation.slot);
-        case 3: return f(app.rainfall.slot);
-        case 4: return f(app.hydrology.slot);
-        case 5: return f(app.temperature.slot);
-        case 6: return f(app.regions.slot);
-        case 8: return f(app.resources.slot);
-        default: return false;
+        case WorldStage::tectonic_plates: return f(app.tectonic_plates.slot);
+        case WorldStage::land_value: return f(app.land_value.slot);
+        case WorldStage::elevation: return f(app.elevation.slot);
+        case WorldStage::rainfall: return f(app.rainfall.slot);
+        case WorldStage::hydrology: return f(app.hydrology.slot);
+        case WorldStage::temperature: return f(app.temperature.slot);
+        case WorldStage::regions: return f(app.regions.slot);
+        case WorldStage::resources: return f(app.resources.slot);
+        case WorldStage::biome_table: break;
     }
+    return false;
 }
 
 }  // namespace
 
-bool stage_pending(const WorldToolApp& app, std::uint8_t stage) {
+bool stage_pending(const WorldToolApp& app, WorldStage stage) {
     return with_slot(app, stage, [](const auto& slot) { return slot.pending; });
 }
 
-bool stage_has_worker(const WorldToolApp& app, std::uint8_t stage) {
+bool stage_has_worker(const WorldToolApp& app, WorldStage stage) {
     return with_slot(app, stage, [](const auto& slot) { return slot.worker.has_value(); });
 }
 
+bool chain_has_worker(const WorldToolApp& app, WorldStage last) {
+    for (WorldStage s : kWorkerStages) {
+        if (s > last) break;
+        if (stage_has_worker(app, s)) return true;
+    }
+    return false;
+}
+
 bool any_stage_pending(const WorldToolApp& app) {
-    for (std::uint8_t s : {0, 1, 2, 3, 4, 5, 6, 8}) {
+    for (WorldStage s : kWorkerStages) {
         if (stage_pending(app, s)) return true;
     }
     return false;

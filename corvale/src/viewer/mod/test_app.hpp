@@ -27,13 +27,11 @@ inline WorldToolApp small_app(std::uint32_t width = 128, std::uint32_t height = 
 // Polls the tab's runner until its stage is no longer pending or nothing
 // runs any more (a failed prerequisite).
 inline void run_tab_stage(WorldToolApp& app, Tab tab) {
-    const std::uint8_t stage = tab_stage_index(tab);
+    const WorldStage stage = tab_stage(tab);
     for (;;) {
         ensure_tab_stage(app, tab);
         if (!stage_pending(app, stage)) return;
-        bool running = false;
-        for (std::uint8_t s : {0, 1, 2, 3, 4, 5, 6, 8}) running = running || (s <= stage && stage_has_worker(app, s));
-        if (!running) return;
+        if (!chain_has_worker(app, stage)) return;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }

@@ -11,6 +11,7 @@
 #include "gui/widget_probe.hpp"
 #include "corvale/src/viewer/preview/export_action.hpp"
 #include "corvale/src/viewer/preview/layer_options_logic.hpp"
+#include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/preview/pipeline_text.hpp"
 #include "corvale/src/viewer/preview/stage_summary.hpp"
 #include "corvale/src/viewer/preview/stage_times.hpp"
@@ -153,7 +154,7 @@ void wide_layer_options(WorldToolApp& app, gui::Frame& frame) {
 
 StageDurations stage_durations(const WorldToolApp& app) {
     StageDurations d{};
-    for (std::uint8_t stage : stage_chain) d[stage] = stage_summary(app, stage).elapsed;
+    for (WorldStage stage : kWorkerStages) d[stage_index(stage)] = stage_summary(app, stage).elapsed;
     return d;
 }
 
@@ -208,9 +209,9 @@ bool narrow_tab_strip(Tab& current, const StageDurations& durations, gui::Frame&
             } else if (tab == Tab::Upscale) {
                 hover = std::string(upscale_tab_hover_text);
             } else {
-                const auto stage = static_cast<std::size_t>(tab == Tab::Resources ? 8 : static_cast<int>(tab));
                 std::optional<double> seconds;
-                if (durations[stage]) seconds = duration_seconds(*durations[stage]);
+                if (const auto stage = tab_time_stage(tab); stage && durations[stage_index(*stage)])
+                    seconds = duration_seconds(*durations[stage_index(*stage)]);
                 hover = stage_caption_text(label, seconds);
             }
             ImGui::SetTooltip("%s", hover.c_str());

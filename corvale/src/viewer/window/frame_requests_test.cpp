@@ -23,10 +23,10 @@ TEST(FrameRequests, OnlyTheShownTabsChainKeepsFramesComing) {
     EXPECT_TRUE(live_update_needs_frame(app));
     ASSERT_TRUE(testing::drive_until(app, [&] { return !app.temperature.slot.pending; }));
     EXPECT_FALSE(live_update_needs_frame(app));
-    EXPECT_TRUE(stage_chain_active(app, 8));
+    EXPECT_TRUE(stage_chain_active(app, WorldStage::resources));
 
     app.live_update = false;
-    invalidate_from(app, 0);
+    invalidate_from(app, WorldStage::tectonic_plates);
     EXPECT_FALSE(live_update_needs_frame(app)) << "live update off asks for nothing";
 }
 
@@ -37,10 +37,10 @@ TEST(FrameRequests, AFailedStageStopsTheChain) {
     app.land_value.slot.pending = false;
     app.land_value.slot.output.reset();
     app.current_tab = Tab::Elevation;
-    EXPECT_FALSE(stage_chain_active(app, 2));
-    EXPECT_FALSE(stage_chain_active(app, 8));
+    EXPECT_FALSE(stage_chain_active(app, WorldStage::elevation));
+    EXPECT_FALSE(stage_chain_active(app, WorldStage::resources));
     EXPECT_FALSE(live_update_needs_frame(app));
-    EXPECT_FALSE(stage_chain_active(app, 0)) << "the plates are done";
+    EXPECT_FALSE(stage_chain_active(app, WorldStage::tectonic_plates)) << "the plates are done";
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ namespace {
 TEST(FrameRequests, OneRunnerCallAtAClickLeavesTheChainWaiting) {
     WorldToolApp app = testing::small_app(64);
     ASSERT_TRUE(testing::drive_until(app, [&] { return !app.tectonic_plates.slot.pending; }));
-    invalidate_from(app, 8);
+    invalidate_from(app, WorldStage::resources);
     ensure_resources(app);  // what the click does
     EXPECT_TRUE(app.land_value.slot.worker.has_value());
     // Later frames on the plates tab only run the plates runner.
@@ -63,8 +63,8 @@ TEST(FrameRequests, OneRunnerCallAtAClickLeavesTheChainWaiting) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(app.land_value.slot.pending) << "never collected";
-    EXPECT_TRUE(stage_chain_active(app, 8));
-    EXPECT_TRUE(testing::drive_until(app, [&] { return !stage_chain_active(app, 8); }, [&] { ensure_stage(app, 8); }));
+    EXPECT_TRUE(stage_chain_active(app, WorldStage::resources));
+    EXPECT_TRUE(testing::drive_until(app, [&] { return !stage_chain_active(app, WorldStage::resources); }, [&] { ensure_stage(app, WorldStage::resources); }));
     EXPECT_TRUE(app.resources.slot.output.has_value());
 }
 

@@ -27,7 +27,7 @@ public:
 
 private:
     struct ChainRun {
-        std::uint8_t stage = 0;
+        WorldStage stage = WorldStage::tectonic_plates;
         // settings_generation right after the click; any later invalidation
         // ends the run.
         std::uint64_t generation = 0;

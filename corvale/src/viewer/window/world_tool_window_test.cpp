@@ -190,7 +190,7 @@ TEST_F(WindowFrames, GenerateAllRunsTheWholeChainFromAnyTab) {
     ASSERT_TRUE(frames_until([&] { return shown_texture(Tab::TectonicPlates); }));
     click("Generate all");
     ASSERT_TRUE(frames_until([&] { return app().resources.slot.output.has_value(); }));
-    for (std::uint8_t stage : {0, 1, 2, 3, 4, 5, 6}) EXPECT_TRUE(stage_summary(app(), stage).has_output) << int(stage);
+    for (WorldStage stage : kWorkerStages) EXPECT_TRUE(stage_summary(app(), stage).has_output) << stage_name(stage);
     EXPECT_EQ(app().current_tab, Tab::TectonicPlates);
     frame();
     EXPECT_FALSE(window_.generating());

@@ -25,6 +25,7 @@
 #include "corvale/src/viewer/mod/invalidation.hpp"
 #include "corvale/src/viewer/preview/hover_readout.hpp"
 #include "corvale/src/viewer/preview/layer_images.hpp"
+#include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/preview/stage_summary.hpp"
 #include "corvale/src/viewer/preview/view_transform.hpp"
 #include "corvale/src/viewer/step/texture_upload.hpp"
@@ -302,13 +303,13 @@ private:
         click("pipeline:Tectonic plates");
         once("invalidate from land value", [this] {
             EXPECT_EQ(app().current_tab, Tab::TectonicPlates);
-            invalidate_from(app(), 1);
+            invalidate_from(app(), WorldStage::land_value);
         });
         wait_frames(3);
         once("later stages wait", [this] { EXPECT_TRUE(app().resources.slot.pending); });
         click("Generate all");
         wait_until("everything generated", [this] {
-            for (std::uint8_t s : stage_chain)
+            for (WorldStage s : kWorkerStages)
                 if (!stage_summary(app(), s).has_output) return false;
             return true;
         });
