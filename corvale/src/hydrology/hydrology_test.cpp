@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corvale/src/testing/hydrology_island.hpp"
 #include "platform/log.hpp"
 #include "platform/pool.hpp"
 
@@ -19,49 +20,8 @@ using corvale::HydrologyOutput;
 using corvale::kNoReceiver;
 using platform::log::Level;
 
-corvale::HydrologySettings default_settings() {
-    corvale::HydrologySettings s;
-    s.river_thinning_radius = 8;  // the built-in document's value
-    return s;
-}
-
-// An island with a ridge, a valley and a small inland lake, on a grid of
-// side n; world_span 1200 gives the default working values.
-HydrologyInput island(std::uint32_t n) {
-    HydrologyInput in;
-    in.width = n;
-    in.height = n;
-    in.seed = 1234;
-    in.world_span = 1200.0;
-    in.water_level_threshold = 0.5f;
-    in.settings = default_settings();
-    const std::size_t cells = std::size_t{n} * n;
-    in.elevation.resize(cells);
-    in.cell_values.resize(cells);
-    in.moisture.resize(cells);
-    const float c = static_cast<float>(n) / 2.0f;
-    for (std::uint32_t y = 0; y < n; ++y) {
-        for (std::uint32_t x = 0; x < n; ++x) {
-            const std::size_t i = std::size_t{y} * n + x;
-            const float dx = (static_cast<float>(x) - c) / c;
-            const float dy = (static_cast<float>(y) - c) / c;
-            const float r = std::sqrt(dx * dx + dy * dy);
-            in.cell_values[i] = 1.2f - r;
-            const float land = 0.7f - r;
-            in.elevation[i] = land > 0.0f ? 0.02f + 0.6f * land + 0.04f * std::sin(7.0f * dx) * std::cos(5.0f * dy)
-                                          : -0.2f * (r - 0.7f);
-            in.moisture[i] = 0.3f + 0.3f * std::sin(3.0f * dy + 1.0f);
-        }
-    }
-    // A steep spike for the thermal step.
-    const std::size_t spike = std::size_t{n / 2 - 6} * n + n / 2 + 6;
-    in.elevation[spike] += 1.5f;
-    in.elevation[spike + 1] += 0.8f;
-    // Listed inland lake cells.
-    for (std::uint32_t y = n / 2 + 4; y < n / 2 + 9; ++y)
-        for (std::uint32_t x = n / 2 - 8; x < n / 2 - 3; ++x) in.lake_cells.push_back(y * n + x);
-    return in;
-}
+using corvale::testing::hydrology_island;
+using corvale::testing::hydrology_test_settings;
 
 HydrologyInput flat_land(std::uint32_t w, std::uint32_t h, float height) {
     HydrologyInput in;
@@ -69,7 +29,7 @@ HydrologyInput flat_land(std::uint32_t w, std::uint32_t h, float height) {
     in.height = h;
     in.world_span = 1200.0;
     in.water_level_threshold = 0.5f;
-    in.settings = default_settings();
+    in.settings = hydrology_test_settings();
     in.elevation.assign(std::size_t{w} * h, height);
     in.cell_values.assign(std::size_t{w} * h, 1.0f);
     in.moisture.assign(std::size_t{w} * h, 0.5f);
@@ -98,7 +58,7 @@ std::vector<platform::log::Event> hydrology_events(const platform::log::Capture&
 
 TEST(RunHydrology, EventsInOrderWithLevelsAndFields) {
     platform::log::Capture capture;
-    const HydrologyOutput out = corvale::run_hydrology(island(64));
+    const HydrologyOutput out = corvale::run_hydrology(hydrology_island(64));
     const auto events = hydrology_events(capture);
     ASSERT_GE(events.size(), 4u);
     const std::size_t passes = events.size() - 3;
@@ -149,9 +109,9 @@ struct PassCase {
 };
 
 TEST(RunHydrology, PassCountsAndSkippedSteps) {
-    auto no_iterations = island(48);
+    auto no_iterations = hydrology_island(48);
     no_iterations.settings.erosion_iterations = 0;
-    auto no_droplets = island(48);
+    auto no_droplets = hydrology_island(48);
     no_droplets.settings.droplet.droplets_per_cell = 0.0f;
     auto flat = flat_land(40, 40, 0.3f);
     flat.settings.droplet.droplets_per_cell = 0.0f;
@@ -179,7 +139,7 @@ TEST(RunHydrology, PassCountsAndSkippedSteps) {
 }
 
 TEST(RunHydrology, AllWaterGrid) {
-    HydrologyInput in = island(32);
+    HydrologyInput in = hydrology_island(32);
     for (float& v : in.cell_values) v = 0.1f;
     in.lake_cells.clear();
     const std::vector<float> elevation(in.elevation.begin(), in.elevation.end());
@@ -245,7 +205,7 @@ TEST(RunHydrology, CarvedInlandLakeGrowsIntoTheFlatAroundIt) {
 TEST(RunHydrology, ZeroWorldSpanFinishes) {
     // zoom 0: infinite cell length. Droplet erosion is skipped instead of
     // running an unbounded number of droplets; the stage still completes.
-    HydrologyInput in = island(32);
+    HydrologyInput in = hydrology_island(32);
     in.world_span = 0.0;
     platform::log::Capture capture;
     const HydrologyOutput out = corvale::run_hydrology(std::move(in));
@@ -256,7 +216,7 @@ TEST(RunHydrology, ZeroWorldSpanFinishes) {
 }
 
 TEST(RunHydrology, ReceiversAndFlowDescribeTheFinalSurface) {
-    const HydrologyOutput out = corvale::run_hydrology(island(48));
+    const HydrologyOutput out = corvale::run_hydrology(hydrology_island(48));
     ASSERT_EQ(out.width, 48u);
     ASSERT_EQ(out.flow.size(), 48u * 48u);
     for (std::size_t i = 0; i < out.receiver.size(); ++i) {
@@ -271,7 +231,7 @@ TEST(RunHydrology, ReceiversAndFlowDescribeTheFinalSurface) {
 
 TEST(RunHydrology, SameBitsOnOneTwoAndEightThreads) {
     std::vector<HydrologyOutput> runs;
-    for (int n : {1, 2, 8}) runs.push_back(platform::with_threads(n, [] { return corvale::run_hydrology(island(96)); }));
+    for (int n : {1, 2, 8}) runs.push_back(platform::with_threads(n, [] { return corvale::run_hydrology(hydrology_island(96)); }));
     auto same = [](const auto& a, const auto& b) {
         return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
     };
@@ -285,7 +245,7 @@ TEST(RunHydrology, SameBitsOnOneTwoAndEightThreads) {
 }
 
 TEST(CloneHydrologyOutput, DeepCopy) {
-    const HydrologyOutput out = corvale::run_hydrology(island(32));
+    const HydrologyOutput out = corvale::run_hydrology(hydrology_island(32));
     HydrologyOutput copy = corvale::clone_hydrology_output(out);
     EXPECT_EQ(copy.width, out.width);
     EXPECT_EQ(copy.height, out.height);

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "corvale/src/viewer/mod/invalidation.hpp"
-#include "corvale/src/viewer/mod/test_app.hpp"
+#include "corvale/src/viewer/testing/test_app.hpp"
 
 namespace corvale::viewer {
 namespace {

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "corvale/src/viewer/mod/invalidation.hpp"
-#include "corvale/src/viewer/preview/test_app.hpp"
+#include "corvale/src/viewer/testing/test_app.hpp"
 
 namespace corvale::viewer {
 namespace {
 
 TEST(FrameRequests, OnlyTheShownTabsChainKeepsFramesComing) {
-    WorldToolApp app = testing::small_app(64);
+    WorldToolApp app = testing::small_app(64, 64, 64, 7);
     ASSERT_TRUE(app.live_update);
     EXPECT_TRUE(live_update_needs_frame(app)) << "plates pending on the plates tab";
 
@@ -31,7 +31,7 @@ TEST(FrameRequests, OnlyTheShownTabsChainKeepsFramesComing) {
 }
 
 TEST(FrameRequests, AFailedStageStopsTheChain) {
-    WorldToolApp app = testing::small_app(64);
+    WorldToolApp app = testing::small_app(64, 64, 64, 7);
     ASSERT_TRUE(testing::drive_until(app, [&] { return !app.tectonic_plates.slot.pending; }));
     // What a failed land value run leaves behind.
     app.land_value.slot.pending = false;
@@ -52,7 +52,7 @@ namespace {
 // Why a generate button is followed up frame after frame: one runner call
 // at the click starts one stage, and on another tab nothing else calls it.
 TEST(FrameRequests, OneRunnerCallAtAClickLeavesTheChainWaiting) {
-    WorldToolApp app = testing::small_app(64);
+    WorldToolApp app = testing::small_app(64, 64, 64, 7);
     ASSERT_TRUE(testing::drive_until(app, [&] { return !app.tectonic_plates.slot.pending; }));
     invalidate_from(app, WorldStage::resources);
     ensure_resources(app);  // what the click does

@@ -14,7 +14,7 @@
 #include "gui/widget_probe.hpp"
 #include "corvale/src/viewer/preview/layer_images.hpp"
 #include "corvale/src/viewer/preview/stage_summary.hpp"
-#include "corvale/src/viewer/preview/test_app.hpp"
+#include "corvale/src/viewer/testing/test_app.hpp"
 #include "gui/headless.hpp"
 
 namespace corvale::viewer {
@@ -87,7 +87,7 @@ protected:
 
     gui::HeadlessGui gui_;
     gui::WidgetProbe probe_;
-    WorldToolWindow window_{testing::small_app(64)};
+    WorldToolWindow window_{testing::small_app(64, 64, 64, 7)};
 };
 
 TEST_F(WindowFrames, AsksForFramesOnlyWhileTheShownLayerWaits) {

@@ -20,6 +20,7 @@
 #include <imgui.h>
 
 #include "corvale/src/settings/default_settings.hpp"
+#include "corvale/src/testing/stage_outputs.hpp"
 #include "gui/widget_probe.hpp"
 #include "corvale/src/viewer/export/save_png.hpp"
 #include "corvale/src/viewer/mod/invalidation.hpp"
@@ -45,15 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-WorldSettings small_world() {
-    WorldSettings s = load_default_world_settings();
-    s.seed = 7;
-    s.world_width = 128;
-    s.world_height = 128;
-    s.max_generation_dimension = 128;
-    s.zoom = 128.0 / 16000.0;
-    return s;
-}
+WorldSettings small_world() { return corvale::testing::small_world_settings(128, 128, 128, 7); }
 
 // One step of the script: called once a frame until it returns true.
 struct Step {

@@ -1,26 +1,28 @@
 #pragma once
-// Small worlds for the tool's tests: built from the built-in defaults, with
-// the feature scale shrunk along with the size so that a 128-cell world
-// still holds whole continents.
-
-#include <chrono>
-#include <cstdint>
-#include <thread>
+// Small worlds for the tool's tests, and loops that drive the stage runners
+// until a condition holds, for tests that need genuine stage outputs.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+#include "corvale/src/testing/stage_outputs.hpp"
 #include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/mod/world_tool_app.hpp"
 
 namespace corvale::viewer::testing {
 
+// The built-in settings on a width x height world generated on a grid of at
+// most `limit` cells a side, with the feature scale shrunk along with the
+// size (small_world_settings) so that a small world still holds whole
+// continents.
 inline WorldToolApp small_app(std::uint32_t width = 128, std::uint32_t height = 128, std::uint32_t limit = 64,
                               std::uint64_t seed = 42) {
     WorldToolApp app = new_world_tool_app(seed);
-    app.world_width = width;
-    app.world_height = height;
-    app.max_generation_dimension = limit;
-    app.zoom = static_cast<double>(width > height ? width : height) / 16000.0;
+    apply_world_settings(app, corvale::testing::small_world_settings(width, height, limit, seed));
     return app;
 }
 
@@ -34,6 +36,26 @@ inline void run_tab_stage(WorldToolApp& app, Tab tab) {
         if (!chain_has_worker(app, stage)) return;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+}
+
+// Calls `step` (by default the current tab's runner) every millisecond
+// until `done` holds; false after `timeout`.
+inline bool drive_until(WorldToolApp& app, const std::function<bool()>& done,
+                        std::function<void()> step = {}, std::chrono::seconds timeout = std::chrono::seconds(20)) {
+    if (!step) step = [&] { ensure_tab_stage(app, app.current_tab); };
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Runs the whole chain up to resources.
+inline bool generate_everything(WorldToolApp& app) {
+    return drive_until(
+        app, [&] { return !app.resources.slot.pending; }, [&] { ensure_resources(app); });
 }
 
 // Workers left running by a test (abandoned or never collected) would still
