@@ -57,7 +57,7 @@ void BM_Regions(benchmark::State& state) {
 void BM_BiomeTable(benchmark::State& state) {
     const testing::StageChain& u = upstream();
     platform::with_threads(static_cast<int>(state.range(0)), [&] {
-        for (auto _ : state) benchmark::DoNotOptimize(must(build_world_biome_table(u.settings.biome, u.context), "biome"));
+        for (auto _ : state) benchmark::DoNotOptimize(must(run_biome(u.settings.biome, u.context), "biome"));
     });
 }
 

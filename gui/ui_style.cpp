@@ -8,7 +8,7 @@ const Fonts* g_fonts = nullptr;
 
 void set_ui_fonts(const Fonts* fonts) { g_fonts = fonts; }
 
-ImFont* heading_font() { return g_fonts != nullptr ? g_fonts->proportional(heading_font_size) : ImGui::GetFont(); }
+ImFont* heading_font() { return g_fonts != nullptr ? g_fonts->proportional(kHeadingFontSize) : ImGui::GetFont(); }
 
 ImFont* monospace_font(float size) { return g_fonts != nullptr ? g_fonts->monospace(size) : ImGui::GetFont(); }
 

@@ -11,7 +11,7 @@ namespace gui {
 // GUI thread only; the fonts must outlive their use.
 void set_ui_fonts(const Fonts* fonts);
 
-inline constexpr float heading_font_size = 20.0f;
+inline constexpr float kHeadingFontSize = 20.0f;
 
 ImFont* heading_font();
 ImFont* monospace_font(float size);

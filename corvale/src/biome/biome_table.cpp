@@ -29,8 +29,8 @@ platform::Result<BiomeTable> build_biome_table(const BiomeSettings& settings, st
                                                double world_scale) {
     if (settings.defs.empty()) return platform::fail("biome settings must define at least one biome");
     // Indices are 16 bits; more definitions would wrap onto earlier ones.
-    if (settings.defs.size() > MAX_BIOME_COUNT)
-        return platform::fail(fmt::format("biome settings must define at most {} biomes", MAX_BIOME_COUNT));
+    if (settings.defs.size() > kMaxBiomeCount)
+        return platform::fail(fmt::format("biome settings must define at most {} biomes", kMaxBiomeCount));
 
     BiomeTable table;
     table.biome_index.reserve(settings.defs.size());
@@ -78,7 +78,7 @@ platform::Result<BiomeTable> build_biome_table(const BiomeSettings& settings, st
     return table;
 }
 
-platform::Result<std::shared_ptr<const BiomeTable>> build_world_biome_table(const BiomeSettings& settings,
+platform::Result<std::shared_ptr<const BiomeTable>> run_biome(const BiomeSettings& settings,
                                                                             const StageContext& context) {
     auto table = build_biome_table(settings, context.seed, world_scale(context));
     if (!table) return platform::fail(std::move(table.error()).context(kBiomeTableContext));

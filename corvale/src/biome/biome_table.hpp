@@ -18,7 +18,7 @@
 namespace corvale {
 
 // Biome indices are u16.
-inline constexpr std::size_t MAX_BIOME_COUNT = 65536;
+inline constexpr std::size_t kMaxBiomeCount = 65536;
 
 struct BiomeTable {
     std::vector<BiomeDef> defs;  // index = biome index
@@ -44,7 +44,7 @@ inline constexpr const char* kBiomeTableContext = "building the biome table";
 
 // The generation step: the table for the world grid (world_scale(context)),
 // shared, with any error under the context "building the biome table".
-platform::Result<std::shared_ptr<const BiomeTable>> build_world_biome_table(const BiomeSettings& settings,
+platform::Result<std::shared_ptr<const BiomeTable>> run_biome(const BiomeSettings& settings,
                                                                             const StageContext& context);
 
 }  // namespace corvale

@@ -83,7 +83,7 @@ platform::Result<ElevationField> run_elevation(LandValueField land, const Elevat
     const std::span<const float> values(land.cell_values);
     platform::Raster<float> coast_distance(cells);
     platform::parallel_chunks(0, cells, 1 << 16, [&](std::size_t lo, std::size_t hi) {
-        for (std::size_t i = lo; i < hi; ++i) coast_distance[i] = threshold <= values[i] ? DISTANCE_UNREACHED : 0.0f;
+        for (std::size_t i = lo; i < hi; ++i) coast_distance[i] = threshold <= values[i] ? kDistanceUnreached : 0.0f;
     });
     distance_transform(coast_distance, width, height);
 

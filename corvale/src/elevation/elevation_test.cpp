@@ -128,7 +128,7 @@ TEST(RunElevation, WithoutWaterEveryCellIsFarFromTheCoast) {
     const auto r = run_elevation(two_plate_field(no_water), s, context_for(2));
     ASSERT_TRUE(r.has_value());
     for (std::size_t i = 0; i < r->elevation.size(); ++i) {
-        ASSERT_EQ(r->coast_distance[i], DISTANCE_UNREACHED);
+        ASSERT_EQ(r->coast_distance[i], kDistanceUnreached);
         ASSERT_EQ(r->elevation[i], 1.0f * (s.plain_height - s.beach_height) + s.beach_height);
     }
 }
@@ -156,7 +156,7 @@ TEST(RunElevation, LandRisesFromBeachToPlainAndTheSeaFloorDeepens) {
         EXPECT_EQ(r->elevation[9 * kSide + x], plain_only(s, d, plains_reach)) << x;
     }
     EXPECT_GT(r->elevation[9 * kSide + 1], s.beach_height);
-    EXPECT_EQ(r->elevation[9 * kSide + 2], plain_only(s, DISTANCE_UNREACHED, 1.0f));
+    EXPECT_EQ(r->elevation[9 * kSide + 2], plain_only(s, kDistanceUnreached, 1.0f));
     EXPECT_FLOAT_EQ(r->elevation[9 * kSide + 2], s.plain_height);
 }
 
@@ -169,7 +169,7 @@ TEST(RunElevation, ConvergingPlatesRaiseAMountainBelt) {
     const PlateBoundary& b = r->boundaries[0];
     ASSERT_EQ(b.class_, PlateBoundaryClass::convergent);
     const float e = 1.0f * b.normal_speed * s.elapsed_time_factor;
-    const float plain = plain_only(s, DISTANCE_UNREACHED, 1.92f);
+    const float plain = plain_only(s, kDistanceUnreached, 1.92f);
     const float peak = plain + elevation_curve(std::tanh(e * 0.5f), s.curve_p1, s.curve_p2) * s.mountain_height;
     for (std::uint32_t y = 0; y < kSide; ++y) {
         EXPECT_EQ(r->elevation[y * kSide + 15], peak) << y;  // boundary cells on both sides
@@ -212,7 +212,7 @@ TEST(RunElevation, ZeroWidthCoastRampIsAStep) {
                                  context_for(seed_with(PlateBoundaryClass::convergent)));
     ASSERT_TRUE(r.has_value());
     for (float v : r->elevation) ASSERT_FALSE(std::isnan(v));
-    const float plain = plain_only(s, DISTANCE_UNREACHED, 1.0f);
+    const float plain = plain_only(s, kDistanceUnreached, 1.0f);
     EXPECT_EQ(r->elevation[2 * kSide + 15], plain);
     EXPECT_EQ(r->elevation[4 * kSide + 15], plain);  // exactly at the start: not yet raised
     EXPECT_GT(r->elevation[5 * kSide + 15], plain + 0.01f);

@@ -61,14 +61,14 @@ platform::Raster<float> boundary_sources(std::span<const std::uint16_t> plate_id
             };
             const bool source = (x > 0 && ocean_facing(i - 1)) || (x + 1 < w && ocean_facing(i + 1)) ||
                                 (y > 0 && ocean_facing(i - w)) || (y + 1 < height && ocean_facing(i + w));
-            sources[i] = source ? 0.0f : DISTANCE_UNREACHED;
+            sources[i] = source ? 0.0f : kDistanceUnreached;
         }
     });
     return sources;
 }
 
 void chamfer_distance(std::span<float> grid, std::uint32_t width, std::uint32_t height) {
-    constexpr float diagonal = 1.4142135f;
+    constexpr float kDiagonal = 1.4142135f;
     const std::size_t w = width;
     const std::size_t h = height;
     if (w == 0 || h == 0) return;
@@ -80,12 +80,12 @@ void chamfer_distance(std::span<float> grid, std::uint32_t width, std::uint32_t 
         float* row = v + y * w;
         const float* up = row - w;
         relax(row[0], up[0], 1.0f);
-        if (w > 1) relax(row[0], up[1], diagonal);
+        if (w > 1) relax(row[0], up[1], kDiagonal);
         for (std::size_t x = 1; x < w; ++x) {
             relax(row[x], up[x], 1.0f);
             relax(row[x], row[x - 1], 1.0f);
-            relax(row[x], up[x - 1], diagonal);
-            if (x + 1 < w) relax(row[x], up[x + 1], diagonal);
+            relax(row[x], up[x - 1], kDiagonal);
+            if (x + 1 < w) relax(row[x], up[x + 1], kDiagonal);
         }
     }
 
@@ -96,8 +96,8 @@ void chamfer_distance(std::span<float> grid, std::uint32_t width, std::uint32_t 
         for (std::size_t x = w; x-- > 0;) {
             if (below) relax(row[x], down[x], 1.0f);
             if (x + 1 < w) relax(row[x], row[x + 1], 1.0f);
-            if (below && x + 1 < w) relax(row[x], down[x + 1], diagonal);
-            if (below && x >= 1) relax(row[x], down[x - 1], diagonal);
+            if (below && x + 1 < w) relax(row[x], down[x + 1], kDiagonal);
+            if (below && x >= 1) relax(row[x], down[x - 1], kDiagonal);
         }
     }
 }

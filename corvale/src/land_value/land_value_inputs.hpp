@@ -33,7 +33,7 @@ LandValueScales land_value_scales(const LandValueSettings& settings, const Stage
 std::vector<std::uint8_t> continental_flags(std::uint64_t seed, std::size_t plate_count, double probability);
 
 // 0 on a cell with a 4-neighbour on another plate where at least one of the
-// two plates is oceanic, DISTANCE_UNREACHED elsewhere.
+// two plates is oceanic, kDistanceUnreached elsewhere.
 platform::Raster<float> boundary_sources(std::span<const std::uint16_t> plate_ids,
                                          std::span<const std::uint8_t> continental, std::uint32_t width,
                                          std::uint32_t height);

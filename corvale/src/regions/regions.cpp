@@ -62,7 +62,7 @@ platform::Result<RegionsOutput> run_regions(RegionsInput input) {
     seeding.spacing = seed_spacing(s, span);
     seeding.samples_per_seed = s.region_gen_poisson_samples_per_seed;
     seeding.seed = input.context.seed;
-    seeding.max_seeds = MAX_REGION_SEEDS;
+    seeding.max_seeds = kMaxRegionSeeds;
     auto points = place_density_seeds(seeding);
     if (!points) return platform::fail(std::move(points.error()));
 

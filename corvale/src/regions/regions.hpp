@@ -18,11 +18,11 @@
 namespace corvale {
 
 // Region id of a cell no region reached.
-inline constexpr std::uint16_t NO_REGION = 65535;
+inline constexpr std::uint16_t kNoRegion = 65535;
 // Travel distance of a cell never reached (the largest finite f32).
-inline constexpr float UNREACHED_TRAVEL_DISTANCE = 3.4028235e38f;
+inline constexpr float kUnreachedTravelDistance = 3.4028235e38f;
 // The world keeps region ids as i16, so larger ids would read as negative.
-inline constexpr std::size_t MAX_REGION_SEEDS = 32767;
+inline constexpr std::size_t kMaxRegionSeeds = 32767;
 
 struct RegionSeed {
     std::uint32_t x = 0;
@@ -37,7 +37,7 @@ struct RegionCentroid {
 };
 
 struct RegionsOutput {
-    // Region of each cell (index of its seed), row-major; NO_REGION = none.
+    // Region of each cell (index of its seed), row-major; kNoRegion = none.
     platform::Raster<std::uint16_t> region_ids;
     // Seed cell of each region in acceptance order; region id = index.
     std::vector<RegionSeed> seeds;
@@ -66,7 +66,7 @@ struct RegionsInput {
 
 // Fails with "regions generation requires at least one seed" when no seed is
 // placed, and with "regions generation produced more than 32767 seeds" when
-// the seed process would place more than MAX_REGION_SEEDS.
+// the seed process would place more than kMaxRegionSeeds.
 platform::Result<RegionsOutput> run_regions(RegionsInput input);
 
 }  // namespace corvale

@@ -86,7 +86,7 @@ TEST(Regions, GrowsEveryCellFromSeedsOnDryLand) {
     for (std::uint32_t y = 0; y < h; ++y) {
         for (std::uint32_t x = 0; x < w; ++x) {
             const std::size_t i = idx(x, y);
-            ASSERT_NE(out.region_ids[i], NO_REGION);
+            ASSERT_NE(out.region_ids[i], kNoRegion);
             const float tc = out.travel_cost[i];
             const bool water = in.cell_values[i] < 0.5f || in.hydrology.lake_depth[i] > 0.0f;
             if (water) EXPECT_EQ(tc, 25.0f);

@@ -30,7 +30,7 @@ platform::Result<ResourcesOutput> build_geology_and_resources(ResourcesInput inp
     return output;
 }
 
-platform::Result<ResourcesOutput> run_resources_stage(const ResourceSettings& settings, const StageContext& context,
+platform::Result<ResourcesOutput> run_resources(const ResourceSettings& settings, const StageContext& context,
                                                       const LandValueField& land, ElevationField elevation,
                                                       const std::shared_ptr<const BiomeTable>& biome_table) {
     return run_stage("resources", [&]() -> platform::Result<ResourcesOutput> {

@@ -33,7 +33,7 @@ platform::Result<ResourcesOutput> build_geology_and_resources(ResourcesInput inp
 
 // The stage as the driver runs it, under the stage name "resources". Works
 // on its own copy of `land`; takes `elevation` over.
-platform::Result<ResourcesOutput> run_resources_stage(const ResourceSettings& settings, const StageContext& context,
+platform::Result<ResourcesOutput> run_resources(const ResourceSettings& settings, const StageContext& context,
                                                       const LandValueField& land, ElevationField elevation,
                                                       const std::shared_ptr<const BiomeTable>& biome_table);
 

@@ -70,7 +70,7 @@ TEST(ResourcesStage, BuildsGeologyAndRegistryOnTheGenerationGrid) {
     const LandValueField land = quadrants();
     const auto table = biomes();
     platform::log::Capture capture;
-    const auto out = run_resources_stage(settings(), context(), land, quadrant_boundaries(), table);
+    const auto out = run_resources(settings(), context(), land, quadrant_boundaries(), table);
     ASSERT_TRUE(out.has_value()) << out.error().full();
 
     EXPECT_EQ(out->geology_width, 64u);
@@ -141,7 +141,7 @@ TEST(ResourcesStage, FailuresNameTheirStepAndLogTheOutermostMessage) {
         LandValueField land = quadrants();
         c.edit(s, ctx, land);
         platform::log::Capture capture;
-        const auto out = run_resources_stage(s, ctx, land, quadrant_boundaries(), biomes());
+        const auto out = run_resources(s, ctx, land, quadrant_boundaries(), biomes());
         ASSERT_FALSE(out.has_value());
         EXPECT_EQ(out.error().chain(), c.chain);
         const auto events = capture.events();
@@ -157,7 +157,7 @@ TEST(ResourcesStage, FailuresNameTheirStepAndLogTheOutermostMessage) {
 TEST(ResourcesStage, LeavesTheCallersLandFieldAlone) {
     const LandValueField land = quadrants();
     const LandValueField before = clone_land_value_field(land);
-    ASSERT_TRUE(run_resources_stage(settings(), context(), land, quadrant_boundaries(), biomes()).has_value());
+    ASSERT_TRUE(run_resources(settings(), context(), land, quadrant_boundaries(), biomes()).has_value());
     EXPECT_EQ(land, before);
 }
 
@@ -180,7 +180,7 @@ TEST(ValidateResourceTarget, ChecksScaleThenSize) {
         {16000, 8000, 16000.0, ""},
         {1, 1, 1e-300, ""},
     };
-    const auto base = run_resources_stage(settings(), context(), quadrants(), quadrant_boundaries(), biomes());
+    const auto base = run_resources(settings(), context(), quadrants(), quadrant_boundaries(), biomes());
     ASSERT_TRUE(base.has_value());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -221,7 +221,7 @@ TEST(ResourcesStage, SameBitsWithAnyThreadCount) {
         platform::with_threads(threads, [&] {
             ElevationField copy;
             copy.boundaries = b;
-            auto r = run_resources_stage(settings(), context(), land, std::move(copy), biomes());
+            auto r = run_resources(settings(), context(), land, std::move(copy), biomes());
             ASSERT_TRUE(r.has_value());
             outs.push_back(std::move(*r));
         });

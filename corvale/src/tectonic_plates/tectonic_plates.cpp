@@ -94,7 +94,7 @@ SeedCell to_generation_cell(SeedCell cell, std::uint32_t world_width, std::uint3
 
 platform::Raster<std::uint16_t> assign_plates(std::span<const SeedCell> plate_cells, const BoundaryWarp& warp,
                                               std::uint32_t width, std::uint32_t height) {
-    if (plate_cells.empty() || plate_cells.size() > MAX_PLATE_COUNT) {
+    if (plate_cells.empty() || plate_cells.size() > kMaxPlateCount) {
         platform::fatal("assign_plates needs between 1 and 65535 plates");
     }
     const std::size_t w = width;
@@ -208,9 +208,9 @@ platform::Result<TectonicPlates> run_tectonic_plates(const TectonicPlatesSetting
     if (seeds.empty()) return platform::fail("tectonic plate generation requires at least one seed");
 
     const std::uint64_t count = plate_count(settings, density, seeds.size());
-    if (count > MAX_PLATE_COUNT) {
+    if (count > kMaxPlateCount) {
         return platform::fail(
-            fmt::format("tectonic plate generation supports at most {} plates, got {}", MAX_PLATE_COUNT, count));
+            fmt::format("tectonic plate generation supports at most {} plates, got {}", kMaxPlateCount, count));
     }
     const std::vector<std::size_t> plates = select_plate_seeds(seeds, count, first_plate);
 

@@ -22,7 +22,7 @@ namespace corvale {
 struct TectonicPlatesSettings;
 
 // Plate indices are stored in 16 bits.
-inline constexpr std::uint64_t MAX_PLATE_COUNT = 65535;
+inline constexpr std::uint64_t kMaxPlateCount = 65535;
 
 struct PlateCentroid {
     float x = 0.0f;

@@ -47,7 +47,7 @@ platform::Result<StageOutputs> run_stage_outputs(const WorldSettings& settings) 
     out.temperature = std::move(*chain->temperature);
     out.regions = std::move(*chain->regions);
     out.biome_table = chain->biome_table;
-    auto resources = run_resources_stage(settings.resources, out.context, out.land,
+    auto resources = run_resources(settings.resources, out.context, out.land,
                                          clone_elevation_field(out.elevation), out.biome_table);
     if (!resources) return platform::fail(std::move(resources.error()));
     out.resources = std::move(*resources);

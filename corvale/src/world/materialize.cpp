@@ -177,7 +177,7 @@ QuantizedRasterU8 coast_distance_pass(const QuantizedRasterU16& land_value, floa
     float* m = mask.data();
     platform::parallel_chunks(0, cells, kCellGrain, [&](std::size_t lo, std::size_t hi) {
         for (std::size_t i = lo; i < hi; ++i) {
-            m[i] = dequantized_at(land_value, i) < threshold ? 0.0f : DISTANCE_UNREACHED;
+            m[i] = dequantized_at(land_value, i) < threshold ? 0.0f : kDistanceUnreached;
         }
     });
     distance_transform(mask, W, H);

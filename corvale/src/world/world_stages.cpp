@@ -148,13 +148,13 @@ platform::Status run_world_stages(const WorldSettings& settings, WorldStage last
     if (last == WorldStage::regions) return {};
 
     // Carries the "building the biome table" context into the failed event.
-    auto biome_table = run_stage(WorldStage::biome_table, [&] { return build_world_biome_table(settings.biome, ctx); });
+    auto biome_table = run_stage(WorldStage::biome_table, [&] { return run_biome(settings.biome, ctx); });
     if (!biome_table) return platform::fail(std::move(biome_table.error()));
     stages.biome_table = std::move(*biome_table);
     if (last == WorldStage::biome_table) return {};
 
     // The last stage: the elevation field is not read again.
-    auto resources = run_resources_stage(settings.resources, ctx, *stages.land_value, std::move(*stages.elevation),
+    auto resources = run_resources(settings.resources, ctx, *stages.land_value, std::move(*stages.elevation),
                                          stages.biome_table);
     stages.elevation.reset();
     if (!resources) return platform::fail(std::move(resources.error()));

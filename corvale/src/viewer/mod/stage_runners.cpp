@@ -231,7 +231,7 @@ void ensure_resources(WorldToolApp& app) {
                                           land = clone_land_value_field(*app.land_value.slot.output),
                                           elevation = clone_elevation_field(*app.elevation.slot.output),
                                           table = std::move(table)]() mutable {
-            return run_resources_stage(settings, ctx, land, std::move(elevation), table);
+            return run_resources(settings, ctx, land, std::move(elevation), table);
         });
     });
 }

@@ -22,11 +22,11 @@ namespace corvale::viewer {
 
 namespace {
 
-constexpr const char* classification_plot_help =
+constexpr const char* kClassificationPlotHelp =
     "Scatter plot of sampled cells by temperature and humidity, coloured by biome — each biome as its own "
     "cluster, so a rule's shape (and where it overlaps or gaps against its neighbours) is visible rather than "
     "just its numeric bounds. Scroll to zoom, drag to pan, like the map.";
-constexpr const char* elevation_profile_help =
+constexpr const char* kElevationProfileHelp =
     "Histogram of the world's elevation, with a vertical line at every elevation bound a biome's rule sets — "
     "where the relief thresholds actually fall against how much of the world is on each side of them.";
 
@@ -134,12 +134,12 @@ void wide_layer_options(WorldToolApp& app, gui::Frame& frame) {
                 classification_plot_committed(app);
                 frame.request_repaint();
             }
-            hover_text(classification_plot_help);
+            hover_text(kClassificationPlotHelp);
             if (option_checkbox("Elevation profile", biome.show_elevation_profile, false)) {
                 elevation_profile_committed(app);
                 frame.request_repaint();
             }
-            hover_text(elevation_profile_help);
+            hover_text(kElevationProfileHelp);
             mesh_toggle_row(app, biome.show_mesh, biome.mesh_height, frame);
             enforce_biome_mesh_exclusive(app);
             break;
@@ -205,9 +205,9 @@ bool narrow_tab_strip(Tab& current, const StageDurations& durations, gui::Frame&
         if (ImGui::IsItemHovered()) {
             std::string hover;
             if (tab == Tab::Biome) {
-                hover = std::string(biome_tab_hover_text);
+                hover = std::string(kBiomeTabHoverText);
             } else if (tab == Tab::Upscale) {
-                hover = std::string(upscale_tab_hover_text);
+                hover = std::string(kUpscaleTabHoverText);
             } else {
                 std::optional<double> seconds;
                 if (const auto stage = tab_time_stage(tab); stage && durations[stage_index(*stage)])
@@ -352,7 +352,7 @@ void export_section(WorldToolApp& app, gui::Frame& frame) {
     vertical_separator();
     weak_label("Pipeline:");
     ImGui::SameLine();
-    ImGui::PushFont(gui::monospace_font(gui::body_font_size));
+    ImGui::PushFont(gui::monospace_font(gui::kBodyFontSize));
     ImGui::TextUnformatted(total_generation_time_text(app).c_str());
     ImGui::PopFont();
     ImGui::SameLine();

@@ -30,7 +30,7 @@ struct CellLayers {
     std::span<const float> coast_distance;
     std::span<const float> lake_depth;
     std::span<const std::uint8_t> river_mask;
-    std::span<const std::uint16_t> region_ids;  // NO_REGION (65535) reads as -1
+    std::span<const std::uint16_t> region_ids;  // kNoRegion (65535) reads as -1
 };
 
 // The lists as the biome and resource layers take them: the hydrology grid

@@ -30,7 +30,7 @@ void step_tab_by_keys(WorldToolApp& app, gui::Frame& frame) {
     }
 }
 
-constexpr ImGuiWindowFlags layer_flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+constexpr ImGuiWindowFlags kLayerFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
 
 }  // namespace
 
@@ -41,13 +41,13 @@ SidePanelEvents narrow_layout(float width, float height, WorldToolApp& app, gui:
     ImGui::BeginChild("settings", ImVec2(width, entry), false, ImGuiWindowFlags_HorizontalScrollbar);
     events = settings_side_panel(app, frame);
     ImGui::EndChild();
-    if (const auto dy = gui::splitter("##settings_splitter", ImVec2(width, splitter_thickness), gui::SplitAxis::Horizontal)) {
+    if (const auto dy = gui::splitter("##settings_splitter", ImVec2(width, kSplitterThickness), gui::SplitAxis::Horizontal)) {
         entry = drag_panel_size(entry, *dy, settings_height);
         frame.request_repaint();
     }
     (void)height;
     const float rest = std::max(ImGui::GetContentRegionAvail().y, 1.0f);
-    ImGui::BeginChild("layer", ImVec2(width, rest), false, layer_flags);
+    ImGui::BeginChild("layer", ImVec2(width, rest), false, kLayerFlags);
     layer_view(app, frame, true);
     ImGui::EndChild();
     return events;
@@ -62,7 +62,7 @@ SidePanelEvents wide_layout(WorldToolApp& app, float height, gui::Frame& frame, 
     events = settings_side_panel(app, frame);
     ImGui::EndChild();
     ImGui::SameLine();
-    if (const auto dx = gui::splitter("##settings_splitter", ImVec2(splitter_thickness, h), gui::SplitAxis::Vertical)) {
+    if (const auto dx = gui::splitter("##settings_splitter", ImVec2(kSplitterThickness, h), gui::SplitAxis::Vertical)) {
         app.panel_widths[0] = drag_panel_size(app.panel_widths[0], *dx, settings_width);
         frame.request_repaint();
     }
@@ -71,11 +71,11 @@ SidePanelEvents wide_layout(WorldToolApp& app, float height, gui::Frame& frame, 
     // from the layer column too, so the pipeline column ends at the edge.
     const float remaining = ImGui::GetContentRegionAvail().x - 2.0f * spacing;
     const float layer_width = std::max(layer_column_width(remaining, app.panel_widths[2]), 1.0f);
-    ImGui::BeginChild("layer", ImVec2(layer_width, h), false, layer_flags);
+    ImGui::BeginChild("layer", ImVec2(layer_width, h), false, kLayerFlags);
     layer_view(app, frame, false);
     ImGui::EndChild();
     ImGui::SameLine();
-    if (const auto dx = gui::splitter("##pipeline_splitter", ImVec2(splitter_thickness, h), gui::SplitAxis::Vertical)) {
+    if (const auto dx = gui::splitter("##pipeline_splitter", ImVec2(kSplitterThickness, h), gui::SplitAxis::Vertical)) {
         app.panel_widths[2] = drag_panel_size(app.panel_widths[2], -*dx, pipeline_width);
         frame.request_repaint();
     }
@@ -92,10 +92,10 @@ SidePanelEvents app_ui(WorldToolApp& app, gui::Frame& frame) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->WorkPos);
     ImGui::SetNextWindowSize(viewport->WorkSize);
-    constexpr ImGuiWindowFlags root_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+    constexpr ImGuiWindowFlags kRootFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                             ImGuiWindowFlags_NoScrollWithMouse;
-    ImGui::Begin("##vennick_root", nullptr, root_flags);
+    ImGui::Begin("##vennick_root", nullptr, kRootFlags);
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const LayoutKind kind = choose_layout(avail.x);
     clamp_panel_widths(app.panel_widths, kind, avail.x, avail.y);

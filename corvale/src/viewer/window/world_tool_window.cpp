@@ -46,7 +46,7 @@ gui::WindowOptions world_tool_window_options() {
 }
 
 platform::Status run_world_tool_window(std::optional<std::uint64_t> seed) {
-    return gui::run_native(world_tool_app_name, world_tool_window_options(),
+    return gui::run_native(kWorldToolAppName, world_tool_window_options(),
                            [seed](gui::CreationContext& context) { return create_world_tool_app(context, seed); });
 }
 

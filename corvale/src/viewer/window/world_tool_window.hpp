@@ -13,7 +13,7 @@
 
 namespace corvale::viewer {
 
-inline constexpr const char* world_tool_app_name = "Tarnhollow Vennick Viewer Tool";
+inline constexpr const char* kWorldToolAppName = "Tarnhollow Vennick Viewer Tool";
 
 class WorldToolWindow : public gui::App {
 public:

@@ -351,7 +351,7 @@ TEST(XvfbWindow, ScriptedSession) {
     fs::current_path(dir);
 
     ScriptedWindow* session = nullptr;
-    const auto status = gui::run_native(world_tool_app_name, world_tool_window_options(),
+    const auto status = gui::run_native(kWorldToolAppName, world_tool_window_options(),
                                         [&](gui::CreationContext& context) {
                                             auto app = std::make_unique<ScriptedWindow>(context);
                                             session = app.get();
