@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "corvale/src/biome/biome.hpp"
 #include "corvale/src/biome/biome_table.hpp"
 #include "corvale/src/regions/regions.hpp"
 #include "corvale/src/settings/default_settings.hpp"

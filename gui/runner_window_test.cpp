@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "gui/panels.hpp"
 #include "gui/paint.hpp"
+#include "gui/panels.hpp"
 #include "gui/plot.hpp"
 #include "gui/runner.hpp"
 

@@ -78,11 +78,4 @@ platform::Result<BiomeTable> build_biome_table(const BiomeSettings& settings, st
     return table;
 }
 
-platform::Result<std::shared_ptr<const BiomeTable>> run_biome(const BiomeSettings& settings,
-                                                                            const StageContext& context) {
-    auto table = build_biome_table(settings, context.seed, world_scale(context));
-    if (!table) return platform::fail(std::move(table.error()).context(kBiomeTableContext));
-    return std::make_shared<const BiomeTable>(std::move(*table));
-}
-
 }  // namespace corvale

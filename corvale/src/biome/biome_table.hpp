@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "corvale/src/noise/perlin.hpp"
-#include "corvale/src/stage/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
 #include "platform/error.hpp"
 
@@ -39,12 +38,5 @@ struct BiomeTable {
 // mosaic's scale into cells of the grid the table is sampled on.
 platform::Result<BiomeTable> build_biome_table(const BiomeSettings& settings, std::uint64_t seed,
                                                double world_scale);
-
-inline constexpr const char* kBiomeTableContext = "building the biome table";
-
-// The generation step: the table for the world grid (world_scale(context)),
-// shared, with any error under the context "building the biome table".
-platform::Result<std::shared_ptr<const BiomeTable>> run_biome(const BiomeSettings& settings,
-                                                                            const StageContext& context);
 
 }  // namespace corvale

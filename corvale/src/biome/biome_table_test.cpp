@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "corvale/src/biome/biome.hpp"
 #include "corvale/src/settings/biome_defaults.hpp"
 #include "platform/pool.hpp"
 

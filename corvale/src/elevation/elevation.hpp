@@ -7,8 +7,8 @@
 
 #include "corvale/src/elevation/elevation_field.hpp"
 #include "corvale/src/land_value/land_value_field.hpp"
-#include "corvale/src/stage/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "platform/error.hpp"
 
 namespace corvale {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "corvale/src/noise/perlin.hpp"
-#include "corvale/src/stage/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "platform/huge_alloc.hpp"
 
 namespace corvale {

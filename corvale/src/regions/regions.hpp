@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "corvale/src/hydrology/hydrology.hpp"
-#include "corvale/src/stage/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "corvale/src/tectonic_plates/delaunay.hpp"
 #include "corvale/src/temperature/temperature.hpp"
 #include "platform/error.hpp"

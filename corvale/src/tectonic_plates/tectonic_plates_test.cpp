@@ -14,8 +14,8 @@
 
 #include "corvale/src/noise/boundary_warp.hpp"
 #include "corvale/src/noise/seeded_rng.hpp"
-#include "corvale/src/stage/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "platform/pool.hpp"
 
 namespace corvale {

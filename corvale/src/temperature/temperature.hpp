@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "corvale/src/hydrology/hydrology.hpp"
-#include "corvale/src/stage/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "platform/huge_alloc.hpp"
 
 namespace corvale {

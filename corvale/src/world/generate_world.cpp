@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "corvale/src/world/materialize.hpp"
 #include "corvale/src/raster/quantize.hpp"
 #include "corvale/src/stage/stage.hpp"
+#include "corvale/src/world/materialize.hpp"
 #include "corvale/src/world/world_stages.hpp"
 #include "platform/elapsed.hpp"
 #include "platform/log.hpp"

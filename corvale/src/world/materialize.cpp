@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "corvale/src/raster/distance_transform.hpp"
-#include "corvale/src/world/materialize_lattice.hpp"
 #include "corvale/src/raster/quantize.hpp"
 #include "corvale/src/stage/stage.hpp"
+#include "corvale/src/world/materialize_lattice.hpp"
 #include "platform/huge_alloc.hpp"
 #include "platform/log.hpp"
 #include "platform/numeric.hpp"

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "corvale/src/biome/biome.hpp"
 #include "corvale/src/elevation/elevation.hpp"
 #include "corvale/src/land_value/land_value.hpp"
 #include "corvale/src/resources/resources.hpp"

@@ -9,9 +9,9 @@
 
 #include "corvale/src/viewer/controls/commit_rule.hpp"
 #include "corvale/src/viewer/controls/range_slider_logic.hpp"
+#include "gui/fonts.hpp"
 #include "gui/ui_style.hpp"
 #include "gui/widget_probe.hpp"
-#include "gui/fonts.hpp"
 #include "platform/numeric.hpp"
 
 namespace corvale::viewer {

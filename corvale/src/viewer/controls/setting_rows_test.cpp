@@ -8,8 +8,8 @@
 
 #include <imgui.h>
 
-#include "gui/widget_probe.hpp"
 #include "gui/headless.hpp"
+#include "gui/widget_probe.hpp"
 
 namespace corvale::viewer {
 namespace {

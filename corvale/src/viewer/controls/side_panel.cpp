@@ -7,10 +7,10 @@
 
 #include "corvale/src/noise/random_seed.hpp"
 #include "corvale/src/viewer/controls/setting_rows.hpp"
-#include "gui/widget_probe.hpp"
 #include "corvale/src/viewer/controls/world_rows_logic.hpp"
 #include "corvale/src/viewer/mod/invalidation.hpp"
 #include "corvale/src/viewer/mod/stage_runners.hpp"
+#include "gui/widget_probe.hpp"
 
 namespace corvale::viewer {
 

@@ -1,8 +1,8 @@
 #include "corvale/src/viewer/preview/hover_info.hpp"
 
-#include "gui/ui_style.hpp"
 #include "corvale/src/viewer/preview/hover_readout.hpp"
 #include "gui/paint.hpp"
+#include "gui/ui_style.hpp"
 
 namespace corvale::viewer {
 

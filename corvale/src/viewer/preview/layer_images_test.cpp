@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "corvale/src/viewer/testing/test_app.hpp"
 #include "corvale/src/viewer/step/texture_upload.hpp"
+#include "corvale/src/viewer/testing/test_app.hpp"
 #include "gui/texture.hpp"
 
 namespace corvale::viewer {

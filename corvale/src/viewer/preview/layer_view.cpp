@@ -6,8 +6,6 @@
 #include <imgui.h>
 
 #include "corvale/src/viewer/controls/setting_rows.hpp"
-#include "gui/ui_style.hpp"
-#include "gui/widget_probe.hpp"
 #include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/preview/hover_info.hpp"
 #include "corvale/src/viewer/preview/layer_images.hpp"
@@ -17,6 +15,8 @@
 #include "corvale/src/viewer/preview/view_transform.hpp"
 #include "corvale/src/viewer/step/texture_upload.hpp"
 #include "gui/paint.hpp"
+#include "gui/ui_style.hpp"
+#include "gui/widget_probe.hpp"
 
 namespace corvale::viewer {
 

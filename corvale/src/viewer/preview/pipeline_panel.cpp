@@ -7,16 +7,16 @@
 #include <imgui_internal.h>
 
 #include "corvale/src/viewer/controls/setting_rows.hpp"
-#include "gui/ui_style.hpp"
-#include "gui/widget_probe.hpp"
+#include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/preview/export_action.hpp"
 #include "corvale/src/viewer/preview/layer_options_logic.hpp"
-#include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/preview/pipeline_text.hpp"
 #include "corvale/src/viewer/preview/stage_summary.hpp"
 #include "corvale/src/viewer/preview/stage_times.hpp"
 #include "corvale/src/viewer/preview/view_state.hpp"
 #include "gui/fonts.hpp"
+#include "gui/ui_style.hpp"
+#include "gui/widget_probe.hpp"
 
 namespace corvale::viewer {
 

@@ -5,9 +5,9 @@
 
 #include <utility>
 
-#include "corvale/src/world/resource_query.hpp"
 #include "corvale/src/viewer/render/layer_renderers.hpp"
 #include "corvale/src/viewer/render/render_support.hpp"
+#include "corvale/src/world/resource_query.hpp"
 #include "platform/numeric.hpp"
 
 namespace corvale::viewer {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "corvale/src/resources/resources.hpp"
 #include "corvale/src/settings/biome_defaults.hpp"
+#include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/viewer/render/land_base.hpp"
 #include "corvale/src/viewer/render/layer_colors.hpp"
-#include "corvale/src/resources/resources.hpp"
-#include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/viewer/render/test_stages.hpp"
 #include "corvale/src/viewer/tectonic_plates/plate_view_warp.hpp"
 #include "platform/numeric.hpp"

@@ -4,12 +4,12 @@
 
 #include <imgui.h>
 
-#include "gui/splitter.hpp"
-#include "gui/widget_probe.hpp"
 #include "corvale/src/viewer/preview/layer_view.hpp"
 #include "corvale/src/viewer/preview/pipeline_panel.hpp"
 #include "corvale/src/viewer/preview/view_state.hpp"
 #include "corvale/src/viewer/window/tab_stepping.hpp"
+#include "gui/splitter.hpp"
+#include "gui/widget_probe.hpp"
 
 namespace corvale::viewer {
 

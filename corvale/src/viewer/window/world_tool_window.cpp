@@ -2,11 +2,11 @@
 
 #include <imgui.h>
 
-#include "gui/ui_style.hpp"
 #include "corvale/src/viewer/mod/invalidation.hpp"
 #include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/window/app_ui.hpp"
 #include "corvale/src/viewer/window/frame_requests.hpp"
+#include "gui/ui_style.hpp"
 
 namespace corvale::viewer {
 

@@ -11,11 +11,11 @@
 
 #include <imgui.h>
 
-#include "gui/widget_probe.hpp"
 #include "corvale/src/viewer/preview/layer_images.hpp"
 #include "corvale/src/viewer/preview/stage_summary.hpp"
 #include "corvale/src/viewer/testing/test_app.hpp"
 #include "gui/headless.hpp"
+#include "gui/widget_probe.hpp"
 
 namespace corvale::viewer {
 namespace {

@@ -21,16 +21,16 @@
 
 #include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/testing/stage_outputs.hpp"
-#include "gui/widget_probe.hpp"
 #include "corvale/src/viewer/export/save_png.hpp"
 #include "corvale/src/viewer/mod/invalidation.hpp"
+#include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/preview/hover_readout.hpp"
 #include "corvale/src/viewer/preview/layer_images.hpp"
-#include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/preview/stage_summary.hpp"
 #include "corvale/src/viewer/preview/view_transform.hpp"
 #include "corvale/src/viewer/step/texture_upload.hpp"
 #include "corvale/src/viewer/window/world_tool_window.hpp"
+#include "gui/widget_probe.hpp"
 
 // GLFW's native X11 access and the two Xlib calls that read a window's
 // title, declared here: the headers' macros (Status, Bool) clash with ours.
