@@ -171,7 +171,7 @@ def main():
                 hr, tr = halvane_rank(here), halvane_rank(there)
                 if hr is None or tr is None:
                     faults.append(f"{where}: folder not in the simulation's order")
-                elif tr >= hr and not (here == "testing"):
+                elif tr >= hr and not is_test(path):
                     faults.append(f"{where}: {here} may include only folders to its left, not {there}")
             # A library's own sources include only what its CMake DEPS name.
             if not is_test(path) and layer in ("corvale", "vennick"):
