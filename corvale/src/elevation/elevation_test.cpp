@@ -10,6 +10,7 @@
 #include "corvale/src/elevation/elevation_curve.hpp"
 #include "corvale/src/elevation/plate_boundaries.hpp"
 #include "corvale/src/raster/distance_transform.hpp"
+#include "corvale/src/testing/same_bytes.hpp"
 #include "platform/pool.hpp"
 
 namespace corvale {
@@ -219,10 +220,7 @@ TEST(RunElevation, ZeroWidthCoastRampIsAStep) {
     EXPECT_EQ(r->elevation[5 * kSide + 15], r->elevation[20 * kSide + 15]);
 }
 
-template <class T>
-bool same_bytes(const T& a, const T& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
-}
+using corvale::testing::same_bytes;
 
 TEST(RunElevation, SameBitsOnAnyThreadCount) {
     auto run = [] {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "corvale/src/testing/hydrology_island.hpp"
+#include "corvale/src/testing/same_bytes.hpp"
 #include "platform/log.hpp"
 #include "platform/pool.hpp"
 
@@ -232,9 +233,7 @@ TEST(RunHydrology, ReceiversAndFlowDescribeTheFinalSurface) {
 TEST(RunHydrology, SameBitsOnOneTwoAndEightThreads) {
     std::vector<HydrologyOutput> runs;
     for (int n : {1, 2, 8}) runs.push_back(platform::with_threads(n, [] { return corvale::run_hydrology(hydrology_island(96)); }));
-    auto same = [](const auto& a, const auto& b) {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
-    };
+    const auto same = [](const auto& a, const auto& b) { return corvale::testing::same_bytes(a, b); };
     for (const HydrologyOutput& r : runs) {
         EXPECT_TRUE(same(r.elevation, runs[0].elevation));
         EXPECT_TRUE(same(r.flow, runs[0].flow));

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "corvale/src/testing/same_bytes.hpp"
 #include "platform/pool.hpp"
 
 namespace corvale {
@@ -50,9 +51,7 @@ RegionsInput island_world(std::uint32_t w, std::uint32_t h) {
     return in;
 }
 
-bool same_bits(const platform::Raster<float>& a, const platform::Raster<float>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
+using corvale::testing::same_bytes;
 
 TEST(Regions, GrowsEveryCellFromSeedsOnDryLand) {
     const std::uint32_t w = 96, h = 64;
@@ -199,8 +198,8 @@ TEST(Regions, SameBitsOnOneTwoAndEightThreads) {
     for (std::size_t k = 1; k < runs.size(); ++k) {
         EXPECT_EQ(runs[k].region_ids, runs[0].region_ids);
         EXPECT_EQ(runs[k].seeds, runs[0].seeds);
-        EXPECT_TRUE(same_bits(runs[k].travel_distance, runs[0].travel_distance));
-        EXPECT_TRUE(same_bits(runs[k].travel_cost, runs[0].travel_cost));
+        EXPECT_TRUE(same_bytes(runs[k].travel_distance, runs[0].travel_distance));
+        EXPECT_TRUE(same_bytes(runs[k].travel_cost, runs[0].travel_cost));
         EXPECT_EQ(std::memcmp(runs[k].region_centroids.data(), runs[0].region_centroids.data(),
                               runs[0].region_centroids.size() * sizeof(RegionCentroid)),
                   0);

@@ -38,19 +38,7 @@ platform::Status wait_for_tab_stage(WorldToolApp& app, Tab tab) {
 }
 
 double summed_stage_seconds(const WorldToolApp& app) {
-    StageDuration total{0};
-    const auto add = [&](const auto& slot) {
-        if (slot.elapsed) total += *slot.elapsed;
-    };
-    add(app.tectonic_plates.slot);
-    add(app.land_value.slot);
-    add(app.elevation.slot);
-    add(app.rainfall.slot);
-    add(app.hydrology.slot);
-    add(app.temperature.slot);
-    add(app.regions.slot);
-    add(app.resources.slot);
-    return std::chrono::duration<double>(total).count();
+    return std::chrono::duration<double>(total_stage_elapsed(app)).count();
 }
 
 }  // namespace

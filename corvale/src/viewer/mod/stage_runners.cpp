@@ -267,7 +267,7 @@ auto with_slot(const WorldToolApp& app, WorldStage stage, F&& f) -> decltype(f(a
         case WorldStage::resources: return f(app.resources.slot);
         case WorldStage::biome_table: break;
     }
-    return false;
+    return decltype(f(app.tectonic_plates.slot)){};
 }
 
 }  // namespace
@@ -278,6 +278,14 @@ bool stage_pending(const WorldToolApp& app, WorldStage stage) {
 
 bool stage_has_worker(const WorldToolApp& app, WorldStage stage) {
     return with_slot(app, stage, [](const auto& slot) { return slot.worker.has_value(); });
+}
+
+StageDuration total_stage_elapsed(const WorldToolApp& app) {
+    StageDuration total{0};
+    for (WorldStage s : kWorkerStages) {
+        if (const auto elapsed = with_slot(app, s, [](const auto& slot) { return slot.elapsed; })) total += *elapsed;
+    }
+    return total;
 }
 
 bool chain_has_worker(const WorldToolApp& app, WorldStage last) {

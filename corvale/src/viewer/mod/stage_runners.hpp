@@ -52,6 +52,8 @@ bool stage_pending(const WorldToolApp& app, WorldStage stage);
 // Whether the stage's slot has a worker (running or not yet collected).
 bool stage_has_worker(const WorldToolApp& app, WorldStage stage);
 bool any_stage_pending(const WorldToolApp& app);
+// The sum of every stage's last completed duration.
+StageDuration total_stage_elapsed(const WorldToolApp& app);
 // Whether a worker of `last` or of a stage before it is still there: while
 // none is, a pending `last` waits for nothing (an earlier stage failed).
 bool chain_has_worker(const WorldToolApp& app, WorldStage last);

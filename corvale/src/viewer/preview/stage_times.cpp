@@ -36,12 +36,7 @@ std::optional<double> tab_elapsed_seconds(const WorldToolApp& app, Tab tab) {
 
 std::string total_generation_time_text(const WorldToolApp& app) {
     if (!app.tectonic_plates.slot.elapsed) return "-";
-    StageDuration total{0};
-    for (WorldStage stage : kWorkerStages) {
-        const StageSummary s = stage_summary(app, stage);
-        if (s.elapsed) total += *s.elapsed;
-    }
-    return format_stage_time(duration_seconds(total));
+    return format_stage_time(duration_seconds(total_stage_elapsed(app)));
 }
 
 }  // namespace corvale::viewer
