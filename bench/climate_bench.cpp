@@ -4,8 +4,9 @@
 
 #include <utility>
 
+#include "corvale/src/biome/biome.hpp"
 #include "corvale/src/biome/biome_table.hpp"
-#include "corvale/src/regions/input.hpp"
+#include "corvale/src/regions/regions.hpp"
 #include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/temperature/temperature.hpp"
 #include "corvale/src/testing/must.hpp"
@@ -57,7 +58,7 @@ void BM_Regions(benchmark::State& state) {
 void BM_BiomeTable(benchmark::State& state) {
     const testing::StageChain& u = upstream();
     platform::with_threads(static_cast<int>(state.range(0)), [&] {
-        for (auto _ : state) benchmark::DoNotOptimize(must(build_world_biome_table(u.settings.biome, u.context), "biome"));
+        for (auto _ : state) benchmark::DoNotOptimize(must(run_biome(u.settings.biome, u.context), "biome"));
     });
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "corvale/src/elevation/input.hpp"
+#include "corvale/src/elevation/elevation.hpp"
 #include "corvale/src/testing/stage_bench.hpp"
 #include "corvale/src/world/world_stages.hpp"
 #include "platform/pool.hpp"

@@ -11,8 +11,9 @@
 
 #include "corvale/src/hydrology/droplet.hpp"
 #include "corvale/src/hydrology/flow.hpp"
-#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
 #include "corvale/src/settings/default_settings.hpp"
+#include "corvale/src/testing/hydrology_island.hpp"
 #include "corvale/src/testing/stage_chain.hpp"
 #include "corvale/src/world/world_stages.hpp"
 #include "platform/pool.hpp"
@@ -26,39 +27,11 @@ std::optional<corvale::HydrologyInput> from_stages() {
     return corvale::hydrology_input(chain->settings, *chain);
 }
 
-corvale::HydrologyInput synthetic(std::uint32_t n) {
-    corvale::HydrologyInput in;
-    in.width = in.height = n;
-    in.world_span = n;
-    in.water_level_threshold = 0.5f;
-    in.settings = corvale::load_default_world_settings().hydrology;
-    const std::size_t cells = std::size_t{n} * n;
-    in.elevation.resize(cells);
-    in.cell_values.resize(cells);
-    in.moisture.resize(cells);
-    const float c = static_cast<float>(n) / 2.0f;
-    for (std::uint32_t y = 0; y < n; ++y) {
-        for (std::uint32_t x = 0; x < n; ++x) {
-            const std::size_t i = std::size_t{y} * n + x;
-            const float dx = (static_cast<float>(x) - c) / c;
-            const float dy = (static_cast<float>(y) - c) / c;
-            const float ripple = 0.15f * std::sin(9.0f * dx + 2.0f * dy) * std::cos(7.0f * dy - dx);
-            const float r = std::sqrt(dx * dx + dy * dy) + ripple;
-            in.cell_values[i] = 1.2f - r;
-            const float land = 0.7f - r;
-            const float ridge = std::fabs(std::sin(13.0f * dx + 11.0f * dy));
-            in.elevation[i] = land > 0.0f ? 0.0001f + 0.04f + land * (0.3f + 1.5f * ridge * land) : -0.2f * (r - 0.7f);
-            in.moisture[i] = 0.5f + 0.4f * std::sin(4.0f * dy);
-        }
-    }
-    return in;
-}
-
 const corvale::HydrologyInput& bench_input() {
     static const corvale::HydrologyInput input = [] {
         if (auto real = from_stages()) return std::move(*real);
         std::fprintf(stderr, "hydrology bench: earlier stages failed, using a synthetic island\n");
-        return synthetic(1200);
+        return corvale::testing::hydrology_island(1200);
     }();
     return input;
 }

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "corvale/src/land_value/inland_sea.hpp"
-#include "corvale/src/land_value/input.hpp"
 #include "corvale/src/land_value/land_value.hpp"
+#include "corvale/src/land_value/land_value_inputs.hpp"
 #include "corvale/src/testing/must.hpp"
 #include "corvale/src/testing/stage_bench.hpp"
 #include "corvale/src/testing/stage_chain.hpp"

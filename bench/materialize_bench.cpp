@@ -11,12 +11,12 @@
 #include <string>
 #include <utility>
 
-#include "corvale/src/raster/materialize.hpp"
-#include "corvale/src/resources/resources_stage.hpp"
+#include "corvale/src/resources/resources.hpp"
 #include "corvale/src/testing/bench_measures.hpp"
 #include "corvale/src/testing/must.hpp"
 #include "corvale/src/testing/stage_chain.hpp"
 #include "corvale/src/world/generate_world.hpp"
+#include "corvale/src/world/materialize.hpp"
 #include "platform/error.hpp"
 #include "platform/log.hpp"
 #include "platform/pool.hpp"

@@ -83,7 +83,7 @@ std::vector<float> coast_sources(std::size_t side) {
     const double k = 1.0 / (static_cast<double>(side) * 0.2);
     for (std::size_t y = 0; y < side; ++y) {
         for (std::size_t x = 0; x < side; ++x) {
-            grid[y * side + x] = noise.sample_fractal(double(x), double(y), k) < 0.0 ? 0.0f : DISTANCE_UNREACHED;
+            grid[y * side + x] = noise.sample_fractal(double(x), double(y), k) < 0.0 ? 0.0f : kDistanceUnreached;
         }
     }
     return grid;

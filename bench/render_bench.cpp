@@ -14,14 +14,15 @@
 #include <memory>
 #include <utility>
 
-#include "corvale/src/resources/resources_stage.hpp"
 #include "corvale/src/settings/default_settings.hpp"
-#include "corvale/src/testing/stage_chain.hpp"
+#include "corvale/src/testing/must.hpp"
+#include "corvale/src/testing/stage_outputs.hpp"
 #include "corvale/src/viewer/render/cell_layers.hpp"
 #include "corvale/src/viewer/render/isometric_mesh.hpp"
 #include "corvale/src/viewer/render/layer_renderers.hpp"
 #include "corvale/src/viewer/render/world_relief.hpp"
 #include "corvale/src/viewer/tectonic_plates/plate_view_warp.hpp"
+#include "corvale/src/viewer/testing/relief_source.hpp"
 #include "platform/error.hpp"
 
 namespace {
@@ -29,52 +30,14 @@ namespace {
 using namespace corvale;
 using namespace corvale::viewer;
 
-struct Stages {
-    WorldSettings settings;
-    GenerationGrid grid;
-    StageContext context;
-    TectonicPlates plates;
-    LandValueField land;
-    ElevationField elevation;
-    MoistureField moisture;
-    HydrologyOutput hydrology;
-    TemperatureField temperature;
-    RegionsOutput regions;
-    std::shared_ptr<const BiomeTable> biome_table;
-    ResourcesOutput resources;
-};
+using Stages = corvale::testing::StageOutputs;
 
-template <class T>
-T must(platform::Result<T> r, const char* what) {
-    if (!r) platform::fatal(std::string(what) + ": " + r.error().full());
-    return std::move(*r);
-}
-
-// The generator's own chain up to the biome table; the plates (which land
-// value takes over) are run again to be kept, and resources gets a clone of
-// the elevation field.
+// The built-in settings' chain, kept whole; computed once.
 const Stages& stages() {
     static const std::unique_ptr<Stages> s = [] {
-        auto out = std::make_unique<Stages>();
-        out->settings = load_default_world_settings();
-        out->settings.seed = 42;
-        const WorldSettings& st = out->settings;
-        out->plates =
-            std::move(*must(testing::run_chain(st, WorldStage::tectonic_plates), "plates").tectonic_plates);
-        testing::StageChain chain = must(testing::run_chain(st, WorldStage::biome_table), "stages");
-        out->grid = chain.grid;
-        out->context = chain.context;
-        out->land = std::move(*chain.land_value);
-        out->elevation = std::move(*chain.elevation);
-        out->moisture = std::move(*chain.rainfall);
-        out->hydrology = std::move(*chain.hydrology);
-        out->temperature = std::move(*chain.temperature);
-        out->regions = std::move(*chain.regions);
-        out->biome_table = chain.biome_table;
-        out->resources = must(run_resources_stage(st.resources, out->context, out->land,
-                                                  clone_elevation_field(out->elevation), out->biome_table),
-                              "resources");
-        return out;
+        WorldSettings settings = load_default_world_settings();
+        settings.seed = 42;
+        return std::make_unique<Stages>(corvale::testing::must(corvale::testing::run_stage_outputs(settings), "stages"));
     }();
     return *s;
 }
@@ -89,21 +52,7 @@ std::uint32_t world_w() { return stages().settings.world_width; }
 std::uint32_t world_h() { return stages().settings.world_height; }
 
 WorldReliefSource relief_source(std::span<const float> elevation) {
-    const Stages& s = stages();
-    return WorldReliefSource{
-        .land_values = s.land.cell_values,
-        .elevation = elevation,
-        .lake_depth = s.hydrology.lake_depth,
-        .generation_width = s.grid.generation_width,
-        .generation_height = s.grid.generation_height,
-        .world_width = s.settings.world_width,
-        .world_height = s.settings.world_height,
-        .params = ReconstructionParams{.noise = s.settings.land_value.noise,
-                                       .seed = s.settings.seed,
-                                       .world_scale = world_scale(s.context),
-                                       .noise_strength = s.settings.land_value.noise_strength,
-                                       .water_level_threshold = s.settings.water_level_threshold},
-    };
+    return corvale::viewer::testing::relief_source(stages(), elevation);
 }
 
 RgbaImage take(ImageResult r) {

@@ -10,7 +10,7 @@
 #include "corvale/src/elevation/elevation_field.hpp"
 #include "corvale/src/resources/geology.hpp"
 #include "corvale/src/resources/registry.hpp"
-#include "corvale/src/resources/resources_stage.hpp"
+#include "corvale/src/resources/resources.hpp"
 #include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/testing/must.hpp"
 #include "corvale/src/testing/stage_chain.hpp"
@@ -36,7 +36,7 @@ void BM_ResourcesStage(benchmark::State& state) {
         ElevationField elevation = clone_elevation_field(*in.elevation);
         state.ResumeTiming();
         platform::with_threads(threads, [&] {
-            auto out = run_resources_stage(in.settings.resources, in.context, *in.land_value, std::move(elevation),
+            auto out = run_resources(in.settings.resources, in.context, *in.land_value, std::move(elevation),
                                            in.biome_table);
             if (!out) platform::fatal(out.error().full());
             benchmark::DoNotOptimize(out->geology.data());

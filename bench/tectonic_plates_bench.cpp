@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "corvale/src/tectonic_plates/delaunay.hpp"
-#include "corvale/src/tectonic_plates/tectonic_plates_input.hpp"
+#include "corvale/src/tectonic_plates/tectonic_plates.hpp"
 #include "corvale/src/testing/stage_bench.hpp"
 #include "platform/pool.hpp"
 

@@ -15,11 +15,11 @@ namespace gui {
 
 namespace {
 
-constexpr const char* proportional_file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* monospace_file = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr const char* kProportionalFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kMonospaceFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
-constexpr float proportional_sizes[] = {10, 11, 12, 13, 14, 16, 18, 20};
-constexpr float monospace_sizes[] = {11, 12, 13, 14};
+constexpr float kProportionalSizes[] = {10, 11, 12, 13, 14, 16, 18, 20};
+constexpr float kMonospaceSizes[] = {11, 12, 13, 14};
 
 // Latin, Latin-1 and Extended-A, general punctuation (— – … ·), arrows,
 // mathematical operators (≥ ≤ ×), technical symbols, box drawing and
@@ -138,7 +138,7 @@ const std::vector<SymbolGlyph>& symbol_glyphs() {
 }
 
 std::vector<std::uint8_t> rasterize_symbol(Symbol symbol, int width, int height) {
-    constexpr int ss = 4;  // 4 x 4 samples a pixel
+    constexpr int kSamples = 4;  // 4 x 4 samples a pixel
     std::vector<std::uint8_t> out(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)));
     if (width <= 0 || height <= 0) return out;
     // About 1.4 pixels of frame whatever the size.
@@ -146,14 +146,14 @@ std::vector<std::uint8_t> rasterize_symbol(Symbol symbol, int width, int height)
     for (int py = 0; py < height; ++py) {
         for (int px = 0; px < width; ++px) {
             int hits = 0;
-            for (int sy = 0; sy < ss; ++sy)
-                for (int sx = 0; sx < ss; ++sx) {
-                    const float x = (static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / ss) / static_cast<float>(width);
-                    const float y = (static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / ss) / static_cast<float>(height);
+            for (int sy = 0; sy < kSamples; ++sy)
+                for (int sx = 0; sx < kSamples; ++sx) {
+                    const float x = (static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / kSamples) / static_cast<float>(width);
+                    const float y = (static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / kSamples) / static_cast<float>(height);
                     if (symbol_covers(symbol, x, y, stroke)) ++hits;
                 }
             out[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)] =
-                static_cast<std::uint8_t>((hits * 255 + ss * ss / 2) / (ss * ss));
+                static_cast<std::uint8_t>((hits * 255 + kSamples * kSamples / 2) / (kSamples * kSamples));
         }
     }
     return out;
@@ -203,16 +203,16 @@ ImFont* Fonts::get(FontFamily family, float size) const {
 
 Fonts load_fonts(ImFontAtlas& atlas) {
     Fonts fonts;
-    const FontFile& sans = font_file(proportional_file);
-    const FontFile& mono = font_file(monospace_file);
+    const FontFile& sans = font_file(kProportionalFile);
+    const FontFile& mono = font_file(kMonospaceFile);
     std::vector<PendingGlyph> pending;
 
     if (!sans.ok || !mono.ok) {
         platform::log::warn("gui", "DejaVu fonts not found; using the built-in font",
-                            {{"proportional", proportional_file}, {"monospace", monospace_file}});
+                            {{"proportional", kProportionalFile}, {"monospace", kMonospaceFile}});
         ImFont* fallback = atlas.AddFontDefault();
-        for (float s : proportional_sizes) fonts.proportional_.emplace_back(s, fallback);
-        for (float s : monospace_sizes) fonts.monospace_.emplace_back(s, fallback);
+        for (float s : kProportionalSizes) fonts.proportional_.emplace_back(s, fallback);
+        for (float s : kMonospaceSizes) fonts.monospace_.emplace_back(s, fallback);
         atlas.Build();
         return fonts;
     }
@@ -237,12 +237,12 @@ Fonts load_fonts(ImFontAtlas& atlas) {
         }
     };
     // The body face first: ImGui's default font is the atlas' first.
-    add_faces(sans, std::initializer_list<float>{body_font_size}, fonts.proportional_);
+    add_faces(sans, std::initializer_list<float>{kBodyFontSize}, fonts.proportional_);
     std::vector<float> others;
-    for (float s : proportional_sizes)
-        if (s != body_font_size) others.push_back(s);
+    for (float s : kProportionalSizes)
+        if (s != kBodyFontSize) others.push_back(s);
     add_faces(sans, others, fonts.proportional_);
-    add_faces(mono, monospace_sizes, fonts.monospace_);
+    add_faces(mono, kMonospaceSizes, fonts.monospace_);
 
     atlas.Build();
     unsigned char* pixels = nullptr;

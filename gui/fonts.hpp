@@ -18,7 +18,7 @@ namespace gui {
 enum class FontFamily : std::uint8_t { proportional, monospace };
 
 // Size of the default (body) font, in points.
-inline constexpr float body_font_size = 14.0f;
+inline constexpr float kBodyFontSize = 14.0f;
 
 class Fonts {
 public:
@@ -27,7 +27,7 @@ public:
     ImFont* get(FontFamily family, float size) const;
     ImFont* proportional(float size) const { return get(FontFamily::proportional, size); }
     ImFont* monospace(float size) const { return get(FontFamily::monospace, size); }
-    ImFont* body() const { return proportional(body_font_size); }
+    ImFont* body() const { return proportional(kBodyFontSize); }
     // False when the DejaVu files were missing and ImGui's built-in font
     // stands in for every face.
     bool from_font_files() const { return from_files_; }

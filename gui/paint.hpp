@@ -52,15 +52,15 @@ struct Align2 {
     Align x = Align::min;
     Align y = Align::min;
 };
-inline constexpr Align2 left_top{Align::min, Align::min};
-inline constexpr Align2 left_center{Align::min, Align::center};
-inline constexpr Align2 left_bottom{Align::min, Align::max};
-inline constexpr Align2 center_top{Align::center, Align::min};
-inline constexpr Align2 center_center{Align::center, Align::center};
-inline constexpr Align2 center_bottom{Align::center, Align::max};
-inline constexpr Align2 right_top{Align::max, Align::min};
-inline constexpr Align2 right_center{Align::max, Align::center};
-inline constexpr Align2 right_bottom{Align::max, Align::max};
+inline constexpr Align2 kLeftTop{Align::min, Align::min};
+inline constexpr Align2 kLeftCenter{Align::min, Align::center};
+inline constexpr Align2 kLeftBottom{Align::min, Align::max};
+inline constexpr Align2 kCenterTop{Align::center, Align::min};
+inline constexpr Align2 kCenterCenter{Align::center, Align::center};
+inline constexpr Align2 kCenterBottom{Align::center, Align::max};
+inline constexpr Align2 kRightTop{Align::max, Align::min};
+inline constexpr Align2 kRightCenter{Align::max, Align::center};
+inline constexpr Align2 kRightBottom{Align::max, Align::max};
 
 // Size of unwrapped text at `size` points ("\n" starts a line).
 ImVec2 text_size(ImFont* font, float size, std::string_view text);

@@ -94,8 +94,8 @@ TEST(Text, AnchorPlacesTheBox) {
         float x, y;
     };
     const Case cases[] = {
-        {gui::left_top, 100, 50},     {gui::left_bottom, 100, 30}, {gui::center_center, 80, 40},
-        {gui::center_bottom, 80, 30}, {gui::right_top, 60, 50},
+        {gui::kLeftTop, 100, 50},     {gui::kLeftBottom, 100, 30}, {gui::kCenterCenter, 80, 40},
+        {gui::kCenterBottom, 80, 30}, {gui::kRightTop, 60, 50},
     };
     for (const Case& c : cases) {
         const ImVec2 o = gui::anchored_origin(ImVec2(100, 50), c.anchor, ImVec2(40, 20));
@@ -111,7 +111,7 @@ TEST(Text, DrawnBoxMatchesTheMeasuredSize) {
         ImFont* font = f.fonts().proportional(11);
         const ImVec2 size = gui::text_size(font, 11, "3D view unavailable on this device\nshader failed");
         EXPECT_FLOAT_EQ(size.y, 22.0f);  // two lines of 11 points
-        const ImVec4 box = gui::draw_text(ImGui::GetWindowDrawList(), font, 11, ImVec2(200, 100), gui::center_center,
+        const ImVec4 box = gui::draw_text(ImGui::GetWindowDrawList(), font, 11, ImVec2(200, 100), gui::kCenterCenter,
                                           IM_COL32_WHITE, "3D view unavailable on this device\nshader failed");
         EXPECT_FLOAT_EQ(box.x, 200 - size.x / 2);
         EXPECT_FLOAT_EQ(box.w, 111.0f);

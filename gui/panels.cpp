@@ -32,7 +32,7 @@ Layout& layout() {
     return l;
 }
 
-constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                                          ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollbar |
                                          ImGuiWindowFlags_NoScrollWithMouse;
@@ -63,7 +63,7 @@ void side_panel(Side side, const char* id, const SidePanelOptions& options, cons
     ImGui::SetNextWindowSize(size);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::Begin(id, nullptr, panel_flags);
+    ImGui::Begin(id, nullptr, kPanelFlags);
     ImGui::PopStyleVar(2);
     // The body keeps clear of the resize grip, so its scroll bar never
     // lies under it.
@@ -111,7 +111,7 @@ void central_panel(const std::function<void()>& body, bool frame) {
     ImGui::SetNextWindowSize(size);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::Begin("##central", nullptr, panel_flags | (frame ? 0 : ImGuiWindowFlags_NoBackground));
+    ImGui::Begin("##central", nullptr, kPanelFlags | (frame ? 0 : ImGuiWindowFlags_NoBackground));
     ImGui::PopStyleVar(2);
     body();
     ImGui::End();

@@ -303,15 +303,15 @@ void show_plot(const Plot& plot, ImVec2 size) {
     for (double v : ticks(b.min_x, b.max_x, x_step)) {
         const float x = to_screen(b, r, {v, 0}).x;
         list->AddLine(ImVec2(x, r.y), ImVec2(x, r.w), grid);
-        draw_text(list, font, fs, ImVec2(x, r.w + 3.0f), center_top, weak, plot.x_ticks ? plot.x_ticks(v, x_step) : default_tick_label(v, x_step));
+        draw_text(list, font, fs, ImVec2(x, r.w + 3.0f), kCenterTop, weak, plot.x_ticks ? plot.x_ticks(v, x_step) : default_tick_label(v, x_step));
     }
     for (std::size_t i = 0; i < y_ticks.size(); ++i) {
         const float y = to_screen(b, r, {0, y_ticks[i]}).y;
         list->AddLine(ImVec2(r.x, y), ImVec2(r.z, y), grid);
-        draw_text(list, font, fs, ImVec2(r.x - 4.0f, y), right_center, weak, y_text[i]);
+        draw_text(list, font, fs, ImVec2(r.x - 4.0f, y), kRightCenter, weak, y_text[i]);
     }
-    if (!plot.x_label.empty()) draw_text(list, font, fs, ImVec2((r.x + r.z) / 2, origin.y + size.y - 2.0f), center_bottom, text_col, plot.x_label);
-    if (!plot.y_label.empty()) draw_text(list, font, fs, ImVec2(r.x, origin.y + 2.0f), left_top, text_col, plot.y_label);
+    if (!plot.x_label.empty()) draw_text(list, font, fs, ImVec2((r.x + r.z) / 2, origin.y + size.y - 2.0f), kCenterBottom, text_col, plot.x_label);
+    if (!plot.y_label.empty()) draw_text(list, font, fs, ImVec2(r.x, origin.y + 2.0f), kLeftTop, text_col, plot.y_label);
 
     list->PushClipRect(ImVec2(r.x, r.y), ImVec2(r.z, r.w), true);
     for (const PlotItem& item : plot.items) {
@@ -343,7 +343,7 @@ void show_plot(const Plot& plot, ImVec2 size) {
                 const ImVec2 c(lmin.x + 10.0f, y + row / 2);
                 if (shown) list->AddCircleFilled(c, 4.0f, color, 10);
                 else list->AddCircle(c, 4.0f, color, 10);
-                draw_text(list, font, fs, ImVec2(lmin.x + 20.0f, y + row / 2), left_center, shown ? text_col : weak, name);
+                draw_text(list, font, fs, ImVec2(lmin.x + 20.0f, y + row / 2), kLeftCenter, shown ? text_col : weak, name);
                 if (over_legend && mouse.y >= y && mouse.y < y + row && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
                     io.MouseDragMaxDistanceSqr[0] < 9.0f) {
                     if (shown) state.hidden.push_back(name);

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "gui/panels.hpp"
 #include "gui/paint.hpp"
+#include "gui/panels.hpp"
 #include "gui/plot.hpp"
 #include "gui/runner.hpp"
 
@@ -84,9 +84,9 @@ public:
                 glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
                 glClear(GL_COLOR_BUFFER_BIT);
             });
-            gui::draw_text(list, frame.fonts().proportional(20), 20, ImVec2(460, 60), gui::left_top, IM_COL32(255, 255, 255, 255),
+            gui::draw_text(list, frame.fonts().proportional(20), 20, ImVec2(460, 60), gui::kLeftTop, IM_COL32(255, 255, 255, 255),
                            "▶ ⏸ 🔽 — × … → ≥ ≤ ■");
-            gui::draw_text(list, frame.fonts().monospace(11), 11, ImVec2(460, 90), gui::left_top, IM_COL32(200, 200, 200, 255),
+            gui::draw_text(list, frame.fonts().monospace(11), 11, ImVec2(460, 90), gui::kLeftTop, IM_COL32(200, 200, 200, 255),
                            "elevation   0.1234");
             const ImVec2 star[] = {{480, 140}, {500, 180}, {540, 180}, {505, 200}, {520, 240}, {480, 215}, {440, 240}, {455, 200}, {420, 180}, {460, 180}};
             gui::fill_polygon(list, star, IM_COL32(240, 200, 60, 255));

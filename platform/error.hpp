@@ -46,6 +46,12 @@ using Status = std::expected<void, Error>;
 inline std::unexpected<Error> fail(std::string message) { return std::unexpected<Error>(Error(std::move(message))); }
 inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(std::move(error)); }
 
+// A value as a success, for work that cannot fail handed where a Result is expected.
+template <class T>
+Result<T> ok(T value) {
+    return Result<T>(std::move(value));
+}
+
 // Adds a context line to a failed result and passes a good one through.
 template <class T>
 Result<T> with_context(Result<T> r, std::string line) {

@@ -137,12 +137,12 @@ inline Status expect_compound(Reader& r, Kind wanted, const std::string& what) {
 
 template <class I>
 constexpr std::string_view integer_name() {
-    constexpr bool s = std::is_signed_v<I>;
+    constexpr bool kSigned = std::is_signed_v<I>;
     switch (sizeof(I)) {
-        case 1: return s ? "i8" : "u8";
-        case 2: return s ? "i16" : "u16";
-        case 4: return s ? "i32" : "u32";
-        default: return s ? "i64" : "u64";
+        case 1: return kSigned ? "i8" : "u8";
+        case 2: return kSigned ? "i16" : "u16";
+        case 4: return kSigned ? "i32" : "u32";
+        default: return kSigned ? "i64" : "u64";
     }
 }
 
@@ -159,9 +159,9 @@ inline Result<std::size_t> count_rest(Reader& r, std::size_t seen) {
 
 // The nearest f32 to a double, infinite beyond the f32 range.
 inline float narrow_to_float(double v) {
-    constexpr double limit = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
-    if (v >= limit) return std::numeric_limits<float>::infinity();
-    if (v <= -limit) return -std::numeric_limits<float>::infinity();
+    constexpr double kFloatLimit = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
+    if (v >= kFloatLimit) return std::numeric_limits<float>::infinity();
+    if (v <= -kFloatLimit) return -std::numeric_limits<float>::infinity();
     return static_cast<float>(v);
 }
 
@@ -398,8 +398,8 @@ struct Codec<I> {
                     return {};
                 }
                 if constexpr (std::is_signed_v<I>) {
-                    const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<I>::max()) + 1;
-                    if (n.magnitude > limit) return out_of_range();
+                    constexpr std::uint64_t kMagnitudeLimit = static_cast<std::uint64_t>(std::numeric_limits<I>::max()) + 1;
+                    if (n.magnitude > kMagnitudeLimit) return out_of_range();
                     out = static_cast<I>(-static_cast<std::int64_t>(n.magnitude - 1) - 1);
                     return {};
                 } else {

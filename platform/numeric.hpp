@@ -18,11 +18,11 @@ inline double round_half_away(double v) { return std::round(v); }
 template <std::integral I, std::floating_point F>
 constexpr I saturating_cast(F v) {
     if (std::isnan(v)) return 0;
-    constexpr F lo = static_cast<F>(std::numeric_limits<I>::min());
-    // hi is a power of two (or one less, unrepresentable) so compare with >=.
-    constexpr F hi = static_cast<F>(std::numeric_limits<I>::max());
-    if (v <= lo) return std::numeric_limits<I>::min();
-    if (v >= hi) return std::numeric_limits<I>::max();
+    constexpr F kLo = static_cast<F>(std::numeric_limits<I>::min());
+    // kHi is a power of two (or one less, unrepresentable) so compare with >=.
+    constexpr F kHi = static_cast<F>(std::numeric_limits<I>::max());
+    if (v <= kLo) return std::numeric_limits<I>::min();
+    if (v >= kHi) return std::numeric_limits<I>::max();
     return static_cast<I>(v);
 }
 

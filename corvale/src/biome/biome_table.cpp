@@ -29,8 +29,8 @@ platform::Result<BiomeTable> build_biome_table(const BiomeSettings& settings, st
                                                double world_scale) {
     if (settings.defs.empty()) return platform::fail("biome settings must define at least one biome");
     // Indices are 16 bits; more definitions would wrap onto earlier ones.
-    if (settings.defs.size() > MAX_BIOME_COUNT)
-        return platform::fail(fmt::format("biome settings must define at most {} biomes", MAX_BIOME_COUNT));
+    if (settings.defs.size() > kMaxBiomeCount)
+        return platform::fail(fmt::format("biome settings must define at most {} biomes", kMaxBiomeCount));
 
     BiomeTable table;
     table.biome_index.reserve(settings.defs.size());
@@ -76,13 +76,6 @@ platform::Result<BiomeTable> build_biome_table(const BiomeSettings& settings, st
     table.edge_biome = *edge;
     table.fallback_biome = *fallback;
     return table;
-}
-
-platform::Result<std::shared_ptr<const BiomeTable>> build_world_biome_table(const BiomeSettings& settings,
-                                                                            const StageContext& context) {
-    auto table = build_biome_table(settings, context.seed, world_scale(context));
-    if (!table) return platform::fail(std::move(table.error()).context(kBiomeTableContext));
-    return std::make_shared<const BiomeTable>(std::move(*table));
 }
 
 }  // namespace corvale

@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "corvale/src/noise/perlin.hpp"
-#include "corvale/src/settings/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
 #include "platform/error.hpp"
 
 namespace corvale {
 
 // Biome indices are u16.
-inline constexpr std::size_t MAX_BIOME_COUNT = 65536;
+inline constexpr std::size_t kMaxBiomeCount = 65536;
 
 struct BiomeTable {
     std::vector<BiomeDef> defs;  // index = biome index
@@ -39,12 +38,5 @@ struct BiomeTable {
 // mosaic's scale into cells of the grid the table is sampled on.
 platform::Result<BiomeTable> build_biome_table(const BiomeSettings& settings, std::uint64_t seed,
                                                double world_scale);
-
-inline constexpr const char* kBiomeTableContext = "building the biome table";
-
-// The generation step: the table for the world grid (world_scale(context)),
-// shared, with any error under the context "building the biome table".
-platform::Result<std::shared_ptr<const BiomeTable>> build_world_biome_table(const BiomeSettings& settings,
-                                                                            const StageContext& context);
 
 }  // namespace corvale

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "corvale/src/biome/biome.hpp"
 #include "corvale/src/settings/biome_defaults.hpp"
 #include "platform/pool.hpp"
 
@@ -200,20 +201,20 @@ TEST(BiomeTable, GenerationStepAddsItsContextAndSharesTheTable) {
     ctx.zoom = 0.5;
     ctx.generation_scale = 0.1;  // not used: the table is sampled on the world grid
     BiomeSettings s = small_settings();
-    const auto ok = build_world_biome_table(s, ctx);
+    const auto ok = run_biome(s, ctx);
     ASSERT_TRUE(ok.has_value());
     EXPECT_EQ((*ok)->soil_mosaic_scale, 20.0 * 8000.0 / 1000.0);
     EXPECT_EQ((*ok)->soil_mosaic_noise, build_biome_table(s, 9, 8000.0)->soil_mosaic_noise);
 
     s.defs.clear();
-    const auto empty = build_world_biome_table(s, ctx);
+    const auto empty = run_biome(s, ctx);
     ASSERT_FALSE(empty.has_value());
     EXPECT_EQ(empty.error().outermost(), "building the biome table");
     EXPECT_EQ(empty.error().chain(), (Chain{"building the biome table", "biome settings must define at least one biome"}));
 
     s = small_settings();
     s.edge_biome = "nowhere";
-    EXPECT_EQ(build_world_biome_table(s, ctx).error().chain(),
+    EXPECT_EQ(run_biome(s, ctx).error().chain(),
               (Chain{"building the biome table", "resolving edge_biome", "biome id `nowhere` is not defined"}));
 }
 

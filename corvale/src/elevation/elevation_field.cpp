@@ -2,16 +2,6 @@
 
 namespace corvale {
 
-ElevationField clone_elevation_field(const ElevationField& field) {
-    ElevationField copy;
-    copy.elevation = field.elevation;
-    copy.coast_distance = field.coast_distance;
-    copy.plate_vectors = field.plate_vectors;
-    copy.plate_centroids = field.plate_centroids;
-    copy.boundaries = field.boundaries;
-    copy.width = field.width;
-    copy.height = field.height;
-    return copy;
-}
+ElevationField clone_elevation_field(const ElevationField& field) { return field; }
 
 }  // namespace corvale

@@ -115,7 +115,7 @@ platform::Raster<float> compute_uplift(std::span<const ActiveBoundary> active, c
             const std::size_t bw = job.box.x1 - job.box.x0;
             const std::size_t bh = job.box.y1 - job.box.y0;
             std::vector<float>& d = job.rise;
-            d.assign(bw * bh, DISTANCE_UNREACHED);
+            d.assign(bw * bh, kDistanceUnreached);
             for (std::uint64_t c : *job.cells) d[(c / w - job.box.y0) * bw + (c % w - job.box.x0)] = 0.0f;
             capped_chamfer(d, bw, bh, reach);
             for (float& v : d) {

@@ -80,7 +80,7 @@ float apply_thermal_erosion(std::span<float> surface, std::span<const float> cel
                 std::uint32_t kept = kNoReceiver;
                 float kept_distance = 0.0f;
                 const float here = surface[i];
-                for (const NeighbourOffset& o : NEIGHBOUR_OFFSETS) {
+                for (const NeighbourOffset& o : kNeighbourOffsets) {
                     const std::int64_t nx = x + o.dx;
                     const std::int64_t ny = y + o.dy;
                     if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
@@ -106,7 +106,7 @@ float apply_thermal_erosion(std::span<float> surface, std::span<const float> cel
             for (std::int64_t x = 0; x < w; ++x) {
                 const auto i = static_cast<std::size_t>(y * w + x);
                 float incoming = 0.0f;
-                for (const NeighbourOffset& o : NEIGHBOUR_OFFSETS) {
+                for (const NeighbourOffset& o : kNeighbourOffsets) {
                     const std::int64_t nx = x + o.dx;
                     const std::int64_t ny = y + o.dy;
                     if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;

@@ -88,8 +88,8 @@ FilledSurface priority_flood_fill(std::span<const float> surface, std::span<cons
             const auto i = static_cast<std::size_t>(y * w + x);
             if (closed[i]) continue;
             bool seed = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-            for (std::size_t k = 0; !seed && k < NEIGHBOUR_OFFSETS.size(); ++k) {
-                const auto n = static_cast<std::size_t>((y + NEIGHBOUR_OFFSETS[k].dy) * w + x + NEIGHBOUR_OFFSETS[k].dx);
+            for (std::size_t k = 0; !seed && k < kNeighbourOffsets.size(); ++k) {
+                const auto n = static_cast<std::size_t>((y + kNeighbourOffsets[k].dy) * w + x + kNeighbourOffsets[k].dx);
                 seed = closed[n] != 0;  // interior cell: every neighbour exists
             }
             if (seed) seeds.push_back(static_cast<std::uint32_t>(i));
@@ -102,7 +102,7 @@ FilledSurface priority_flood_fill(std::span<const float> surface, std::span<cons
     std::vector<std::uint32_t>().swap(seeds);
 
     std::int64_t offset[8];
-    for (std::size_t k = 0; k < 8; ++k) offset[k] = NEIGHBOUR_OFFSETS[k].dy * w + NEIGHBOUR_OFFSETS[k].dx;
+    for (std::size_t k = 0; k < 8; ++k) offset[k] = kNeighbourOffsets[k].dy * w + kNeighbourOffsets[k].dx;
     float* filled = out.filled.data();
     std::uint8_t* closed_flags = closed.data();
     while (!heap.empty()) {
@@ -124,8 +124,8 @@ FilledSurface priority_flood_fill(std::span<const float> surface, std::span<cons
             continue;
         }
         for (std::size_t k = 0; k < 8; ++k) {
-            const std::int64_t nx = x + NEIGHBOUR_OFFSETS[k].dx;
-            const std::int64_t ny = y + NEIGHBOUR_OFFSETS[k].dy;
+            const std::int64_t nx = x + kNeighbourOffsets[k].dx;
+            const std::int64_t ny = y + kNeighbourOffsets[k].dy;
             if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
             const auto n = static_cast<std::size_t>(c + offset[k]);
             if (closed_flags[n]) continue;
@@ -153,7 +153,7 @@ platform::Raster<std::uint32_t> find_receivers(std::span<const float> filled, st
                 if (!is_routing_water(cell_values, i, water_level_threshold)) {
                     float best = 0.0f;
                     const float here = filled[i];
-                    for (const NeighbourOffset& o : NEIGHBOUR_OFFSETS) {
+                    for (const NeighbourOffset& o : kNeighbourOffsets) {
                         const std::int64_t nx = x + o.dx;
                         const std::int64_t ny = y + o.dy;
                         if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
 #include "corvale/src/hydrology/neighbours.hpp"
 #include "corvale/src/settings/world_settings.hpp"
 #include "platform/huge_alloc.hpp"

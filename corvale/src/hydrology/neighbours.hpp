@@ -13,7 +13,7 @@ struct NeighbourOffset {
     float distance;
 };
 
-inline constexpr std::array<NeighbourOffset, 8> NEIGHBOUR_OFFSETS{{
+inline constexpr std::array<NeighbourOffset, 8> kNeighbourOffsets{{
     {-1, -1, 1.4142135f},
     {0, -1, 1.0f},
     {1, -1, 1.4142135f},

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
 #include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/testing/stage_chain.hpp"
 #include "corvale/src/world/world_stages.hpp"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
 #include "platform/error.hpp"
 #include "platform/numeric.hpp"
 

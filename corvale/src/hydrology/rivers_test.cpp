@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "corvale/src/land_value/inland_sea.hpp"
-#include "corvale/src/land_value/input.hpp"
+#include "corvale/src/land_value/land_value_inputs.hpp"
 #include "corvale/src/noise/perlin.hpp"
 #include "platform/numeric.hpp"
 #include "platform/pool.hpp"
@@ -70,17 +70,6 @@ platform::Result<LandValueField> run_land_value(TectonicPlates plates, const Lan
     return field;
 }
 
-LandValueField clone_land_value_field(const LandValueField& field) {
-    LandValueField copy;
-    copy.plate_ids = field.plate_ids;
-    copy.continental = field.continental;
-    copy.diagram = field.diagram;
-    copy.plate_centroids = field.plate_centroids;
-    copy.cell_values = field.cell_values;
-    copy.lake_cells = field.lake_cells;
-    copy.width = field.width;
-    copy.height = field.height;
-    return copy;
-}
+LandValueField clone_land_value_field(const LandValueField& field) { return field; }
 
 }  // namespace corvale

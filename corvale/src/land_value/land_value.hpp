@@ -6,9 +6,9 @@
 
 #include "corvale/src/land_value/land_mask.hpp"
 #include "corvale/src/land_value/land_value_field.hpp"
-#include "corvale/src/settings/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
-#include "corvale/src/tectonic_plates/tectonic_plates_input.hpp"
+#include "corvale/src/stage/stage.hpp"
+#include "corvale/src/tectonic_plates/tectonic_plates.hpp"
 #include "platform/error.hpp"
 
 namespace corvale {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "corvale/src/tectonic_plates/delaunay.hpp"
-#include "corvale/src/tectonic_plates/tectonic_plates_input.hpp"
+#include "corvale/src/tectonic_plates/tectonic_plates.hpp"
 #include "platform/huge_alloc.hpp"
 
 namespace corvale {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "corvale/src/land_value/input.hpp"
+#include "corvale/src/land_value/land_value_inputs.hpp"
 #include "corvale/src/noise/seeded_rng.hpp"
 #include "corvale/src/raster/distance_transform.hpp"
 #include "platform/pool.hpp"
@@ -140,7 +140,7 @@ TEST(LandValueScales, BuiltInDefaultsOnTheDefaultWorld) {
 
 TEST(ChamferDistance, OrthogonalAndDiagonalSteps) {
     // A source in the middle of a 7 x 5 grid.
-    std::vector<float> grid(7 * 5, DISTANCE_UNREACHED);
+    std::vector<float> grid(7 * 5, kDistanceUnreached);
     grid[2 * 7 + 3] = 0.0f;
     chamfer_distance(grid, 7, 5);
     EXPECT_EQ(grid[2 * 7 + 0], 3.0f);
@@ -149,11 +149,11 @@ TEST(ChamferDistance, OrthogonalAndDiagonalSteps) {
     EXPECT_EQ(grid[0 * 7 + 0], (1.4142135f + 1.4142135f) + 1.0f);
     EXPECT_EQ(grid[4 * 7 + 6], (1.4142135f + 1.4142135f) + 1.0f);
     // No source: everything stays unreached.
-    std::vector<float> none(4 * 3, DISTANCE_UNREACHED);
+    std::vector<float> none(4 * 3, kDistanceUnreached);
     chamfer_distance(none, 4, 3);
-    EXPECT_EQ(none, std::vector<float>(4 * 3, DISTANCE_UNREACHED));
+    EXPECT_EQ(none, std::vector<float>(4 * 3, kDistanceUnreached));
     // One column and one row.
-    std::vector<float> column = {DISTANCE_UNREACHED, DISTANCE_UNREACHED, 0.0f, DISTANCE_UNREACHED};
+    std::vector<float> column = {kDistanceUnreached, kDistanceUnreached, 0.0f, kDistanceUnreached};
     chamfer_distance(column, 1, 4);
     EXPECT_EQ(column, (std::vector<float>{2.0f, 1.0f, 0.0f, 1.0f}));
 }

@@ -25,7 +25,7 @@ std::pair<double, double> BoundaryWarp::unwarp_point(double qx, double qy) const
 
 platform::Result<BoundaryWarp> new_boundary_warp(std::uint64_t seed, const TectonicPlatesSettings& settings,
                                                  double world_span) {
-    if (settings.boundary_warp_octaves > MAX_BOUNDARY_WARP_OCTAVES) {
+    if (settings.boundary_warp_octaves > kMaxBoundaryWarpOctaves) {
         return platform::fail("boundary warp octaves must be at most 16");
     }
     BoundaryWarp warp;

@@ -15,7 +15,7 @@ struct TectonicPlatesSettings;
 // Octave counts above this are refused, as for the other noise users: the
 // table holds one entry per octave and every cell pays one sample per entry
 // and axis.
-inline constexpr std::uint64_t MAX_BOUNDARY_WARP_OCTAVES = 16;
+inline constexpr std::uint64_t kMaxBoundaryWarpOctaves = 16;
 
 struct BoundaryWarp {
     FractalPerlin warp_noise;

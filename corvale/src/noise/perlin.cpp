@@ -21,11 +21,11 @@ inline std::int64_t lattice_index(double v) {
 
 // g(h) . (dx, dy) for the gradients (1, 1), (-1, 1), (-1, -1), (1, -1),
 // formed as one fused multiply-add.
-constexpr double GRADIENT_X[4] = {1.0, -1.0, -1.0, 1.0};
-constexpr double GRADIENT_Y[4] = {1.0, 1.0, -1.0, -1.0};
+constexpr double kGradientX[4] = {1.0, -1.0, -1.0, 1.0};
+constexpr double kGradientY[4] = {1.0, 1.0, -1.0, -1.0};
 
 inline double gradient_dot(std::uint32_t h, double dx, double dy) {
-    return std::fma(GRADIENT_X[h & 3u], dx, GRADIENT_Y[h & 3u] * dy);
+    return std::fma(kGradientX[h & 3u], dx, kGradientY[h & 3u] * dy);
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ double perlin_lerp(double t, double a, double b) {
 }
 
 double perlin_noise_2d(std::span<const std::uint32_t> permutation, double x, double y) {
-    if (permutation.size() < PERLIN_PERMUTATION_SIZE) platform::fatal("perlin permutation needs 16384 entries");
+    if (permutation.size() < kPerlinPermutationSize) platform::fatal("perlin permutation needs 16384 entries");
     const std::uint32_t* p = permutation.data();
     const double xs = x + 1024.0;
     const double ys = y + 1024.0;
@@ -48,12 +48,12 @@ double perlin_noise_2d(std::span<const std::uint32_t> permutation, double x, dou
     // Wrapping unsigned sums: only the low 14 bits are used.
     const auto X = static_cast<std::uint64_t>(lattice_index(fx0));
     const auto Y = static_cast<std::uint64_t>(lattice_index(fy0));
-    const std::uint64_t A = p[X & PERLIN_INDEX_MASK];
-    const std::uint64_t B = p[(X + 1) & PERLIN_INDEX_MASK];
-    const std::uint32_t h00 = p[(Y + A) & PERLIN_INDEX_MASK];
-    const std::uint32_t h01 = p[(Y + 1 + A) & PERLIN_INDEX_MASK];
-    const std::uint32_t h10 = p[(Y + B) & PERLIN_INDEX_MASK];
-    const std::uint32_t h11 = p[(Y + 1 + B) & PERLIN_INDEX_MASK];
+    const std::uint64_t A = p[X & kPerlinIndexMask];
+    const std::uint64_t B = p[(X + 1) & kPerlinIndexMask];
+    const std::uint32_t h00 = p[(Y + A) & kPerlinIndexMask];
+    const std::uint32_t h01 = p[(Y + 1 + A) & kPerlinIndexMask];
+    const std::uint32_t h10 = p[(Y + B) & kPerlinIndexMask];
+    const std::uint32_t h11 = p[(Y + 1 + B) & kPerlinIndexMask];
     const double fx = xs - fx0;
     const double fy = ys - fy0;
     const double q00 = gradient_dot(h00, fx, fy);
@@ -111,7 +111,7 @@ double FractalPerlin::sample_fractal(double x, double y, double k) const {
 
 FractalPerlin new_perlin_noise(std::uint64_t seed) {
     FractalPerlin noise;
-    noise.permutation.resize(PERLIN_PERMUTATION_SIZE);
+    noise.permutation.resize(kPerlinPermutationSize);
     std::iota(noise.permutation.begin(), noise.permutation.end(), 0u);
     SeededRng rng = seed_rng(seed);
     rng.shuffle_slice(noise.permutation);

@@ -10,8 +10,8 @@
 
 namespace corvale {
 
-inline constexpr std::size_t PERLIN_PERMUTATION_SIZE = 16384;
-inline constexpr std::uint64_t PERLIN_INDEX_MASK = PERLIN_PERMUTATION_SIZE - 1;
+inline constexpr std::size_t kPerlinPermutationSize = 16384;
+inline constexpr std::uint64_t kPerlinIndexMask = kPerlinPermutationSize - 1;
 
 // The fade curve 6t^5 - 15t^4 + 10t^3 and the interpolation a + t(b - a),
 // each formed with fused multiply-adds.

@@ -14,7 +14,7 @@ namespace corvale {
 namespace {
 
 std::vector<std::uint32_t> identity_permutation() {
-    std::vector<std::uint32_t> p(PERLIN_PERMUTATION_SIZE);
+    std::vector<std::uint32_t> p(kPerlinPermutationSize);
     std::iota(p.begin(), p.end(), 0u);
     return p;
 }

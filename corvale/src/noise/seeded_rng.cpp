@@ -34,12 +34,12 @@ void chacha_block(const std::array<std::uint32_t, 16>& input, std::array<std::ui
 }
 
 std::array<std::uint32_t, 8> seed_key_words(std::uint64_t seed) {
-    constexpr std::uint64_t multiplier = 6364136223846793005ull;
-    constexpr std::uint64_t increment = 11634580027462260723ull;
+    constexpr std::uint64_t kMultiplier = 6364136223846793005ull;
+    constexpr std::uint64_t kIncrement = 11634580027462260723ull;
     std::array<std::uint32_t, 8> key{};
     std::uint64_t s = seed;
     for (auto& word : key) {
-        s = s * multiplier + increment;
+        s = s * kMultiplier + kIncrement;
         const auto xorshifted = static_cast<std::uint32_t>(((s >> 18) ^ s) >> 27);
         const auto rot = static_cast<int>(s >> 59);
         word = std::rotr(xorshifted, rot);
@@ -68,7 +68,7 @@ void SeededRng::refill() {
     for (int b = 0; b < 4; ++b) {
         state[12] = static_cast<std::uint32_t>(counter);
         state[13] = static_cast<std::uint32_t>(counter >> 32);
-        chacha_block(state, block, SEEDED_RNG_ROUNDS);
+        chacha_block(state, block, kSeededRngRounds);
         for (int i = 0; i < 16; ++i) buffer[b * 16 + i] = block[i];
         ++counter;
     }

@@ -14,7 +14,7 @@
 namespace corvale {
 
 // Rounds of the generator's cipher (six double rounds).
-inline constexpr int SEEDED_RNG_ROUNDS = 12;
+inline constexpr int kSeededRngRounds = 12;
 
 // One ChaCha block: `rounds` rounds (an even count) over the 16-word input,
 // then the input added word by word.

@@ -182,8 +182,8 @@ MoistureField run_rainfall(RainfallInput input) {
 
     out.moisture.assign(cells, 0.0f);
     platform::Raster<float> vapour(cells);
-    for (std::size_t d = 0; d < SWEEP_DIRECTIONS.size(); ++d) {
-        const SweepDirection& dir = SWEEP_DIRECTIONS[d];
+    for (std::size_t d = 0; d < kSweepDirections.size(); ++d) {
+        const SweepDirection& dir = kSweepDirections[d];
         SweepConstants k;
         k.ocean_gain = settings.ocean_moisture_gain;
         k.rainout = settings.orographic_rainout;

@@ -5,8 +5,8 @@
 
 #include "corvale/src/elevation/elevation_field.hpp"
 #include "corvale/src/rainfall/moisture_field.hpp"
-#include "corvale/src/settings/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "platform/huge_alloc.hpp"
 
 namespace corvale {

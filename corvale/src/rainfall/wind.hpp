@@ -17,7 +17,7 @@ struct SweepDirection {
 };
 
 // Bearing 45 * i degrees: 0 toward the top row, 90 toward increasing x.
-inline constexpr std::array<SweepDirection, 8> SWEEP_DIRECTIONS{{
+inline constexpr std::array<SweepDirection, 8> kSweepDirections{{
     {0, -1, 1.0f},
     {1, -1, 1.4142135f},
     {1, 0, 1.0f},

@@ -16,13 +16,13 @@ namespace corvale {
 
 namespace {
 
-constexpr std::size_t TILE_ROWS = 256;
-constexpr std::size_t SEARCH_GRAIN = 1 << 16;
-constexpr std::size_t ROW_GRAIN = 4;
+constexpr std::size_t kTileRows = 256;
+constexpr std::size_t kSearchGrain = 1 << 16;
+constexpr std::size_t kRowGrain = 4;
 
 bool has_source(const float* grid, std::size_t len) {
     std::atomic<bool> found{false};
-    platform::parallel_chunks(0, len, SEARCH_GRAIN, [&](std::size_t lo, std::size_t hi) {
+    platform::parallel_chunks(0, len, kSearchGrain, [&](std::size_t lo, std::size_t hi) {
         if (found.load(std::memory_order_relaxed)) return;
         for (std::size_t i = lo; i < hi; ++i) {
             if (grid[i] == 0.0f) {
@@ -52,7 +52,7 @@ void distance_transform(std::span<float> grid_span, std::size_t width, std::size
     if (!has_source(grid, grid_span.size())) return;
 
     const float far = static_cast<float>(width + height);
-    const std::size_t tile = std::min(height, TILE_ROWS);
+    const std::size_t tile = std::min(height, kTileRows);
     const std::size_t tiles = (height + tile - 1) / tile;
     auto tile_rows = [&](std::size_t k) { return std::min(tile, height - k * tile); };
     auto row = [&](std::size_t y) { return grid + y * width; };
@@ -99,7 +99,7 @@ void distance_transform(std::span<float> grid_span, std::size_t width, std::size
         s.f.resize(width);
         return s;
     });
-    platform::parallel_chunks(0, height, ROW_GRAIN, [&](std::size_t lo, std::size_t hi) {
+    platform::parallel_chunks(0, height, kRowGrain, [&](std::size_t lo, std::size_t hi) {
         RowScratch& s = scratch.local();
         std::size_t* v = s.v.data();
         double* z = s.z.data();

@@ -9,7 +9,7 @@ namespace corvale {
 
 // The marker of a non-source cell: the largest finite f32 divided by 4
 // (bit pattern 0x7E7FFFFF), so sums of a few of them stay finite.
-inline constexpr float DISTANCE_UNREACHED = 8.5070587e37f;
+inline constexpr float kDistanceUnreached = 8.5070587e37f;
 
 // Rewrites the first width x height cells of grid (row-major). Sources hold
 // 0 (either sign); any other non-negative value acts as a distance already

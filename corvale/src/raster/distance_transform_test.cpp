@@ -15,7 +15,7 @@
 namespace corvale {
 namespace {
 
-constexpr float U = DISTANCE_UNREACHED;
+constexpr float U = kDistanceUnreached;
 
 // The transform's defining formula, evaluated directly: for every cell the
 // minimum over columns of (dx^2 + g^2), g the column's vertical distance
@@ -46,8 +46,8 @@ std::vector<float> brute_force(const std::vector<float>& v, std::size_t w, std::
 std::vector<float> unreached(std::size_t w, std::size_t h) { return std::vector<float>(w * h, U); }
 
 TEST(DistanceTransform, UnreachedMarkerIsAQuarterOfTheLargestFloat) {
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(DISTANCE_UNREACHED), 0x7E7FFFFFu);
-    EXPECT_EQ(DISTANCE_UNREACHED, std::numeric_limits<float>::max() / 4);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(kDistanceUnreached), 0x7E7FFFFFu);
+    EXPECT_EQ(kDistanceUnreached, std::numeric_limits<float>::max() / 4);
 }
 
 TEST(DistanceTransform, SingleCornerSource) {

@@ -42,9 +42,9 @@ platform::Raster<Code> code_cells(std::span<const float> values, CodeOf code_of)
 
 template <class Code>
 QuantizedRaster<Code> quantize_plain(std::span<const float> values) {
-    constexpr float levels = static_cast<float>(std::numeric_limits<Code>::max());
+    constexpr float kLevels = static_cast<float>(std::numeric_limits<Code>::max());
     const ValueRange range = nan_ignoring_range(values);
-    const float step = (range.max - range.min) / levels;
+    const float step = (range.max - range.min) / kLevels;
     QuantizedRaster<Code> out;
     out.offset = range.min;
     if (!(step > 0.0f)) {

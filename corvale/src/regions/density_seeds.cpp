@@ -118,7 +118,7 @@ platform::Result<std::vector<SeedPoint>> place_density_seeds(const DensitySeedIn
 
     while (true) {
         if (active.empty()) {
-            if (failures >= MAX_RANDOM_SEED_FAILURES) break;
+            if (failures >= kMaxRandomSeedFailures) break;
             const float x = width * rng.range_f32(1.0f);
             const float y = height * rng.range_f32(1.0f);
             if (proc.acceptable(x, y, candidate)) {

@@ -15,7 +15,7 @@ namespace corvale {
 
 inline constexpr const char* kNoRegionSeedMessage = "regions generation requires at least one seed";
 // Random attempts in a row that may miss before the seed process ends.
-inline constexpr std::uint32_t MAX_RANDOM_SEED_FAILURES = 4000;
+inline constexpr std::uint32_t kMaxRandomSeedFailures = 4000;
 
 struct SeedSpacing {
     float r0 = 1.0f;     // base spacing in cells

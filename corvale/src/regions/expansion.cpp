@@ -3,7 +3,7 @@
 #include <bit>
 #include <utility>
 
-#include "corvale/src/regions/input.hpp"
+#include "corvale/src/regions/regions.hpp"
 #include "platform/error.hpp"
 
 namespace corvale {
@@ -93,8 +93,8 @@ RegionGrowth grow_regions(std::span<const RegionSeed> seeds, std::span<const flo
     if (cells > std::size_t{0xFFFFFFFFu}) platform::fatal("regions grid has more than 2^32 cells");
     if (travel_cost.size() < cells) platform::fatal("travel cost raster is smaller than the grid");
     RegionGrowth g;
-    g.region_ids.assign(cells, NO_REGION);
-    g.travel_distance.assign(cells, UNREACHED_TRAVEL_DISTANCE);
+    g.region_ids.assign(cells, kNoRegion);
+    g.travel_distance.assign(cells, kUnreachedTravelDistance);
     std::uint16_t* region = g.region_ids.data();
     float* dist = g.travel_distance.data();
     const float* cost = travel_cost.data();

@@ -49,8 +49,8 @@ private:
 };
 
 struct RegionGrowth {
-    platform::Raster<std::uint16_t> region_ids;  // NO_REGION where unreached
-    platform::Raster<float> travel_distance;     // UNREACHED_TRAVEL_DISTANCE where unreached
+    platform::Raster<std::uint16_t> region_ids;  // kNoRegion where unreached
+    platform::Raster<float> travel_distance;     // kUnreachedTravelDistance where unreached
 };
 
 // Multi-source cheapest travel over 8 neighbours. A seed whose cell an

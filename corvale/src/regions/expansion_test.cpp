@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "corvale/src/regions/input.hpp"
+#include "corvale/src/regions/regions.hpp"
 
 namespace corvale {
 namespace {
@@ -173,8 +173,8 @@ TEST(GrowRegions, CheapestTravelAndTieRules) {
 TEST(GrowRegions, WithoutSeedsNothingIsReached) {
     const RegionGrowth g = grow_regions({}, std::vector<float>(6, 1.0f), 3, 2);
     for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(g.region_ids[i], NO_REGION);
-        EXPECT_EQ(g.travel_distance[i], UNREACHED_TRAVEL_DISTANCE);
+        EXPECT_EQ(g.region_ids[i], kNoRegion);
+        EXPECT_EQ(g.travel_distance[i], kUnreachedTravelDistance);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "corvale/src/settings/default_settings.hpp"
+#include "corvale/src/testing/same_bytes.hpp"
 #include "corvale/src/testing/stage_chain.hpp"
 #include "platform/pool.hpp"
 
@@ -24,10 +25,7 @@ platform::Result<testing::StageChain> run_chain(std::uint64_t seed) {
     return testing::run_chain(std::move(settings), WorldStage::biome_table);
 }
 
-template <class T>
-bool same_bytes(const T& a, const T& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
-}
+using corvale::testing::same_bytes;
 
 TEST(ClimateOnRealStages, SameBitsOnOneTwoAndEightThreads) {
     const auto one = platform::with_threads(1, [] { return run_chain(31); });

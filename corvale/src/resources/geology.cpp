@@ -126,9 +126,9 @@ platform::Result<GeologyMap> build_geology_map(const LandValueField& land, const
     const PairClasses pairs = plate_pair_classes(land, boundaries);
 
     const std::size_t n = static_cast<std::size_t>(cells);
-    platform::Raster<float> convergent(n, DISTANCE_UNREACHED);
-    platform::Raster<float> divergent(n, DISTANCE_UNREACHED);
-    platform::Raster<float> transform(n, DISTANCE_UNREACHED);
+    platform::Raster<float> convergent(n, kDistanceUnreached);
+    platform::Raster<float> divergent(n, kDistanceUnreached);
+    platform::Raster<float> transform(n, kDistanceUnreached);
     mark_boundary_cells(land, pairs, convergent.data(), divergent.data(), transform.data());
 
     distance_transform(std::span<float>(convergent), land.width, land.height);

@@ -9,7 +9,7 @@
 
 #include "corvale/src/elevation/elevation_field.hpp"
 #include "corvale/src/resources/registry.hpp"
-#include "corvale/src/resources/resources_stage.hpp"
+#include "corvale/src/resources/resources.hpp"
 #include "corvale/src/testing/stage_chain.hpp"
 #include "platform/pool.hpp"
 
@@ -29,7 +29,7 @@ TEST(ResourcesPipeline, BuiltInSettingsCompileAgainstTheRealStages) {
     ASSERT_TRUE(u) << u.error().full();
     ASSERT_EQ(u->land_value->width, 96u);
     ASSERT_EQ(u->land_value->height, 80u);
-    const auto out = run_resources_stage(u->settings.resources, u->context, *u->land_value,
+    const auto out = run_resources(u->settings.resources, u->context, *u->land_value,
                                          clone_elevation_field(*u->elevation), u->biome_table);
     ASSERT_TRUE(out.has_value()) << out.error().full();
 
@@ -66,7 +66,7 @@ TEST(ResourcesPipeline, SameBitsWithAnyThreadCount) {
     std::vector<ResourcesOutput> outs;
     for (int threads : {1, 2, 8}) {
         platform::with_threads(threads, [&] {
-            auto r = run_resources_stage(u->settings.resources, u->context, *u->land_value,
+            auto r = run_resources(u->settings.resources, u->context, *u->land_value,
                                          clone_elevation_field(*u->elevation), u->biome_table);
             ASSERT_TRUE(r.has_value());
             outs.push_back(std::move(*r));

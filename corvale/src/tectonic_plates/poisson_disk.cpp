@@ -28,7 +28,7 @@ PoissonGrid make_poisson_grid(std::uint32_t width, std::uint32_t height, float r
     grid.slot = radius / 1.4142135f;
     grid.cols = slot_count(static_cast<float>(width), grid.slot);
     grid.rows = slot_count(static_cast<float>(height), grid.slot);
-    grid.slots.assign(grid.cols * grid.rows, POISSON_EMPTY_SLOT);
+    grid.slots.assign(grid.cols * grid.rows, kPoissonEmptySlot);
     return grid;
 }
 
@@ -40,7 +40,7 @@ bool poisson_fits(const PoissonGrid& grid, std::span<const PoissonPoint> points,
     for (std::size_t r = r0; r <= r1; ++r) {
         for (std::size_t c = c0; c <= c1; ++c) {
             const std::uint32_t j = grid.slots[r * grid.cols + c];
-            if (j == POISSON_EMPTY_SLOT) continue;
+            if (j == kPoissonEmptySlot) continue;
             const float dx = points[j].x - x;
             const float dy = points[j].y - y;
             if (dx * dx + dy * dy < grid.radius_sq) return false;
@@ -73,7 +73,7 @@ std::vector<PoissonPoint> poisson_disk_sample(std::uint32_t width, std::uint32_t
         const PoissonPoint s = points[active[i]];
         bool accepted = false;
         for (std::uint32_t attempt = 0; attempt < attempts; ++attempt) {
-            const float theta = rng.range_f32(POISSON_FULL_TURN);
+            const float theta = rng.range_f32(kPoissonFullTurn);
             const float u = rng.unit_f32();
             // sqrt(3u + 1) spreads the candidates uniformly by area over the
             // ring from r to 2r.

@@ -18,7 +18,7 @@ struct PoissonPoint {
 };
 
 // 2π rounded to f32: the bound of the sampling angle.
-inline constexpr float POISSON_FULL_TURN = 6.2831855f;
+inline constexpr float kPoissonFullTurn = 6.2831855f;
 
 // The background grid of the sampling: square slots of side radius / sqrt(2)
 // (so a slot holds at most one point), row-major, each empty or holding a
@@ -32,7 +32,7 @@ struct PoissonGrid {
     std::vector<std::uint32_t> slots;
 };
 
-inline constexpr std::uint32_t POISSON_EMPTY_SLOT = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kPoissonEmptySlot = 0xFFFFFFFFu;
 
 PoissonGrid make_poisson_grid(std::uint32_t width, std::uint32_t height, float radius);
 

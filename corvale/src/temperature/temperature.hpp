@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "corvale/src/hydrology/input.hpp"
-#include "corvale/src/settings/stage.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
 #include "corvale/src/settings/world_settings.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "platform/huge_alloc.hpp"
 
 namespace corvale {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "corvale/src/noise/perlin.hpp"
+#include "corvale/src/testing/same_bytes.hpp"
 #include "platform/pool.hpp"
 
 namespace corvale {
@@ -52,9 +53,7 @@ std::vector<float> ramp(std::uint32_t w, std::uint32_t h) {
     return e;
 }
 
-bool same_bits(const platform::Raster<float>& a, const platform::Raster<float>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
+using corvale::testing::same_bytes;
 
 TEST(Temperature, EmptyGridKeepsItsSize) {
     const struct {
@@ -92,14 +91,14 @@ TEST(Temperature, ClimateEndsInEitherOrderAndNanGivesWay) {
 
     TemperatureSettings swapped = base;
     std::swap(swapped.climate_minimum, swapped.climate_maximum);
-    EXPECT_TRUE(same_bits(run_temperature(make_input(swapped, w, h, ramp(w, h))).temperature, ref.temperature));
+    EXPECT_TRUE(same_bytes(run_temperature(make_input(swapped, w, h, ramp(w, h))).temperature, ref.temperature));
 
     // A NaN end gives way to the other: hi = lo = 0.8, range 0.
     TemperatureSettings nan_end = base;
     nan_end.climate_minimum = std::numeric_limits<float>::quiet_NaN();
     TemperatureSettings single = base;
     single.climate_minimum = 0.8f;
-    EXPECT_TRUE(same_bits(run_temperature(make_input(nan_end, w, h, ramp(w, h))).temperature,
+    EXPECT_TRUE(same_bytes(run_temperature(make_input(nan_end, w, h, ramp(w, h))).temperature,
                           run_temperature(make_input(single, w, h, ramp(w, h))).temperature));
 }
 
@@ -170,7 +169,7 @@ TEST(Temperature, WarpOffOrWithoutOctavesLeavesRowsUniform) {
         TemperatureSettings s = plain_settings();
         s.latitude_warp_strength = c.strength;
         s.latitude_warp_octaves = c.octaves;
-        EXPECT_TRUE(same_bits(run_temperature(make_input(s, w, h, ramp(w, h))).temperature, plain.temperature))
+        EXPECT_TRUE(same_bytes(run_temperature(make_input(s, w, h, ramp(w, h))).temperature, plain.temperature))
             << c.name;
     }
 }
@@ -198,7 +197,7 @@ TEST(Temperature, SameBitsOnOneTwoAndEightThreads) {
     std::vector<TemperatureField> runs;
     for (int n : {1, 2, 8})
         runs.push_back(platform::with_threads(n, [&] { return run_temperature(make_input(s, w, h, ramp(w, h), 5)); }));
-    for (std::size_t r = 1; r < runs.size(); ++r) EXPECT_TRUE(same_bits(runs[r].temperature, runs[0].temperature));
+    for (std::size_t r = 1; r < runs.size(); ++r) EXPECT_TRUE(same_bytes(runs[r].temperature, runs[0].temperature));
 }
 
 }  // namespace

@@ -6,10 +6,11 @@
 
 #include <fmt/format.h>
 
-#include "corvale/src/raster/materialize.hpp"
 #include "corvale/src/raster/quantize.hpp"
-#include "corvale/src/settings/stage.hpp"
+#include "corvale/src/stage/stage.hpp"
+#include "corvale/src/world/materialize.hpp"
 #include "corvale/src/world/world_stages.hpp"
+#include "platform/elapsed.hpp"
 #include "platform/log.hpp"
 
 namespace corvale {
@@ -114,7 +115,7 @@ platform::Result<GeneratedWorld> generate_world(const WorldSettings& settings) {
                                   stages.rainfall->moisture, stages.temperature->temperature);
         if (!world) return world;
     }
-    platform::log::info(kWorldTarget, "world generation finished", {{"elapsed_ms", elapsed_ms_since(start)}});
+    platform::log::info(kWorldTarget, "world generation finished", {{"elapsed_ms", platform::elapsed_ms(start)}});
     return world;
 }
 

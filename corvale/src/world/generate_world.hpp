@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "corvale/src/reconstruction/detail_noise.hpp"
-#include "corvale/src/settings/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "corvale/src/world/generated_world.hpp"
 #include "platform/error.hpp"
 

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "corvale/src/elevation/input.hpp"
-#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/elevation/elevation.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
 #include "corvale/src/land_value/land_value.hpp"
 #include "corvale/src/rainfall/rainfall.hpp"
 #include "corvale/src/settings/default_settings.hpp"
-#include "corvale/src/settings/stage.hpp"
-#include "corvale/src/tectonic_plates/tectonic_plates_input.hpp"
+#include "corvale/src/stage/stage.hpp"
+#include "corvale/src/tectonic_plates/tectonic_plates.hpp"
 #include "corvale/src/temperature/temperature.hpp"
 #include "corvale/src/world/cell_sample.hpp"
 #include "platform/log.hpp"

@@ -34,20 +34,20 @@ bool profile_matches(const ProfileEntry& profile, const CellSample& sample, std:
 
 // The geology class of a cell inside the target grid, by integer scaling.
 std::uint8_t scaled_geology(const ResourcesOutput& output, std::uint32_t x, std::uint32_t y) {
-    if (output.geology_width == 0 || output.geology_height == 0) return NO_GEOLOGY_CLASS;
+    if (output.geology_width == 0 || output.geology_height == 0) return kNoGeologyClass;
     const std::uint64_t gx = std::min<std::uint64_t>(std::uint64_t{x} * output.geology_width / output.target_width,
                                                      output.geology_width - 1);
     const std::uint64_t gy = std::min<std::uint64_t>(
         std::uint64_t{y} * output.geology_height / output.target_height, output.geology_height - 1);
     const std::uint64_t i = gy * output.geology_width + gx;
-    if (i >= output.geology.size()) return NO_GEOLOGY_CLASS;
+    if (i >= output.geology.size()) return kNoGeologyClass;
     return static_cast<std::uint8_t>(output.geology[static_cast<std::size_t>(i)]);
 }
 
 }  // namespace
 
 std::uint8_t geology_class_at(const ResourcesOutput& output, std::uint32_t x, std::uint32_t y) {
-    if (x >= output.target_width || y >= output.target_height) return NO_GEOLOGY_CLASS;
+    if (x >= output.target_width || y >= output.target_height) return kNoGeologyClass;
     return scaled_geology(output, x, y);
 }
 

@@ -13,7 +13,7 @@
 namespace corvale {
 
 // Geology class of a target-grid cell as a byte; 255 outside the target grid.
-inline constexpr std::uint8_t NO_GEOLOGY_CLASS = 255;
+inline constexpr std::uint8_t kNoGeologyClass = 255;
 std::uint8_t geology_class_at(const ResourcesOutput& output, std::uint32_t x, std::uint32_t y);
 
 // Amount (0..richness) of one resource for a cell whose sample and geology

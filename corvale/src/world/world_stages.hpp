@@ -9,31 +9,19 @@
 
 #include "corvale/src/biome/biome_table.hpp"
 #include "corvale/src/elevation/elevation_field.hpp"
-#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
 #include "corvale/src/land_value/land_value_field.hpp"
 #include "corvale/src/rainfall/rainfall.hpp"
-#include "corvale/src/regions/input.hpp"
+#include "corvale/src/regions/regions.hpp"
 #include "corvale/src/resources/output.hpp"
-#include "corvale/src/settings/stage.hpp"
 #include "corvale/src/settings/world_settings.hpp"
-#include "corvale/src/tectonic_plates/tectonic_plates_input.hpp"
+#include "corvale/src/stage/stage.hpp"
+#include "corvale/src/tectonic_plates/tectonic_plates.hpp"
 #include "corvale/src/temperature/temperature.hpp"
 #include "platform/error.hpp"
 #include "platform/huge_alloc.hpp"
 
 namespace corvale {
-
-enum class WorldStage : std::uint8_t {
-    tectonic_plates,
-    land_value,
-    elevation,
-    rainfall,
-    hydrology,
-    temperature,
-    regions,
-    biome_table,
-    resources,
-};
 
 // The grid and context every stage reads, and the output of each stage run
 // so far. A stage that takes an earlier output over whole leaves it empty:
@@ -64,9 +52,21 @@ platform::Result<WorldStages> start_world_stages(const WorldSettings& settings);
 // failing stage's error comes back unchanged; what ran before it is kept.
 platform::Status run_world_stages(const WorldSettings& settings, WorldStage last, WorldStages& stages);
 
-// Each stage's input as the driver hands it over: the earlier outputs it
-// reads are cloned or copied, so `stages` stays whole. An output the stage
-// needs that has not been made yet is a broken invariant.
+// Each stage's input assembled from the earlier outputs it reads, which are
+// cloned or copied so the caller keeps them whole. The driver and the tool's
+// stage workers both build their inputs here.
+RainfallInput rainfall_input(const RainfallSettings& settings, const StageContext& context,
+                             const LandValueField& land, const ElevationField& elevation);
+HydrologyInput hydrology_input(const HydrologySettings& settings, const StageContext& context,
+                               const LandValueField& land, const ElevationField& elevation,
+                               const MoistureField& rainfall);
+TemperatureInput temperature_input(const TemperatureSettings& settings, const StageContext& context,
+                                   const HydrologyOutput& hydrology);
+RegionsInput regions_input(const RegionsSettings& settings, const StageContext& context, const LandValueField& land,
+                           const HydrologyOutput& hydrology, const TemperatureField& temperature);
+
+// The same from the outputs in `stages`. An output the stage needs that has
+// not been made yet is a broken invariant.
 LandValueField elevation_input(const WorldStages& stages);
 RainfallInput rainfall_input(const WorldSettings& settings, const WorldStages& stages);
 HydrologyInput hydrology_input(const WorldSettings& settings, const WorldStages& stages);

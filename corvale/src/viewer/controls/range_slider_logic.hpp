@@ -7,10 +7,10 @@
 
 namespace corvale::viewer {
 
-inline constexpr float range_slider_width = 260.0f;
-inline constexpr float range_slider_height = 38.0f;
-inline constexpr float range_slider_bar_top = 16.0f;  // below the handle texts
-inline constexpr float range_slider_handle_radius = 6.0f;
+inline constexpr float kRangeSliderWidth = 260.0f;
+inline constexpr float kRangeSliderHeight = 38.0f;
+inline constexpr float kRangeSliderBarTop = 16.0f;  // below the handle texts
+inline constexpr float kRangeSliderHandleRadius = 6.0f;
 
 // Slider span: maximum - minimum, at least the single-precision epsilon.
 float range_slider_span(float minimum, float maximum);

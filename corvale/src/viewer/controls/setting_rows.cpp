@@ -9,16 +9,16 @@
 
 #include "corvale/src/viewer/controls/commit_rule.hpp"
 #include "corvale/src/viewer/controls/range_slider_logic.hpp"
-#include "corvale/src/viewer/controls/ui_style.hpp"
-#include "corvale/src/viewer/controls/widget_probe.hpp"
 #include "gui/fonts.hpp"
+#include "gui/ui_style.hpp"
+#include "gui/widget_probe.hpp"
 #include "platform/numeric.hpp"
 
 namespace corvale::viewer {
 
 namespace {
 
-constexpr float number_width = 110.0f;
+constexpr float kNumberWidth = 110.0f;
 
 // Decimals shown for a float drag of this speed: enough that one step shows.
 int decimals_for_speed(double speed) {
@@ -42,7 +42,7 @@ DragOutcome tracked(bool changed) {
 template <class T>
 DragOutcome drag_scalar(const char* id, ImGuiDataType type, T& value, double speed, T lo, T hi,
                         const char* format) {
-    ImGui::SetNextItemWidth(number_width);
+    ImGui::SetNextItemWidth(kNumberWidth);
     const bool changed = ImGui::DragScalar(id, type, &value, static_cast<float>(speed), &lo, &hi, format,
                                            ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoRoundToFormat);
     return tracked(changed);
@@ -55,7 +55,7 @@ std::string hidden_id(const char* label) { return std::string("##") + label; }
 template <class F>
 bool probed(const char* label, F&& draw) {
     const DragOutcome out = draw();
-    probe_last_widget(label);
+    gui::probe_last_widget(label);
     return out.committed;
 }
 
@@ -92,7 +92,7 @@ DragOutcome drag_u64(const char* id, std::uint64_t& value, double speed, double 
 }
 
 DragOutcome slider_f64(const char* text, double& value, double min, double max) {
-    ImGui::SetNextItemWidth(number_width * 1.4f);
+    ImGui::SetNextItemWidth(kNumberWidth * 1.4f);
     const bool changed = ImGui::SliderScalar(text, ImGuiDataType_Double, &value, &min, &max, "%.3f",
                                              ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoRoundToFormat);
     return tracked(changed);
@@ -139,7 +139,7 @@ bool range_slider(const char* id_salt, std::optional<float>& lower, std::optiona
     if (!lower && !upper) return false;
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const ImRect area(origin, ImVec2(origin.x + range_slider_width, origin.y + range_slider_height));
+    const ImRect area(origin, ImVec2(origin.x + kRangeSliderWidth, origin.y + kRangeSliderHeight));
     ImGui::ItemSize(area);
     ImGui::ItemAdd(area, 0);
 
@@ -150,21 +150,21 @@ bool range_slider(const char* id_salt, std::optional<float>& lower, std::optiona
     const float upper_x = upper ? range_slider_x(*upper, minimum, span, L, W) : R;
 
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    const ImVec2 bar_min(L, T + range_slider_bar_top);
+    const ImVec2 bar_min(L, T + kRangeSliderBarTop);
     const ImVec2 bar_max(R, B);
     draw->AddRectFilled(bar_min, bar_max, IM_COL32(45, 45, 45, 255), 2.0f);
     draw->AddRectFilled(ImVec2(std::min(lower_x, upper_x), bar_min.y), ImVec2(std::max(lower_x, upper_x), B),
                         IM_COL32(90, 140, 220, 255), 2.0f);
     draw->AddRect(bar_min, bar_max, IM_COL32(90, 90, 90, 255), 2.0f, 0, 1.0f);
 
-    const float cy = (T + range_slider_bar_top + B) / 2.0f;
+    const float cy = (T + kRangeSliderBarTop + B) / 2.0f;
     const float dx = ImGui::GetIO().MouseDelta.x;
     bool ended = false;
     ImGui::PushID(id_salt);
     const auto handle = [&](const char* which, std::optional<float>& bound, std::optional<float>& other,
                             float x, bool is_lower) {
         const ImGuiID id = window->GetID(which);
-        const float r = range_slider_handle_radius;
+        const float r = kRangeSliderHandleRadius;
         ImRect hit(ImVec2(x - r, cy - r), ImVec2(x + r, cy + r));
         hit.ClipWith(window->ClipRect);
         ImGui::ItemAdd(hit, id);
@@ -182,7 +182,7 @@ bool range_slider(const char* id_salt, std::optional<float>& lower, std::optiona
         draw->AddCircle(ImVec2(x, cy), r, IM_COL32(40, 40, 40, 255), 0, 1.0f);
 
         const std::string label = range_handle_text(*bound, is_lower, other.has_value());
-        ImFont* font = monospace_font(11.0f);
+        ImFont* font = gui::monospace_font(11.0f);
         const ImVec2 size = font->CalcTextSizeA(11.0f, FLT_MAX, 0.0f, label.c_str());
         draw->AddText(font, 11.0f, ImVec2(x - size.x / 2.0f, T), ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
     };
@@ -193,19 +193,19 @@ bool range_slider(const char* id_salt, std::optional<float>& lower, std::optiona
 }
 
 void heading_label(const char* text) {
-    ImGui::PushFont(heading_font());
+    ImGui::PushFont(gui::heading_font());
     gui::text(text);
     ImGui::PopFont();
 }
 
 void strong_label(const char* text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, strong_text_color());
+    ImGui::PushStyleColor(ImGuiCol_Text, gui::strong_text_color());
     gui::text(text);
     ImGui::PopStyleColor();
 }
 
 void weak_label(const char* text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, weak_text_color());
+    ImGui::PushStyleColor(ImGuiCol_Text, gui::weak_text_color());
     gui::text(text);
     ImGui::PopStyleColor();
 }

@@ -8,16 +8,16 @@
 
 #include <imgui.h>
 
-#include "corvale/src/viewer/controls/widget_probe.hpp"
 #include "gui/headless.hpp"
+#include "gui/widget_probe.hpp"
 
 namespace corvale::viewer {
 namespace {
 
 class RowsTest : public ::testing::Test {
 protected:
-    void SetUp() override { set_widget_probe(&probe_); }
-    void TearDown() override { set_widget_probe(nullptr); }
+    void SetUp() override { gui::set_widget_probe(&probe_); }
+    void TearDown() override { gui::set_widget_probe(nullptr); }
 
     // One frame with `body` inside a plain window at the origin.
     void frame(const std::function<void()>& body) {
@@ -36,7 +36,7 @@ protected:
     }
 
     gui::HeadlessGui gui_;
-    WidgetProbe probe_;
+    gui::WidgetProbe probe_;
 };
 
 TEST_F(RowsTest, DragCommitsOnceOnReleaseWhileTheFieldFollows) {

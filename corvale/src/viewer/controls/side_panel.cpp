@@ -5,12 +5,12 @@
 
 #include <imgui.h>
 
-#include "corvale/src/viewer/controls/random_seed.hpp"
+#include "corvale/src/noise/random_seed.hpp"
 #include "corvale/src/viewer/controls/setting_rows.hpp"
-#include "corvale/src/viewer/controls/widget_probe.hpp"
 #include "corvale/src/viewer/controls/world_rows_logic.hpp"
 #include "corvale/src/viewer/mod/invalidation.hpp"
 #include "corvale/src/viewer/mod/stage_runners.hpp"
+#include "gui/widget_probe.hpp"
 
 namespace corvale::viewer {
 
@@ -35,30 +35,30 @@ const SectionHeader settings_sections[9] = {
 
 namespace {
 
-constexpr const char* square_help = "Keep the world square: editing either axis moves the other.";
-constexpr const char* chunk_size_help =
+constexpr const char* kSquareHelp = "Keep the world square: editing either axis moves the other.";
+constexpr const char* kChunkSizeHelp =
     "Number of game map squares represented by one corvale chunk. Used to convert biome-map hover positions to "
     "game coordinates.";
-constexpr const char* scale_help =
+constexpr const char* kScaleHelp =
     "Size of every generated feature, 1.0 being the size the defaults are tuned at. Halve it for features half as "
     "large, so four times as much fits on the map; double it to zoom in on a quarter as much. Everything follows: "
     "feature sizes, plate count, river density, lake sizes.\n\nThis is not the size of the world, which is the "
     "width and height above. Doubling those at a fixed scale keeps features the same size and gives four times as "
     "many of them.\n\nAt a fixed generation limit, more world means the same cells spread over more of it, so "
     "raise the limit alongside to keep the detail.";
-constexpr const char* scale_readout_help =
+constexpr const char* kScaleReadoutHelp =
     "Generation scale is how many cells of the grid being generated one world span covers: the length every "
     "fraction-valued setting is a fraction of. At 1200, an elevation falloff radius of 0.085 is a 102-cell "
     "band.\n\nThe multiplier beside it is how much world there is, the shipped 16000-cell default being 1.0. Scale "
     "sets the first, the world size above sets the second, and the generation limit trades one against the other.";
-constexpr const char* generation_limit_help =
+constexpr const char* kGenerationLimitHelp =
     "Maximum width or height simulated by expensive generation stages. Lower values generate faster; set this to "
     "the world's longest axis for direct full-resolution terrain.";
-constexpr const char* water_level_help =
+constexpr const char* kWaterLevelHelp =
     "Land values below this are sea, at or above it are land. Raising it floods more of the map; lowering it "
     "exposes more land. Affects every step from land value onward.";
 
-constexpr double u32_max = 4294967295.0;
+constexpr double kU32Max = 4294967295.0;
 
 float text_width(const char* text) { return ImGui::CalcTextSize(text).x; }
 float button_width(const char* caption) { return text_width(caption) + 2.0f * ImGui::GetStyle().FramePadding.x; }
@@ -66,69 +66,69 @@ float checkbox_width(const char* caption) {
     return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + text_width(caption);
 }
 
-void seed_line(WorldToolApp& app, gui::Frame& frame, std::uint8_t& pending) {
+void seed_line(WorldToolApp& app, gui::Frame& frame, std::optional<WorldStage>& pending) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Seed");
     ImGui::SameLine();
     ImGui::PushID("seed");
     if (drag_u64("##seed", app.seed, 1.0, 0.0, 18446744073709551616.0).committed)
-        lower_pending_stage(pending, world_rows_stage);
-    probe_last_widget("Seed");
+        lower_pending_stage(pending, kWorldRowsStage);
+    gui::probe_last_widget("Seed");
     same_line_wrapping(button_width("Randomize"));
     const bool randomize = ImGui::Button("Randomize");
-    probe_last_widget("Randomize");
+    gui::probe_last_widget("Randomize");
     if (randomize) {
         app.seed = random_seed();
-        invalidate_from(app, 0);
+        invalidate_from(app, WorldStage::tectonic_plates);
         ensure_tectonic_plates(app);
         frame.request_repaint();
     }
     ImGui::PopID();
 }
 
-void world_size_line(WorldToolApp& app, std::uint8_t& pending) {
+void world_size_line(WorldToolApp& app, std::optional<WorldStage>& pending) {
     WorldSizeEdit edit;
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("World width");
     ImGui::SameLine();
-    const DragOutcome w = drag_u32("##world_width", app.world_width, 1.0, 1.0, u32_max);
-    probe_last_widget("World width");
+    const DragOutcome w = drag_u32("##world_width", app.world_width, 1.0, 1.0, kU32Max);
+    gui::probe_last_widget("World width");
     same_line_wrapping(text_width("height"));
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("height");
     ImGui::SameLine();
-    const DragOutcome h = drag_u32("##world_height", app.world_height, 1.0, 1.0, u32_max);
-    probe_last_widget("height");
+    const DragOutcome h = drag_u32("##world_height", app.world_height, 1.0, 1.0, kU32Max);
+    gui::probe_last_widget("height");
     same_line_wrapping(checkbox_width("Square"));
     edit.square_toggled = ImGui::Checkbox("Square", &app.square_world);
-    probe_last_widget("Square");
-    hover_text(square_help);
+    gui::probe_last_widget("Square");
+    hover_text(kSquareHelp);
     edit.width_changed = w.changed;
     edit.height_changed = h.changed;
     edit.width_committed = w.committed;
     edit.height_committed = h.committed;
     if (apply_world_size_edit(app.world_width, app.world_height, app.square_world, edit))
-        lower_pending_stage(pending, world_rows_stage);
+        lower_pending_stage(pending, kWorldRowsStage);
 }
 
-void world_rows(WorldToolApp& app, gui::Frame& frame, std::uint8_t& pending) {
+void world_rows(WorldToolApp& app, gui::Frame& frame, std::optional<WorldStage>& pending) {
     seed_line(app, frame, pending);
     world_size_line(app, pending);
 
-    u32_setting_row("Chunk size", chunk_size_help, app.chunk_size, 1.0, 1.0, u32_max);  // invalidates nothing
+    u32_setting_row("Chunk size", kChunkSizeHelp, app.chunk_size, 1.0, 1.0, kU32Max);  // invalidates nothing
 
-    if (f64_setting_row("Scale", scale_help, app.zoom, 0.05, 8.0)) lower_pending_stage(pending, world_rows_stage);
+    if (f64_setting_row("Scale", kScaleHelp, app.zoom, 0.05, 8.0)) lower_pending_stage(pending, kWorldRowsStage);
     {
         const std::string readout =
             scale_readout_text(app.zoom, app.world_width, app.world_height, app.max_generation_dimension);
         same_line_wrapping(text_width(readout.c_str()));
         ImGui::TextUnformatted(readout.c_str());
-        hover_text(scale_readout_help);
+        hover_text(kScaleReadoutHelp);
     }
 
-    if (u32_setting_row("Generation limit", generation_limit_help, app.max_generation_dimension, 10.0, 1.0,
+    if (u32_setting_row("Generation limit", kGenerationLimitHelp, app.max_generation_dimension, 10.0, 1.0,
                         16384.0))
-        lower_pending_stage(pending, world_rows_stage);
+        lower_pending_stage(pending, kWorldRowsStage);
     {
         const std::string readout =
             generation_limit_readout_text(app.world_width, app.world_height, app.max_generation_dimension);
@@ -136,27 +136,27 @@ void world_rows(WorldToolApp& app, gui::Frame& frame, std::uint8_t& pending) {
         ImGui::TextUnformatted(readout.c_str());
     }
 
-    if (f32_setting_row("Water level", water_level_help, app.water_level_threshold, 0.005, 0.0, 1.0))
-        lower_pending_stage(pending, water_level_stage);
+    if (f32_setting_row("Water level", kWaterLevelHelp, app.water_level_threshold, 0.005, 0.0, 1.0))
+        lower_pending_stage(pending, kWaterLevelStage);
 }
 
 bool live_update_row(WorldToolApp& app, gui::Frame& frame) {
     ImGui::Checkbox("Live update", &app.live_update);
-    probe_last_widget("Live update");
+    gui::probe_last_widget("Live update");
     same_line_wrapping(button_width("Generate all"));
     const bool clicked = ImGui::Button("Generate all");
-    probe_last_widget("Generate all");
+    gui::probe_last_widget("Generate all");
     if (!clicked) return false;
     // The resources step of invalidation alone, then the whole chain.
-    invalidate_from(app, 8);
+    invalidate_from(app, WorldStage::resources);
     ensure_resources(app);
     frame.request_repaint();
     return true;
 }
 
-void invalidate_pending(WorldToolApp& app, gui::Frame& frame, std::uint8_t pending) {
-    if (pending == no_pending_stage) return;
-    invalidate_from(app, pending);
+void invalidate_pending(WorldToolApp& app, gui::Frame& frame, std::optional<WorldStage> pending) {
+    if (!pending) return;
+    invalidate_from(app, *pending);
     if (app.live_update) frame.request_repaint();
 }
 
@@ -167,18 +167,18 @@ SidePanelEvents settings_side_panel(WorldToolApp& app, gui::Frame& frame) {
     heading_label("Vennick");
     ImGui::Separator();
     ImGui::TextUnformatted("Global settings");
-    std::uint8_t pending = no_pending_stage;
+    std::optional<WorldStage> pending;
     world_rows(app, frame, pending);
 
     if (app.settings_status) ImGui::TextUnformatted(app.settings_status->c_str());
     if (app.settings_error) error_label(app.settings_error->c_str());
 
-    if (live_update_row(app, frame)) events.generate_up_to = 8;
+    if (live_update_row(app, frame)) events.generate_up_to = WorldStage::resources;
     invalidate_pending(app, frame, pending);
 
     for (const SectionHeader& section : settings_sections) {
         ImGui::Separator();
-        std::uint8_t section_pending = no_pending_stage;
+        std::optional<WorldStage> section_pending;
         const bool open = ImGui::CollapsingHeader(section.title);
         if (section.description[0] != '\0') hover_text(section.description);
         // The sections' rows come with their own stage settings; an open

@@ -14,11 +14,11 @@ namespace corvale::viewer {
 
 // What the window has to follow up on after the panel was drawn.
 struct SidePanelEvents {
-    // A generate button was clicked: the chain up to this stage index (8
+    // A generate button was clicked: the chain up to this stage (resources
     // for "Generate all") is to be brought up to date, whichever tab is
     // shown. A runner starts or collects one stage per call, so one call at
     // the click alone would stop after the first stage.
-    std::optional<std::uint8_t> generate_up_to;
+    std::optional<WorldStage> generate_up_to;
 };
 
 SidePanelEvents settings_side_panel(WorldToolApp& app, gui::Frame& frame);

@@ -4,22 +4,22 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "corvale/src/stage/stage.hpp"
 
 namespace corvale::viewer {
 
-// Stage index of the pending invalidation, 255 for none.
-inline constexpr std::uint8_t no_pending_stage = 255;
-
-// Lowers `pending` to k (several edits in one frame invalidate from the
-// earliest stage they affect).
-constexpr void lower_pending_stage(std::uint8_t& pending, std::uint8_t k) {
-    if (pending == no_pending_stage || pending > k) pending = k;
+// Lowers the pending invalidation (none yet: empty) to `stage`: several
+// edits in one frame invalidate from the earliest stage they affect.
+constexpr void lower_pending_stage(std::optional<WorldStage>& pending, WorldStage stage) {
+    if (!pending || *pending > stage) pending = stage;
 }
 
 // First stage each world row's commit invalidates.
-inline constexpr std::uint8_t world_rows_stage = 0;   // seed, size, scale, generation limit
-inline constexpr std::uint8_t water_level_stage = 1;  // land value onward
+inline constexpr WorldStage kWorldRowsStage = WorldStage::tectonic_plates;  // seed, size, scale, generation limit
+inline constexpr WorldStage kWaterLevelStage = WorldStage::land_value;      // land value onward
 
 // What the world size line did this frame.
 struct WorldSizeEdit {

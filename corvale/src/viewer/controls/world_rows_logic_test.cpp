@@ -7,19 +7,19 @@ namespace {
 
 TEST(WorldRows, PendingStageKeepsTheEarliestEdit) {
     struct Case {
-        std::vector<std::uint8_t> edits;
-        std::uint8_t expected;
+        std::vector<WorldStage> edits;
+        std::optional<WorldStage> expected;
     };
     const std::vector<Case> cases = {
-        {{}, no_pending_stage},
-        {{water_level_stage}, 1},
-        {{water_level_stage, world_rows_stage}, 0},
-        {{world_rows_stage, water_level_stage}, 0},
-        {{8, 3, 5}, 3},
+        {{}, std::nullopt},
+        {{kWaterLevelStage}, WorldStage::land_value},
+        {{kWaterLevelStage, kWorldRowsStage}, WorldStage::tectonic_plates},
+        {{kWorldRowsStage, kWaterLevelStage}, WorldStage::tectonic_plates},
+        {{WorldStage::resources, WorldStage::rainfall, WorldStage::temperature}, WorldStage::rainfall},
     };
     for (const Case& c : cases) {
-        std::uint8_t pending = no_pending_stage;
-        for (std::uint8_t k : c.edits) lower_pending_stage(pending, k);
+        std::optional<WorldStage> pending;
+        for (WorldStage k : c.edits) lower_pending_stage(pending, k);
         EXPECT_EQ(pending, c.expected);
     }
 }

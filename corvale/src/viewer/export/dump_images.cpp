@@ -25,16 +25,11 @@ constexpr auto kPollInterval = std::chrono::milliseconds(1);
 // and nothing will start), the recorded stage error ends the dump instead
 // of an endless wait.
 platform::Status wait_for_tab_stage(WorldToolApp& app, Tab tab) {
-    const std::uint8_t stage = tab_stage_index(tab);
+    const WorldStage stage = tab_stage(tab);
     while (true) {
         ensure_tab_stage(app, tab);
         if (!stage_pending(app, stage)) return {};
-        bool running = false;
-        for (std::uint8_t s : {0, 1, 2, 3, 4, 5, 6, 8}) {
-            if (s > stage) break;
-            running = running || stage_has_worker(app, s);
-        }
-        if (!running) {
+        if (!chain_has_worker(app, stage)) {
             if (app.stage_error) return platform::fail(*app.stage_error);
             return {};  // the export names what is missing
         }
@@ -43,19 +38,7 @@ platform::Status wait_for_tab_stage(WorldToolApp& app, Tab tab) {
 }
 
 double summed_stage_seconds(const WorldToolApp& app) {
-    StageDuration total{0};
-    const auto add = [&](const auto& slot) {
-        if (slot.elapsed) total += *slot.elapsed;
-    };
-    add(app.tectonic_plates.slot);
-    add(app.land_value.slot);
-    add(app.elevation.slot);
-    add(app.rainfall.slot);
-    add(app.hydrology.slot);
-    add(app.temperature.slot);
-    add(app.regions.slot);
-    add(app.resources.slot);
-    return std::chrono::duration<double>(total).count();
+    return std::chrono::duration<double>(total_stage_elapsed(app)).count();
 }
 
 }  // namespace

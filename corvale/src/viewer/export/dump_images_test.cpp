@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
-#include "corvale/src/viewer/mod/test_app.hpp"
+#include "corvale/src/viewer/testing/test_app.hpp"
 #include "platform/log.hpp"
 #include "platform/pool.hpp"
 

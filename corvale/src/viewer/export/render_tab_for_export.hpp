@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
 #include "corvale/src/viewer/mod/world_tool_app.hpp"
 #include "corvale/src/viewer/render/rgba_image.hpp"
 #include "platform/huge_alloc.hpp"

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "corvale/src/viewer/mod/test_app.hpp"
 #include "corvale/src/viewer/render/isometric_mesh.hpp"
 #include "corvale/src/viewer/render/layer_colors.hpp"
 #include "corvale/src/viewer/render/layer_renderers.hpp"
+#include "corvale/src/viewer/testing/test_app.hpp"
 
 namespace corvale::viewer {
 namespace {

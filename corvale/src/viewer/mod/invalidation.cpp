@@ -6,35 +6,35 @@ namespace corvale::viewer {
 
 namespace {
 
-void clear_stage(WorldToolApp& app, std::uint8_t stage) {
+void clear_stage(WorldToolApp& app, WorldStage stage) {
     switch (stage) {
-        case 0:
+        case WorldStage::tectonic_plates:
             app.tectonic_plates.slot.clear();
             app.tectonic_plates.textures = {};
             break;
-        case 1:
+        case WorldStage::land_value:
             app.land_value.slot.clear();
             app.land_value.texture.reset();
             app.land_value.land_mask_preview.reset();
             break;
-        case 2:
+        case WorldStage::elevation:
             app.elevation.slot.clear();
             app.elevation.texture.reset();
             break;
-        case 3:
+        case WorldStage::rainfall:
             app.rainfall.slot.clear();
             app.rainfall.texture.reset();
             break;
-        case 4:
+        case WorldStage::hydrology:
             app.hydrology.slot.clear();
             app.hydrology.texture.reset();
             app.hydrology.river_network_preview.reset();
             break;
-        case 5:
+        case WorldStage::temperature:
             app.temperature.slot.clear();
             app.temperature.texture.reset();
             break;
-        case 6:
+        case WorldStage::regions:
             app.regions.slot.clear();
             app.regions.texture.reset();
             break;
@@ -56,17 +56,12 @@ void reset_biome_cache(BiomeViewRecord& biome_cache) {
     biome_cache.elevation_histograms.reset();
 }
 
-void invalidate_from(WorldToolApp& app, std::uint8_t stage) {
-    if (stage <= 6) {
-        for (std::uint8_t s = stage; s <= 6; ++s) clear_stage(app, s);
-        reset_biome_cache(app.biome_cache);
-        reset_resources_stage(app.resources);
-    } else if (stage == 7) {
-        reset_biome_cache(app.biome_cache);
-        reset_resources_stage(app.resources);
-    } else if (stage == 8) {
-        reset_resources_stage(app.resources);
+void invalidate_from(WorldToolApp& app, WorldStage stage) {
+    for (WorldStage s : kWorldStages) {
+        if (s >= stage && s <= WorldStage::regions) clear_stage(app, s);
     }
+    if (stage <= WorldStage::biome_table) reset_biome_cache(app.biome_cache);
+    if (stage <= WorldStage::resources) reset_resources_stage(app.resources);
     app.upscale_cache_key.reset();
     ++app.settings_generation;
     app.stage_error.reset();

@@ -8,12 +8,12 @@
 
 namespace corvale::viewer {
 
-// Stage indices: 0 plates, 1 land value, 2 elevation, 3 rainfall,
-// 4 hydrology, 5 temperature, 6 regions, 7 biome view, 8 resources.
-// k <= 6 clears k..6, then the biome view and resources; 7 the biome view
-// and resources; 8 resources; larger k no stage. Every call then empties
-// the upscale cache key, bumps settings_generation and clears stage_error.
-void invalidate_from(WorldToolApp& app, std::uint8_t stage);
+// Clears `stage` and every later one: a stage up to regions clears itself
+// and the ones after it up to regions, then the biome view (which shows the
+// biome table) and resources; the biome table the biome view and resources;
+// resources itself. Every call then empties the upscale cache key, bumps
+// settings_generation and clears stage_error.
+void invalidate_from(WorldToolApp& app, WorldStage stage);
 
 void reset_resources_stage(ResourcesRecord& resources);
 void reset_biome_cache(BiomeViewRecord& biome_cache);

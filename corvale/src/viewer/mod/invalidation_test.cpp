@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "corvale/src/viewer/mod/test_app.hpp"
+#include "corvale/src/viewer/testing/test_app.hpp"
 
 namespace corvale::viewer {
 namespace {
@@ -62,7 +62,7 @@ TEST(Invalidation, ClearsFromTheStageOnward) {
         SCOPED_TRACE(k);
         WorldToolApp app = finished_app();
         const auto generation = app.settings_generation;
-        invalidate_from(app, static_cast<std::uint8_t>(k));
+        invalidate_from(app, static_cast<WorldStage>(k));
         expect_slot(app.tectonic_plates.slot, kept.plates);
         expect_slot(app.land_value.slot, kept.land);
         expect_slot(app.elevation.slot, kept.elevation);

@@ -9,21 +9,17 @@
 
 #include <fmt/format.h>
 
-#include "corvale/src/elevation/input.hpp"
+#include "corvale/src/elevation/elevation.hpp"
 #include "corvale/src/land_value/land_value.hpp"
 #include "corvale/src/rainfall/rainfall.hpp"
-#include "corvale/src/resources/resources_stage.hpp"
+#include "corvale/src/resources/resources.hpp"
+#include "corvale/src/world/world_stages.hpp"
 
 namespace corvale::viewer {
 
 namespace {
 
 constexpr const char* kWorkerPanicked = "generation worker panicked";
-
-template <class T>
-platform::Result<T> ok(T value) {
-    return platform::Result<T>(std::move(value));
-}
 
 std::atomic<std::size_t> g_running_workers{0};
 
@@ -127,7 +123,7 @@ void ensure_tectonic_plates(WorldToolApp& app) {
         const GenerationGrid grid = app_generation_grid(app);
         start_worker(rec.slot, [settings = rec.settings, ctx, w = app.world_width, h = app.world_height,
                                 gw = grid.generation_width, gh = grid.generation_height] {
-            return run_stage("tectonic_plates", [&] { return run_tectonic_plates(settings, ctx, w, h, gw, gh); });
+            return run_stage(WorldStage::tectonic_plates, [&] { return run_tectonic_plates(settings, ctx, w, h, gw, gh); });
         });
     });
     if (was_pending) {
@@ -144,7 +140,7 @@ void ensure_land_value(WorldToolApp& app) {
         start_worker(app.land_value.slot,
                      [plates = *app.tectonic_plates.slot.output, settings = app.land_value.settings,
                       ctx = stage_context(stage_world_params(app))]() mutable {
-                         return run_stage("land_value",
+                         return run_stage(WorldStage::land_value,
                                           [&] { return run_land_value(std::move(plates), settings, ctx); });
                      });
     });
@@ -157,7 +153,7 @@ void ensure_elevation(WorldToolApp& app) {
         start_worker(app.elevation.slot,
                      [land = clone_land_value_field(*app.land_value.slot.output), settings = app.elevation.settings,
                       ctx = stage_context(stage_world_params(app))]() mutable {
-                         return run_stage("elevation", [&] { return run_elevation(std::move(land), settings, ctx); });
+                         return run_stage(WorldStage::elevation, [&] { return run_elevation(std::move(land), settings, ctx); });
                      });
     });
 }
@@ -167,76 +163,56 @@ void ensure_rainfall(WorldToolApp& app) {
     if (!app.elevation.slot.output || !app.land_value.slot.output) return;
     advance(app.rainfall.slot, app.stage_error, [&] {
         start_worker(app.rainfall.slot,
-                     [input = RainfallInput{
-                          .settings = app.rainfall.settings,
-                          .elevation = clone_elevation_field(*app.elevation.slot.output),
-                          .cell_values = app.land_value.slot.output->cell_values,
-                          .context = stage_context(stage_world_params(app)),
-                      }]() mutable {
-                         return run_stage("rainfall", [&] { return ok(run_rainfall(std::move(input))); });
+                     [input = rainfall_input(app.rainfall.settings, stage_context(stage_world_params(app)),
+                                             *app.land_value.slot.output, *app.elevation.slot.output)]() mutable {
+                         return run_stage(WorldStage::rainfall, [&] { return platform::ok(run_rainfall(std::move(input))); });
                      });
     });
 }
+
 
 void ensure_hydrology(WorldToolApp& app) {
     ensure_rainfall(app);
     if (!app.rainfall.slot.output || !app.land_value.slot.output || !app.elevation.slot.output) return;
     advance(app.hydrology.slot, app.stage_error, [&] {
-        const ElevationField& elevation = *app.elevation.slot.output;
-        const LandValueField& land = *app.land_value.slot.output;
-        const StageContext ctx = stage_context(stage_world_params(app));
-        start_worker(app.hydrology.slot, [input = HydrologyInput{
-                                              .elevation = elevation.elevation,
-                                              .cell_values = land.cell_values,
-                                              .lake_cells = land.lake_cells,
-                                              .moisture = app.rainfall.slot.output->moisture,
-                                              .seed = ctx.seed,
-                                              .width = elevation.width,
-                                              .height = elevation.height,
-                                              .settings = app.hydrology.settings,
-                                              .world_span = world_span(ctx),
-                                              .water_level_threshold = ctx.water_level_threshold,
-                                          }]() mutable {
-            return run_stage("hydrology", [&] { return ok(run_hydrology(std::move(input))); });
-        });
+        start_worker(app.hydrology.slot,
+                     [input = hydrology_input(app.hydrology.settings, stage_context(stage_world_params(app)),
+                                              *app.land_value.slot.output, *app.elevation.slot.output,
+                                              *app.rainfall.slot.output)]() mutable {
+                         return run_stage(WorldStage::hydrology,
+                                          [&] { return platform::ok(run_hydrology(std::move(input))); });
+                     });
     });
 }
+
 
 void ensure_temperature(WorldToolApp& app) {
     ensure_hydrology(app);
     if (!app.hydrology.slot.output) return;
     advance(app.temperature.slot, app.stage_error, [&] {
-        const HydrologyOutput& h = *app.hydrology.slot.output;
-        // The stage reads only the eroded surface and the grid size.
-        HydrologyOutput surface;
-        surface.elevation = h.elevation;
-        surface.width = h.width;
-        surface.height = h.height;
-        start_worker(app.temperature.slot, [input = TemperatureInput{
-                                                .settings = app.temperature.settings,
-                                                .hydrology = std::move(surface),
-                                                .context = stage_context(stage_world_params(app)),
-                                            }]() mutable {
-            return run_stage("temperature", [&] { return ok(run_temperature(std::move(input))); });
-        });
+        start_worker(app.temperature.slot,
+                     [input = temperature_input(app.temperature.settings, stage_context(stage_world_params(app)),
+                                                *app.hydrology.slot.output)]() mutable {
+                         return run_stage(WorldStage::temperature,
+                                          [&] { return platform::ok(run_temperature(std::move(input))); });
+                     });
     });
 }
+
 
 void ensure_regions(WorldToolApp& app) {
     ensure_temperature(app);
     if (!app.temperature.slot.output || !app.hydrology.slot.output || !app.land_value.slot.output) return;
     advance(app.regions.slot, app.stage_error, [&] {
-        start_worker(app.regions.slot, [input = RegionsInput{
-                                            .settings = app.regions.settings,
-                                            .hydrology = clone_hydrology_output(*app.hydrology.slot.output),
-                                            .temperature = *app.temperature.slot.output,
-                                            .cell_values = app.land_value.slot.output->cell_values,
-                                            .context = stage_context(stage_world_params(app)),
-                                        }]() mutable {
-            return run_stage("regions", [&] { return run_regions(std::move(input)); });
-        });
+        start_worker(app.regions.slot,
+                     [input = regions_input(app.regions.settings, stage_context(stage_world_params(app)),
+                                            *app.land_value.slot.output, *app.hydrology.slot.output,
+                                            *app.temperature.slot.output)]() mutable {
+                         return run_stage(WorldStage::regions, [&] { return run_regions(std::move(input)); });
+                     });
     });
 }
+
 
 void ensure_resources(WorldToolApp& app) {
     ensure_regions(app);
@@ -255,62 +231,73 @@ void ensure_resources(WorldToolApp& app) {
                                           land = clone_land_value_field(*app.land_value.slot.output),
                                           elevation = clone_elevation_field(*app.elevation.slot.output),
                                           table = std::move(table)]() mutable {
-            return run_resources_stage(settings, ctx, land, std::move(elevation), table);
+            return run_resources(settings, ctx, land, std::move(elevation), table);
         });
     });
 }
 
-std::uint8_t tab_stage_index(Tab tab) {
-    switch (tab) {
-        case Tab::Biome: return 5;
-        case Tab::Resources:
-        case Tab::Upscale: return 8;
-        default: return static_cast<std::uint8_t>(tab);
+void ensure_stage(WorldToolApp& app, WorldStage stage) {
+    switch (stage) {
+        case WorldStage::tectonic_plates: ensure_tectonic_plates(app); break;
+        case WorldStage::land_value: ensure_land_value(app); break;
+        case WorldStage::elevation: ensure_elevation(app); break;
+        case WorldStage::rainfall: ensure_rainfall(app); break;
+        case WorldStage::hydrology: ensure_hydrology(app); break;
+        case WorldStage::temperature: ensure_temperature(app); break;
+        case WorldStage::regions: ensure_regions(app); break;
+        case WorldStage::biome_table: break;
+        case WorldStage::resources: ensure_resources(app); break;
     }
 }
 
-void ensure_tab_stage(WorldToolApp& app, Tab tab) {
-    switch (tab_stage_index(tab)) {
-        case 0: ensure_tectonic_plates(app); break;
-        case 1: ensure_land_value(app); break;
-        case 2: ensure_elevation(app); break;
-        case 3: ensure_rainfall(app); break;
-        case 4: ensure_hydrology(app); break;
-        case 5: ensure_temperature(app); break;
-        case 6: ensure_regions(app); break;
-        default: ensure_resources(app); break;
-    }
-}
+void ensure_tab_stage(WorldToolApp& app, Tab tab) { ensure_stage(app, tab_stage(tab)); }
 
 namespace {
 
 template <class F>
-auto with_slot(const WorldToolApp& app, std::uint8_t stage, F&& f) -> decltype(f(app.tectonic_plates.slot)) {
+auto with_slot(const WorldToolApp& app, WorldStage stage, F&& f) -> decltype(f(app.tectonic_plates.slot)) {
     switch (stage) {
-        case 0: return f(app.tectonic_plates.slot);
-        case 1: return f(app.land_value.slot);
-        case 2: return f(app.elevation.slot);
-        case 3: return f(app.rainfall.slot);
-        case 4: return f(app.hydrology.slot);
-        case 5: return f(app.temperature.slot);
-        case 6: return f(app.regions.slot);
-        case 8: return f(app.resources.slot);
-        default: return false;
+        case WorldStage::tectonic_plates: return f(app.tectonic_plates.slot);
+        case WorldStage::land_value: return f(app.land_value.slot);
+        case WorldStage::elevation: return f(app.elevation.slot);
+        case WorldStage::rainfall: return f(app.rainfall.slot);
+        case WorldStage::hydrology: return f(app.hydrology.slot);
+        case WorldStage::temperature: return f(app.temperature.slot);
+        case WorldStage::regions: return f(app.regions.slot);
+        case WorldStage::resources: return f(app.resources.slot);
+        case WorldStage::biome_table: break;
     }
+    return decltype(f(app.tectonic_plates.slot)){};
 }
 
 }  // namespace
 
-bool stage_pending(const WorldToolApp& app, std::uint8_t stage) {
+bool stage_pending(const WorldToolApp& app, WorldStage stage) {
     return with_slot(app, stage, [](const auto& slot) { return slot.pending; });
 }
 
-bool stage_has_worker(const WorldToolApp& app, std::uint8_t stage) {
+bool stage_has_worker(const WorldToolApp& app, WorldStage stage) {
     return with_slot(app, stage, [](const auto& slot) { return slot.worker.has_value(); });
 }
 
+StageDuration total_stage_elapsed(const WorldToolApp& app) {
+    StageDuration total{0};
+    for (WorldStage s : kWorkerStages) {
+        if (const auto elapsed = with_slot(app, s, [](const auto& slot) { return slot.elapsed; })) total += *elapsed;
+    }
+    return total;
+}
+
+bool chain_has_worker(const WorldToolApp& app, WorldStage last) {
+    for (WorldStage s : kWorkerStages) {
+        if (s > last) break;
+        if (stage_has_worker(app, s)) return true;
+    }
+    return false;
+}
+
 bool any_stage_pending(const WorldToolApp& app) {
-    for (std::uint8_t s : {0, 1, 2, 3, 4, 5, 6, 8}) {
+    for (WorldStage s : kWorkerStages) {
         if (stage_pending(app, s)) return true;
     }
     return false;

@@ -4,9 +4,10 @@
 // there, and on later calls collects the finished result without blocking.
 // Called from the state's own thread only; not re-entrant.
 
+#include <array>
 #include <cstdint>
 
-#include "corvale/src/settings/stage.hpp"
+#include "corvale/src/stage/stage.hpp"
 #include "corvale/src/viewer/mod/world_tool_app.hpp"
 
 namespace corvale::viewer {
@@ -25,6 +26,13 @@ StageWorldParams stage_world_params(const WorldToolApp& app);
 // The generator's context for those values.
 StageContext stage_context(const StageWorldParams& params);
 
+// The stages the tool runs in workers, in chain order; each needs the one
+// before it. The biome table has no worker: it is built where it is needed.
+inline constexpr std::array<WorldStage, 8> kWorkerStages{
+    WorldStage::tectonic_plates, WorldStage::land_value, WorldStage::elevation, WorldStage::rainfall,
+    WorldStage::hydrology,       WorldStage::temperature, WorldStage::regions,  WorldStage::resources,
+};
+
 void ensure_tectonic_plates(WorldToolApp& app);
 void ensure_land_value(WorldToolApp& app);
 void ensure_elevation(WorldToolApp& app);
@@ -34,18 +42,21 @@ void ensure_temperature(WorldToolApp& app);
 void ensure_regions(WorldToolApp& app);
 void ensure_resources(WorldToolApp& app);
 
-// The runner a tab needs: its own stage; the biome tab runs temperature,
-// the resources and upscale tabs run resources.
+// The runner of a stage; nothing for the biome table.
+void ensure_stage(WorldToolApp& app, WorldStage stage);
+// The runner of the stage a tab needs (tab_stage).
 void ensure_tab_stage(WorldToolApp& app, Tab tab);
 
-// Index of the stage that shows or exports a tab (0..6, 8).
-std::uint8_t tab_stage_index(Tab tab);
-
-// The pending flag of the slot with that stage index (false for 7 and above 8).
-bool stage_pending(const WorldToolApp& app, std::uint8_t stage);
-// Whether the slot with that stage index has a worker (running or not yet collected).
-bool stage_has_worker(const WorldToolApp& app, std::uint8_t stage);
+// The pending flag of the stage's slot (false for the biome table).
+bool stage_pending(const WorldToolApp& app, WorldStage stage);
+// Whether the stage's slot has a worker (running or not yet collected).
+bool stage_has_worker(const WorldToolApp& app, WorldStage stage);
 bool any_stage_pending(const WorldToolApp& app);
+// The sum of every stage's last completed duration.
+StageDuration total_stage_elapsed(const WorldToolApp& app);
+// Whether a worker of `last` or of a stage before it is still there: while
+// none is, a pending `last` waits for nothing (an earlier stage failed).
+bool chain_has_worker(const WorldToolApp& app, WorldStage last);
 // Stage worker threads still running, abandoned ones included.
 std::size_t running_stage_workers();
 

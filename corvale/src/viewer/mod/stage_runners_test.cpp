@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "corvale/src/viewer/mod/invalidation.hpp"
-#include "corvale/src/viewer/mod/test_app.hpp"
+#include "corvale/src/viewer/testing/test_app.hpp"
 
 namespace corvale::viewer {
 namespace {
@@ -17,11 +17,9 @@ namespace {
 using testing::run_tab_stage;
 using testing::small_app;
 
-constexpr std::uint8_t kStages[] = {0, 1, 2, 3, 4, 5, 6, 8};
-
 int workers(const WorldToolApp& app) {
     int n = 0;
-    for (auto s : kStages) n += stage_has_worker(app, s) ? 1 : 0;
+    for (auto s : kWorkerStages) n += stage_has_worker(app, s) ? 1 : 0;
     return n;
 }
 
@@ -49,27 +47,29 @@ TEST(StageRunners, MeanSideIsTakenIn64Bits) {
 }
 
 TEST(StageRunners, TabToStage) {
-    const std::pair<Tab, int> rows[] = {{Tab::TectonicPlates, 0}, {Tab::LandValue, 1}, {Tab::Elevation, 2},
-                                        {Tab::Rainfall, 3},       {Tab::Hydrology, 4}, {Tab::Temperature, 5},
-                                        {Tab::Regions, 6},        {Tab::Biome, 5},     {Tab::Resources, 8},
-                                        {Tab::Upscale, 8}};
-    for (auto [tab, stage] : rows) EXPECT_EQ(tab_stage_index(tab), stage) << tab_id(tab);
+    using S = WorldStage;
+    const std::pair<Tab, S> rows[] = {
+        {Tab::TectonicPlates, S::tectonic_plates}, {Tab::LandValue, S::land_value}, {Tab::Elevation, S::elevation},
+        {Tab::Rainfall, S::rainfall},             {Tab::Hydrology, S::hydrology},   {Tab::Temperature, S::temperature},
+        {Tab::Regions, S::regions},               {Tab::Biome, S::temperature},     {Tab::Resources, S::resources},
+        {Tab::Upscale, S::resources}};
+    for (auto [tab, stage] : rows) EXPECT_EQ(tab_stage(tab), stage) << tab_id(tab);
 }
 
 TEST(StageRunners, ChainAdvancesOneStageAtATime) {
     WorldToolApp app = small_app();
     ensure_resources(app);
-    EXPECT_TRUE(stage_has_worker(app, 0));
+    EXPECT_TRUE(stage_has_worker(app, WorldStage::tectonic_plates));
     EXPECT_EQ(workers(app), 1);
     EXPECT_FALSE(app.land_value.slot.worker.has_value());
     EXPECT_TRUE(app.land_value.slot.pending);
 
-    std::vector<std::uint8_t> started_order{0};
-    std::uint8_t last = 0;
+    std::vector<WorldStage> started_order{WorldStage::tectonic_plates};
+    WorldStage last = WorldStage::tectonic_plates;
     while (app.resources.slot.pending) {
         ensure_resources(app);
         ASSERT_LE(workers(app), 1);
-        for (auto s : kStages) {
+        for (auto s : kWorkerStages) {
             if (stage_has_worker(app, s) && s != last) {
                 started_order.push_back(s);
                 last = s;
@@ -77,9 +77,11 @@ TEST(StageRunners, ChainAdvancesOneStageAtATime) {
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    EXPECT_EQ(started_order, (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 8}));
+    using S = WorldStage;
+    EXPECT_EQ(started_order, (std::vector<WorldStage>{S::tectonic_plates, S::land_value, S::elevation, S::rainfall,
+                                                      S::hydrology, S::temperature, S::regions, S::resources}));
     EXPECT_FALSE(app.stage_error.has_value()) << *app.stage_error;
-    for (auto s : kStages) EXPECT_FALSE(stage_pending(app, s));
+    for (auto s : kWorkerStages) EXPECT_FALSE(stage_pending(app, s));
     EXPECT_TRUE(app.resources.slot.output.has_value());
     EXPECT_TRUE(app.resources.slot.elapsed.has_value());
     EXPECT_TRUE(app.regions.slot.started.has_value());  // kept after collection
@@ -134,7 +136,7 @@ TEST(StageRunners, FailedStageIsNotRetriedUntilInvalidated) {
     EXPECT_FALSE(app.elevation.slot.worker.has_value());
 
     app.land_value.settings.continental_plate_probability = 0.9;
-    invalidate_from(app, 1);
+    invalidate_from(app, WorldStage::land_value);
     EXPECT_FALSE(app.stage_error.has_value());
     run_tab_stage(app, Tab::Elevation);
     EXPECT_TRUE(app.elevation.slot.output.has_value());
@@ -163,7 +165,7 @@ TEST(StageRunners, AbandonedWorkerNeverReachesTheState) {
     WorldToolApp app = small_app(128, 128, 64, 1);
     ensure_tectonic_plates(app);
     ASSERT_TRUE(app.tectonic_plates.slot.worker.has_value());
-    invalidate_from(app, 0);
+    invalidate_from(app, WorldStage::tectonic_plates);
     EXPECT_FALSE(app.tectonic_plates.slot.worker.has_value());
     app.seed = 2;
     run_tab_stage(app, Tab::TectonicPlates);

@@ -1,6 +1,6 @@
 #pragma once
-// The ten layers of the tool. The number doubles as the stage index of
-// invalidation; the id is the command line's, the stem the exported file's.
+// The ten layers of the tool. The id is the command line's, the stem the
+// exported file's.
 
 #include <array>
 #include <cstdint>
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "corvale/src/stage/stage.hpp"
 
 namespace corvale::viewer {
 
@@ -32,6 +34,14 @@ inline constexpr std::array<Tab, 10> kAllTabs{
 std::string_view tab_id(Tab tab);         // "tectonic-plates"
 std::string_view tab_file_stem(Tab tab);  // "tectonic_plates"
 std::string_view tab_label(Tab tab);      // "Tectonic plates" (pipeline list)
+
+// The stage whose output the tab shows: the biome view shows the biome
+// table's colouring, the upscale view a reconstruction with no stage of its
+// own.
+std::optional<WorldStage> tab_shown_stage(Tab tab);
+// The stage a tab needs run before it can draw: the biome view needs
+// temperature, the resources and upscale views need resources.
+WorldStage tab_stage(Tab tab);
 
 // The ten ids in tab order: the possible values of --tab.
 std::vector<std::string> tab_value_names();

@@ -78,7 +78,7 @@ void apply_world_settings(WorldToolApp& app, WorldSettings settings) {
     if (!table) app.settings_error = fmt::format("Invalid biome settings: {}", table.error().outermost());
 
     app.biome_cache.rule_regions_texture.reset();
-    invalidate_from(app, 0);
+    invalidate_from(app, WorldStage::tectonic_plates);
 }
 
 std::shared_ptr<const BiomeTable> biome_table_or_default(const WorldToolApp& app) {

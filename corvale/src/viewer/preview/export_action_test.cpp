@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "corvale/src/viewer/preview/test_app.hpp"
+#include "corvale/src/viewer/testing/test_app.hpp"
 
 namespace corvale::viewer {
 namespace {
@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(ExportAction, MissingInputShowsItsMessageAndNoPath) {
-    WorldToolApp app = testing::small_app(64);
+    WorldToolApp app = testing::small_app(64, 64, 64, 7);
     app.current_tab = Tab::Elevation;
     app.export_path = "old.png";
     EXPECT_FALSE(export_current_tab(app));
@@ -40,7 +40,7 @@ TEST_F(ExportAction, MissingInputShowsItsMessageAndNoPath) {
 }
 
 TEST_F(ExportAction, WritesTheTabUnderItsFileName) {
-    WorldToolApp app = testing::small_app(64, 42);
+    WorldToolApp app = testing::small_app(64, 64, 64, 42);
     app.current_tab = Tab::Elevation;
     ASSERT_TRUE(testing::drive_until(app, [&] { return app.elevation.slot.output.has_value(); }));
     app.export_error = "old";
@@ -54,7 +54,7 @@ TEST_F(ExportAction, WritesTheTabUnderItsFileName) {
 }
 
 TEST_F(ExportAction, WriteFailureShowsTheErrorAndNoPath) {
-    WorldToolApp app = testing::small_app(64, 42);
+    WorldToolApp app = testing::small_app(64, 64, 64, 42);
     ASSERT_TRUE(testing::drive_until(app, [&] { return app.tectonic_plates.slot.output.has_value(); }));
     fs::create_directory("tectonic_plates_seed_42_world_64x64.png");  // a directory where the file should go
     app.export_path = "old.png";

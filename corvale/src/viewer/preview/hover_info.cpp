@@ -1,14 +1,14 @@
 #include "corvale/src/viewer/preview/hover_info.hpp"
 
-#include "corvale/src/viewer/controls/ui_style.hpp"
 #include "corvale/src/viewer/preview/hover_readout.hpp"
 #include "gui/paint.hpp"
+#include "gui/ui_style.hpp"
 
 namespace corvale::viewer {
 
 namespace {
 
-constexpr float readout_font_size = 11.0f;
+constexpr float kReadoutFontSize = 11.0f;
 
 ImU32 scaled_background(float factor) {
     const ImU32 bg = ImGui::GetColorU32(ImGuiCol_WindowBg);
@@ -23,9 +23,9 @@ ImU32 scaled_background(float factor) {
 void paint_hover_readout(const HoverReadout& readout, const ScreenRect& area, float fill_factor) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->PushClipRect(ImVec2(area.min_x, area.min_y), ImVec2(area.max_x, area.max_y), true);
-    ImFont* font = monospace_font(readout_font_size);
+    ImFont* font = gui::monospace_font(kReadoutFontSize);
     const std::string text = readout.text();
-    const ImVec2 size = gui::text_size(font, readout_font_size, text);
+    const ImVec2 size = gui::text_size(font, kReadoutFontSize, text);
     const ImVec2 box_min(area.min_x + 6.0f, area.max_y - size.y - 14.0f);
     const ImVec2 box_max(box_min.x + size.x + 12.0f, box_min.y + size.y + 8.0f);
     draw->AddRectFilled(box_min, box_max, scaled_background(fill_factor), 3.0f);
@@ -34,8 +34,8 @@ void paint_hover_readout(const HoverReadout& readout, const ScreenRect& area, fl
         draw->AddRectFilled(ImVec2(box_min.x + 6.0f, box_min.y + 4.0f),
                             ImVec2(box_min.x + 9.0f, box_min.y + 4.0f + size.y), IM_COL32(c[0], c[1], c[2], 255));
     }
-    gui::draw_text(draw, font, readout_font_size, ImVec2(box_min.x + 14.0f, box_min.y + 4.0f), gui::left_top,
-                   strong_text_color(), text);
+    gui::draw_text(draw, font, kReadoutFontSize, ImVec2(box_min.x + 14.0f, box_min.y + 4.0f), gui::kLeftTop,
+                   gui::strong_text_color(), text);
     draw->PopClipRect();
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "corvale/src/viewer/preview/test_app.hpp"
+#include "corvale/src/viewer/testing/test_app.hpp"
 
 namespace corvale::viewer {
 namespace {
@@ -16,7 +16,7 @@ ScreenRect image_of(const WorldToolApp& app) {
 }
 
 TEST(HoverReadout, NothingBeforeTheOutputsExist) {
-    WorldToolApp app = testing::small_app(64);
+    WorldToolApp app = testing::small_app(64, 64, 64, 7);
     const ScreenRect image{0, 0, 128, 128};
     EXPECT_FALSE(biome_hover_readout(app, 10, 10, image, 2.0f));
     ASSERT_TRUE(testing::drive_until(app, [&] { return app.temperature.slot.output.has_value(); },
@@ -26,7 +26,7 @@ TEST(HoverReadout, NothingBeforeTheOutputsExist) {
 }
 
 TEST(HoverReadout, BiomeAndResourceLinesForRealCells) {
-    WorldToolApp app = testing::small_app(64);
+    WorldToolApp app = testing::small_app(64, 64, 64, 7);
     app.chunk_size = 16;
     ASSERT_TRUE(testing::generate_everything(app));
     const ScreenRect image = image_of(app);

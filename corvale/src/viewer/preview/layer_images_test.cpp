@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "corvale/src/viewer/preview/test_app.hpp"
 #include "corvale/src/viewer/step/texture_upload.hpp"
+#include "corvale/src/viewer/testing/test_app.hpp"
 #include "gui/texture.hpp"
 
 namespace corvale::viewer {
@@ -24,7 +24,7 @@ protected:
     gui::Texture shown(Tab tab) { return texture_of(*layer_texture_slot(app_, tab)); }
 
     gui::TextureManager textures_{gui::headless_texture_backend()};
-    WorldToolApp app_ = small_app(96);
+    WorldToolApp app_ = small_app(96, 96, 96, 7);
     int uploads_ = 0;
 };
 

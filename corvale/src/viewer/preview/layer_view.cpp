@@ -6,8 +6,6 @@
 #include <imgui.h>
 
 #include "corvale/src/viewer/controls/setting_rows.hpp"
-#include "corvale/src/viewer/controls/ui_style.hpp"
-#include "corvale/src/viewer/controls/widget_probe.hpp"
 #include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/preview/hover_info.hpp"
 #include "corvale/src/viewer/preview/layer_images.hpp"
@@ -17,12 +15,14 @@
 #include "corvale/src/viewer/preview/view_transform.hpp"
 #include "corvale/src/viewer/step/texture_upload.hpp"
 #include "gui/paint.hpp"
+#include "gui/ui_style.hpp"
+#include "gui/widget_probe.hpp"
 
 namespace corvale::viewer {
 
 namespace {
 
-constexpr const char* nothing_yet = "Nothing generated yet.";
+constexpr const char* kNothingYet = "Nothing generated yet.";
 
 // The inputs of a tab's 3D view.
 bool mesh_inputs_present(const WorldToolApp& app, Tab tab) {
@@ -53,7 +53,7 @@ void flat_image_view(WorldToolApp& app, ImVec2 entry_size, const gui::Texture& t
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const ImVec2 size(std::max(std::min(avail.x, entry_size.x), 1.0f), std::max(avail.y, 1.0f));
     ImGui::InvisibleButton("##layer_area", size);
-    probe_last_widget("layer_area");
+    gui::probe_last_widget("layer_area");
     const bool hovered = ImGui::IsItemHovered();
     const bool active = ImGui::IsItemActive();
     const ImVec2 amin = ImGui::GetItemRectMin();
@@ -72,7 +72,7 @@ void flat_image_view(WorldToolApp& app, ImVec2 entry_size, const gui::Texture& t
     const Point2 tex_size{static_cast<float>(texture.width()), static_cast<float>(texture.height())};
     const float base = fit_scale({size.x, size.y}, tex_size);
     if (hovered) {
-        const float factor = scroll_zoom_factor(io.MouseWheel * scroll_points_per_line, 1.0f);
+        const float factor = scroll_zoom_factor(io.MouseWheel * kScrollPointsPerLine, 1.0f);
         const PanZoom next = zoom_about_pointer(PanZoom{app.view_pan, app.view_zoom}, factor,
                                                 {io.MousePos.x, io.MousePos.y}, centre, tex_size, base);
         app.view_pan = next.pan;
@@ -91,8 +91,8 @@ void flat_image_view(WorldToolApp& app, ImVec2 entry_size, const gui::Texture& t
     if (app.current_tab == Tab::Resources) resource_hover_info(app, pointer, image, area, scale);
 
     if (app.view_zoom != 1.0f || app.view_pan[0] != 0.0f || app.view_pan[1] != 0.0f) {
-        gui::draw_text(draw, monospace_font(11.0f), 11.0f, ImVec2(amin.x + 6.0f, amin.y + 4.0f), gui::left_top,
-                       weak_text_color(), zoom_hint_text(app.view_zoom));
+        gui::draw_text(draw, gui::monospace_font(11.0f), 11.0f, ImVec2(amin.x + 6.0f, amin.y + 4.0f), gui::kLeftTop,
+                       gui::weak_text_color(), zoom_hint_text(app.view_zoom));
     }
 }
 
@@ -121,12 +121,12 @@ void layer_view(WorldToolApp& app, gui::Frame& frame, bool show_tab_strip) {
     if (tab == Tab::Biome && (app.biome_cache.show_classification_plot || app.biome_cache.show_elevation_profile))
         return;  // the biome plots draw here
     if (layer_mesh_shown(app, tab)) {
-        if (!mesh_inputs_present(app, tab)) ImGui::TextUnformatted(nothing_yet);
+        if (!mesh_inputs_present(app, tab)) ImGui::TextUnformatted(kNothingYet);
         return;  // the 3D terrain view draws here
     }
     const TextureHandle* slot = layer_texture_slot(app, tab);
     if (slot == nullptr || !*slot) {
-        ImGui::TextUnformatted(nothing_yet);
+        ImGui::TextUnformatted(kNothingYet);
         return;
     }
     const gui::Texture texture = texture_of(*slot);

@@ -7,8 +7,7 @@
 #include <imgui_internal.h>
 
 #include "corvale/src/viewer/controls/setting_rows.hpp"
-#include "corvale/src/viewer/controls/ui_style.hpp"
-#include "corvale/src/viewer/controls/widget_probe.hpp"
+#include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/preview/export_action.hpp"
 #include "corvale/src/viewer/preview/layer_options_logic.hpp"
 #include "corvale/src/viewer/preview/pipeline_text.hpp"
@@ -16,16 +15,18 @@
 #include "corvale/src/viewer/preview/stage_times.hpp"
 #include "corvale/src/viewer/preview/view_state.hpp"
 #include "gui/fonts.hpp"
+#include "gui/ui_style.hpp"
+#include "gui/widget_probe.hpp"
 
 namespace corvale::viewer {
 
 namespace {
 
-constexpr const char* classification_plot_help =
+constexpr const char* kClassificationPlotHelp =
     "Scatter plot of sampled cells by temperature and humidity, coloured by biome — each biome as its own "
     "cluster, so a rule's shape (and where it overlaps or gaps against its neighbours) is visible rather than "
     "just its numeric bounds. Scroll to zoom, drag to pan, like the map.";
-constexpr const char* elevation_profile_help =
+constexpr const char* kElevationProfileHelp =
     "Histogram of the world's elevation, with a vertical line at every elevation bound a biome's rule sets — "
     "where the relief thresholds actually fall against how much of the world is on each side of them.";
 
@@ -38,7 +39,7 @@ float checkbox_width(const char* caption) {
 bool option_checkbox(const char* caption, bool& value, bool wrap) {
     if (wrap) same_line_wrapping(checkbox_width(caption));
     const bool changed = ImGui::Checkbox(caption, &value);
-    probe_last_widget(std::string("option:") + caption);
+    gui::probe_last_widget(std::string("option:") + caption);
     return changed;
 }
 
@@ -133,12 +134,12 @@ void wide_layer_options(WorldToolApp& app, gui::Frame& frame) {
                 classification_plot_committed(app);
                 frame.request_repaint();
             }
-            hover_text(classification_plot_help);
+            hover_text(kClassificationPlotHelp);
             if (option_checkbox("Elevation profile", biome.show_elevation_profile, false)) {
                 elevation_profile_committed(app);
                 frame.request_repaint();
             }
-            hover_text(elevation_profile_help);
+            hover_text(kElevationProfileHelp);
             mesh_toggle_row(app, biome.show_mesh, biome.mesh_height, frame);
             enforce_biome_mesh_exclusive(app);
             break;
@@ -153,7 +154,7 @@ void wide_layer_options(WorldToolApp& app, gui::Frame& frame) {
 
 StageDurations stage_durations(const WorldToolApp& app) {
     StageDurations d{};
-    for (std::uint8_t stage : stage_chain) d[stage] = stage_summary(app, stage).elapsed;
+    for (WorldStage stage : kWorkerStages) d[stage_index(stage)] = stage_summary(app, stage).elapsed;
     return d;
 }
 
@@ -168,7 +169,7 @@ void pipeline_panel(WorldToolApp& app, gui::Frame& frame) {
         ImGui::PushID(static_cast<int>(i));
         const std::string label(pipeline_list_label(tab));
         const bool clicked = selectable_button(label.c_str(), app.current_tab == tab);
-        probe_last_widget("pipeline:" + label);
+        gui::probe_last_widget("pipeline:" + label);
         if (clicked) {
             app.current_tab = tab;
             frame.request_repaint();
@@ -195,7 +196,7 @@ bool narrow_tab_strip(Tab& current, const StageDurations& durations, gui::Frame&
         ImGui::PushID(static_cast<int>(i));
         const std::string label(tab_strip_label(tab));
         const bool clicked = selectable_button(label.c_str(), current == tab);
-        probe_last_widget("strip:" + label);
+        gui::probe_last_widget("strip:" + label);
         if (clicked) {
             if (current != tab) changed = true;
             current = tab;
@@ -204,13 +205,13 @@ bool narrow_tab_strip(Tab& current, const StageDurations& durations, gui::Frame&
         if (ImGui::IsItemHovered()) {
             std::string hover;
             if (tab == Tab::Biome) {
-                hover = std::string(biome_tab_hover_text);
+                hover = std::string(kBiomeTabHoverText);
             } else if (tab == Tab::Upscale) {
-                hover = std::string(upscale_tab_hover_text);
+                hover = std::string(kUpscaleTabHoverText);
             } else {
-                const auto stage = static_cast<std::size_t>(tab == Tab::Resources ? 8 : static_cast<int>(tab));
                 std::optional<double> seconds;
-                if (durations[stage]) seconds = duration_seconds(*durations[stage]);
+                if (const auto stage = tab_time_stage(tab); stage && durations[stage_index(*stage)])
+                    seconds = duration_seconds(*durations[stage_index(*stage)]);
                 hover = stage_caption_text(label, seconds);
             }
             ImGui::SetTooltip("%s", hover.c_str());
@@ -351,12 +352,12 @@ void export_section(WorldToolApp& app, gui::Frame& frame) {
     vertical_separator();
     weak_label("Pipeline:");
     ImGui::SameLine();
-    ImGui::PushFont(monospace_font(gui::body_font_size));
+    ImGui::PushFont(gui::monospace_font(gui::kBodyFontSize));
     ImGui::TextUnformatted(total_generation_time_text(app).c_str());
     ImGui::PopFont();
     ImGui::SameLine();
     const bool export_clicked = ImGui::Button("Export PNG");
-    probe_last_widget("Export PNG");
+    gui::probe_last_widget("Export PNG");
     if (export_clicked && export_current_tab(app)) frame.request_repaint();
     if (app.export_path) {
         ImGui::SameLine();

@@ -17,7 +17,7 @@ namespace corvale::viewer {
 void pipeline_panel(WorldToolApp& app, gui::Frame& frame);
 
 // Completed durations of the eight stages, by stage index (7 unused).
-using StageDurations = std::array<std::optional<StageDuration>, 9>;
+using StageDurations = std::array<std::optional<StageDuration>, kWorldStages.size()>;  // by stage_index
 StageDurations stage_durations(const WorldToolApp& app);
 
 // The ten tab buttons in one row. True when a click changed `current`.

@@ -24,9 +24,9 @@ std::string format_stage_time(double seconds);
 std::string stage_caption_text(std::string_view label, std::optional<double> elapsed_seconds);
 
 // Hover texts of the two tabs without a stage of their own.
-inline constexpr std::string_view biome_tab_hover_text =
+inline constexpr std::string_view kBiomeTabHoverText =
     "Derived per cell from elevation, temperature, rainfall, water and coast distance.";
-inline constexpr std::string_view upscale_tab_hover_text =
+inline constexpr std::string_view kUpscaleTabHoverText =
     "Upscale\nRendered live from the camera below; nothing to build ahead of time.";
 
 // "{stem}_seed_{seed}_world_{width}x{height}.png".

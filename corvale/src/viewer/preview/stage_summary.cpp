@@ -13,18 +13,19 @@ StageSummary summarize(const StageSlot<Output>& slot) {
 
 }  // namespace
 
-StageSummary stage_summary(const WorldToolApp& app, std::uint8_t stage) {
+StageSummary stage_summary(const WorldToolApp& app, WorldStage stage) {
     switch (stage) {
-        case 0: return summarize(app.tectonic_plates.slot);
-        case 1: return summarize(app.land_value.slot);
-        case 2: return summarize(app.elevation.slot);
-        case 3: return summarize(app.rainfall.slot);
-        case 4: return summarize(app.hydrology.slot);
-        case 5: return summarize(app.temperature.slot);
-        case 6: return summarize(app.regions.slot);
-        case 8: return summarize(app.resources.slot);
-        default: return {};
+        case WorldStage::tectonic_plates: return summarize(app.tectonic_plates.slot);
+        case WorldStage::land_value: return summarize(app.land_value.slot);
+        case WorldStage::elevation: return summarize(app.elevation.slot);
+        case WorldStage::rainfall: return summarize(app.rainfall.slot);
+        case WorldStage::hydrology: return summarize(app.hydrology.slot);
+        case WorldStage::temperature: return summarize(app.temperature.slot);
+        case WorldStage::regions: return summarize(app.regions.slot);
+        case WorldStage::resources: return summarize(app.resources.slot);
+        case WorldStage::biome_table: break;
     }
+    return {};
 }
 
 double duration_seconds(StageDuration d) {

@@ -2,15 +2,16 @@
 
 #include <chrono>
 
+#include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/preview/pipeline_text.hpp"
 #include "corvale/src/viewer/preview/stage_summary.hpp"
 
 namespace corvale::viewer {
 
-std::optional<std::uint8_t> tab_time_stage(Tab tab) {
-    const auto n = static_cast<std::uint8_t>(tab);
-    if (n <= 6 || n == 8) return n;
-    return std::nullopt;
+std::optional<WorldStage> tab_time_stage(Tab tab) {
+    const std::optional<WorldStage> shown = tab_shown_stage(tab);
+    if (shown == WorldStage::biome_table) return std::nullopt;
+    return shown;
 }
 
 TabTime pipeline_tab_time(const WorldToolApp& app, Tab tab, StageClock::time_point now) {
@@ -35,12 +36,7 @@ std::optional<double> tab_elapsed_seconds(const WorldToolApp& app, Tab tab) {
 
 std::string total_generation_time_text(const WorldToolApp& app) {
     if (!app.tectonic_plates.slot.elapsed) return "-";
-    StageDuration total{0};
-    for (std::uint8_t stage : stage_chain) {
-        const StageSummary s = stage_summary(app, stage);
-        if (s.elapsed) total += *s.elapsed;
-    }
-    return format_stage_time(duration_seconds(total));
+    return format_stage_time(duration_seconds(total_stage_elapsed(app)));
 }
 
 }  // namespace corvale::viewer

@@ -9,9 +9,9 @@
 
 namespace corvale::viewer {
 
-// The stage a tab's time refers to: tabs 0..6 their own, resources the
-// resources stage; biome and upscale none.
-std::optional<std::uint8_t> tab_time_stage(Tab tab);
+// The stage a tab's time refers to: the one it shows when that stage has a
+// worker; none for the biome and upscale views.
+std::optional<WorldStage> tab_time_stage(Tab tab);
 
 struct TabTime {
     std::string text;      // empty when there is nothing to show

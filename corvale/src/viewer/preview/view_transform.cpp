@@ -25,7 +25,7 @@ float scroll_zoom_factor(float scroll_points, float zoom_delta) {
 PanZoom zoom_about_pointer(PanZoom view, float factor, Point2 pointer, Point2 area_center, Point2 texture_size,
                            float base) {
     if (!(std::fabs(factor - 1.0f) > std::numeric_limits<float>::epsilon())) return view;
-    const float new_zoom = std::clamp(view.zoom * factor, min_view_zoom, max_view_zoom);
+    const float new_zoom = std::clamp(view.zoom * factor, kMinViewZoom, kMaxViewZoom);
     const float s0 = base * view.zoom;
     const float s1 = base * new_zoom;
     PanZoom out;

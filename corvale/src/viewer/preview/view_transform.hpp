@@ -10,11 +10,11 @@ namespace corvale::viewer {
 
 using Point2 = std::array<float, 2>;
 
-inline constexpr float min_view_zoom = 0.2f;
-inline constexpr float max_view_zoom = 40.0f;
+inline constexpr float kMinViewZoom = 0.2f;
+inline constexpr float kMaxViewZoom = 40.0f;
 
 // Points per scroll line: the wheel reports lines, the zoom rule is in points.
-inline constexpr float scroll_points_per_line = 50.0f;
+inline constexpr float kScrollPointsPerLine = 50.0f;
 
 // Screen points per texture pixel at zoom 1: the image fits the area and
 // keeps its aspect ratio.

@@ -5,9 +5,9 @@
 
 #include <utility>
 
-#include "corvale/src/world/resource_query.hpp"
 #include "corvale/src/viewer/render/layer_renderers.hpp"
 #include "corvale/src/viewer/render/render_support.hpp"
+#include "corvale/src/world/resource_query.hpp"
 #include "platform/numeric.hpp"
 
 namespace corvale::viewer {
@@ -114,7 +114,7 @@ ImageResult render_resources(const CellLayers& layers, const ResourcesOutput& re
             if (!has_core_lists(layers, i)) continue;
             const CellSample s = sample_cell(layers, *table, i, x, y);
             const bool inside = x < resources.target_width && y < resources.target_height;
-            const std::uint8_t geology = inside ? geology_class_at(resources, x, y) : NO_GEOLOGY_CLASS;
+            const std::uint8_t geology = inside ? geology_class_at(resources, x, y) : kNoGeologyClass;
             bool found = false;
             float best = 0.0f;
             std::uint16_t best_index = 0;

@@ -9,9 +9,9 @@
 
 #include "corvale/src/biome/biome_table.hpp"
 #include "corvale/src/elevation/elevation_field.hpp"
-#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
 #include "corvale/src/rainfall/moisture_field.hpp"
-#include "corvale/src/regions/input.hpp"
+#include "corvale/src/regions/regions.hpp"
 #include "corvale/src/temperature/temperature.hpp"
 #include "corvale/src/world/cell_sample.hpp"
 
@@ -30,7 +30,7 @@ struct CellLayers {
     std::span<const float> coast_distance;
     std::span<const float> lake_depth;
     std::span<const std::uint8_t> river_mask;
-    std::span<const std::uint16_t> region_ids;  // NO_REGION (65535) reads as -1
+    std::span<const std::uint16_t> region_ids;  // kNoRegion (65535) reads as -1
 };
 
 // The lists as the biome and resource layers take them: the hydrology grid

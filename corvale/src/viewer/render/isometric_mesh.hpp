@@ -7,7 +7,7 @@
 #include <span>
 
 #include "corvale/src/elevation/elevation_field.hpp"
-#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
 #include "corvale/src/viewer/render/layer_colors.hpp"
 #include "corvale/src/viewer/render/rgba_image.hpp"
 #include "platform/error.hpp"

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "corvale/src/resources/resources.hpp"
 #include "corvale/src/settings/biome_defaults.hpp"
+#include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/viewer/render/land_base.hpp"
 #include "corvale/src/viewer/render/layer_colors.hpp"
 #include "corvale/src/viewer/render/test_stages.hpp"
@@ -356,7 +358,7 @@ ResourcesOutput twin_resources(const render_testing::StageOutputs& s) {
     b.name = "B";
     b.color = {10, 20, 30};
     settings.resources = {a, b};
-    auto out = run_resources_stage(settings, s.context, s.land, clone_elevation_field(s.elevation), s.biome_table);
+    auto out = run_resources(settings, s.context, s.land, clone_elevation_field(s.elevation), s.biome_table);
     EXPECT_TRUE(out.has_value()) << out.error().full();
     return out ? std::move(*out) : ResourcesOutput{};
 }

@@ -12,7 +12,7 @@
 #include "corvale/src/elevation/elevation_field.hpp"
 #include "corvale/src/noise/boundary_warp.hpp"
 #include "corvale/src/tectonic_plates/delaunay.hpp"
-#include "corvale/src/tectonic_plates/tectonic_plates_input.hpp"
+#include "corvale/src/tectonic_plates/tectonic_plates.hpp"
 #include "corvale/src/viewer/render/rgba_image.hpp"
 
 namespace corvale::viewer {

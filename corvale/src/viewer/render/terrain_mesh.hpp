@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "corvale/src/elevation/elevation_field.hpp"
-#include "corvale/src/hydrology/input.hpp"
+#include "corvale/src/hydrology/hydrology.hpp"
 #include "corvale/src/viewer/render/rgba_image.hpp"
 #include "platform/error.hpp"
 #include "platform/huge_alloc.hpp"

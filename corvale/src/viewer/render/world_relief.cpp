@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "corvale/src/raster/materialize.hpp"
-#include "corvale/src/raster/materialize_lattice.hpp"
 #include "corvale/src/reconstruction/upscale.hpp"
 #include "corvale/src/viewer/render/land_base.hpp"
 #include "corvale/src/viewer/render/render_support.hpp"
 #include "corvale/src/viewer/render/total_order_select.hpp"
 #include "corvale/src/viewer/tectonic_plates/plate_view_warp.hpp"
+#include "corvale/src/world/materialize.hpp"
+#include "corvale/src/world/materialize_lattice.hpp"
 
 namespace corvale::viewer {
 

@@ -7,6 +7,7 @@
 #include "corvale/src/raster/quantize.hpp"
 #include "corvale/src/reconstruction/upscale.hpp"
 #include "corvale/src/viewer/render/test_stages.hpp"
+#include "corvale/src/viewer/testing/relief_source.hpp"
 #include "corvale/src/world/generate_world.hpp"
 #include "platform/numeric.hpp"
 #include "platform/pool.hpp"
@@ -65,16 +66,7 @@ WorldRasters rebuild_cell_by_cell(const render_testing::StageOutputs& s) {
 }
 
 WorldReliefSource source_of(const render_testing::StageOutputs& s, std::span<const float> elevation) {
-    return WorldReliefSource{
-        .land_values = s.land.cell_values,
-        .elevation = elevation,
-        .lake_depth = s.hydrology.lake_depth,
-        .generation_width = s.grid.generation_width,
-        .generation_height = s.grid.generation_height,
-        .world_width = s.settings.world_width,
-        .world_height = s.settings.world_height,
-        .params = s.reconstruction(),
-    };
+    return testing::relief_source(s, elevation);
 }
 
 TEST(WorldRelief, FixtureExercisesDetailAndLakes) {

@@ -4,41 +4,16 @@
 
 #include <imgui.h>
 
-#include "corvale/src/viewer/controls/widget_probe.hpp"
 #include "corvale/src/viewer/preview/layer_view.hpp"
 #include "corvale/src/viewer/preview/pipeline_panel.hpp"
 #include "corvale/src/viewer/preview/view_state.hpp"
 #include "corvale/src/viewer/window/tab_stepping.hpp"
+#include "gui/splitter.hpp"
+#include "gui/widget_probe.hpp"
 
 namespace corvale::viewer {
 
 namespace {
-
-enum class SplitAxis { Horizontal, Vertical };
-
-// A 12-point strip that senses drags, with a 2-point line along its middle.
-// Returns the pointer's movement along the drag axis while it is dragged.
-std::optional<float> splitter(const char* id, ImVec2 size, SplitAxis axis) {
-    ImGui::InvisibleButton(id, ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
-    probe_last_widget(id);
-    const bool active = ImGui::IsItemActive();
-    if (active || ImGui::IsItemHovered())
-        ImGui::SetMouseCursor(axis == SplitAxis::Horizontal ? ImGuiMouseCursor_ResizeNS : ImGuiMouseCursor_ResizeEW);
-    const ImVec2 a = ImGui::GetItemRectMin();
-    const ImVec2 b = ImGui::GetItemRectMax();
-    const ImU32 color = ImGui::GetColorU32(ImGuiCol_Separator);
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    if (axis == SplitAxis::Horizontal) {
-        const float y = (a.y + b.y) / 2.0f;
-        draw->AddLine(ImVec2(a.x, y), ImVec2(b.x, y), color, 2.0f);
-    } else {
-        const float x = (a.x + b.x) / 2.0f;
-        draw->AddLine(ImVec2(x, a.y), ImVec2(x, b.y), color, 2.0f);
-    }
-    if (!active) return std::nullopt;
-    const ImVec2 d = ImGui::GetIO().MouseDelta;
-    return axis == SplitAxis::Horizontal ? d.y : d.x;
-}
 
 void step_tab_by_keys(WorldToolApp& app, gui::Frame& frame) {
     const ImGuiIO& io = ImGui::GetIO();
@@ -55,7 +30,7 @@ void step_tab_by_keys(WorldToolApp& app, gui::Frame& frame) {
     }
 }
 
-constexpr ImGuiWindowFlags layer_flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+constexpr ImGuiWindowFlags kLayerFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
 
 }  // namespace
 
@@ -66,13 +41,13 @@ SidePanelEvents narrow_layout(float width, float height, WorldToolApp& app, gui:
     ImGui::BeginChild("settings", ImVec2(width, entry), false, ImGuiWindowFlags_HorizontalScrollbar);
     events = settings_side_panel(app, frame);
     ImGui::EndChild();
-    if (const auto dy = splitter("##settings_splitter", ImVec2(width, splitter_thickness), SplitAxis::Horizontal)) {
+    if (const auto dy = gui::splitter("##settings_splitter", ImVec2(width, kSplitterThickness), gui::SplitAxis::Horizontal)) {
         entry = drag_panel_size(entry, *dy, settings_height);
         frame.request_repaint();
     }
     (void)height;
     const float rest = std::max(ImGui::GetContentRegionAvail().y, 1.0f);
-    ImGui::BeginChild("layer", ImVec2(width, rest), false, layer_flags);
+    ImGui::BeginChild("layer", ImVec2(width, rest), false, kLayerFlags);
     layer_view(app, frame, true);
     ImGui::EndChild();
     return events;
@@ -87,7 +62,7 @@ SidePanelEvents wide_layout(WorldToolApp& app, float height, gui::Frame& frame, 
     events = settings_side_panel(app, frame);
     ImGui::EndChild();
     ImGui::SameLine();
-    if (const auto dx = splitter("##settings_splitter", ImVec2(splitter_thickness, h), SplitAxis::Vertical)) {
+    if (const auto dx = gui::splitter("##settings_splitter", ImVec2(kSplitterThickness, h), gui::SplitAxis::Vertical)) {
         app.panel_widths[0] = drag_panel_size(app.panel_widths[0], *dx, settings_width);
         frame.request_repaint();
     }
@@ -96,11 +71,11 @@ SidePanelEvents wide_layout(WorldToolApp& app, float height, gui::Frame& frame, 
     // from the layer column too, so the pipeline column ends at the edge.
     const float remaining = ImGui::GetContentRegionAvail().x - 2.0f * spacing;
     const float layer_width = std::max(layer_column_width(remaining, app.panel_widths[2]), 1.0f);
-    ImGui::BeginChild("layer", ImVec2(layer_width, h), false, layer_flags);
+    ImGui::BeginChild("layer", ImVec2(layer_width, h), false, kLayerFlags);
     layer_view(app, frame, false);
     ImGui::EndChild();
     ImGui::SameLine();
-    if (const auto dx = splitter("##pipeline_splitter", ImVec2(splitter_thickness, h), SplitAxis::Vertical)) {
+    if (const auto dx = gui::splitter("##pipeline_splitter", ImVec2(kSplitterThickness, h), gui::SplitAxis::Vertical)) {
         app.panel_widths[2] = drag_panel_size(app.panel_widths[2], -*dx, pipeline_width);
         frame.request_repaint();
     }
@@ -117,10 +92,10 @@ SidePanelEvents app_ui(WorldToolApp& app, gui::Frame& frame) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->WorkPos);
     ImGui::SetNextWindowSize(viewport->WorkSize);
-    constexpr ImGuiWindowFlags root_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+    constexpr ImGuiWindowFlags kRootFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                             ImGuiWindowFlags_NoScrollWithMouse;
-    ImGui::Begin("##vennick_root", nullptr, root_flags);
+    ImGui::Begin("##vennick_root", nullptr, kRootFlags);
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const LayoutKind kind = choose_layout(avail.x);
     clamp_panel_widths(app.panel_widths, kind, avail.x, avail.y);

@@ -5,8 +5,8 @@
 
 namespace corvale::viewer {
 
-bool stage_chain_active(const WorldToolApp& app, std::uint8_t stage) {
-    for (std::uint8_t s : stage_chain) {
+bool stage_chain_active(const WorldToolApp& app, WorldStage stage) {
+    for (WorldStage s : kWorkerStages) {
         const StageSummary summary = stage_summary(app, s);
         if (summary.pending) return true;
         if (!summary.has_output) return false;  // failed: nothing after it starts
@@ -15,15 +15,7 @@ bool stage_chain_active(const WorldToolApp& app, std::uint8_t stage) {
     return false;
 }
 
-std::uint8_t shown_tab_stage(const WorldToolApp& app) { return tab_stage_index(app.current_tab); }
-
-void ensure_stage(WorldToolApp& app, std::uint8_t stage) {
-    if (stage <= 6) {
-        ensure_tab_stage(app, static_cast<Tab>(stage));
-    } else if (stage == 8) {
-        ensure_resources(app);
-    }
-}
+WorldStage shown_tab_stage(const WorldToolApp& app) { return tab_stage(app.current_tab); }
 
 bool live_update_needs_frame(const WorldToolApp& app) {
     return app.live_update && stage_chain_active(app, shown_tab_stage(app));

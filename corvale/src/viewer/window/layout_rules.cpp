@@ -37,7 +37,7 @@ void clamp_panel_widths(std::array<float, 3>& panel_widths, LayoutKind kind, flo
 }
 
 float layer_column_width(float remaining_row_width, float pipeline_width) {
-    const float c = remaining_row_width - pipeline_width - splitter_thickness;
+    const float c = remaining_row_width - pipeline_width - kSplitterThickness;
     return c > 0.0f ? c : 0.0f;  // also 0 for NaN
 }
 

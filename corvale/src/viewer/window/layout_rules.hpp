@@ -36,7 +36,7 @@ void clamp_panel_widths(std::array<float, 3>& panel_widths, LayoutKind kind, flo
                         float available_height);
 
 // Thickness of the splitters between the parts.
-inline constexpr float splitter_thickness = 12.0f;
+inline constexpr float kSplitterThickness = 12.0f;
 
 // Width left for the layer column of the wide layout: what remains of the
 // row after the pipeline column and the second splitter, never negative.

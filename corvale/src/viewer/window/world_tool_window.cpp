@@ -2,18 +2,18 @@
 
 #include <imgui.h>
 
-#include "corvale/src/viewer/controls/ui_style.hpp"
 #include "corvale/src/viewer/mod/invalidation.hpp"
 #include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/window/app_ui.hpp"
 #include "corvale/src/viewer/window/frame_requests.hpp"
+#include "gui/ui_style.hpp"
 
 namespace corvale::viewer {
 
 WorldToolWindow::WorldToolWindow(WorldToolApp app) : app_(std::move(app)) {}
 
 void WorldToolWindow::update(gui::Frame& frame) {
-    set_ui_fonts(&frame.fonts());
+    gui::set_ui_fonts(&frame.fonts());
     // Its own answer asks for frames while any stage is pending, also those
     // after the shown tab's that nothing will start: the window decides
     // below instead.
@@ -46,7 +46,7 @@ gui::WindowOptions world_tool_window_options() {
 }
 
 platform::Status run_world_tool_window(std::optional<std::uint64_t> seed) {
-    return gui::run_native(world_tool_app_name, world_tool_window_options(),
+    return gui::run_native(kWorldToolAppName, world_tool_window_options(),
                            [seed](gui::CreationContext& context) { return create_world_tool_app(context, seed); });
 }
 

@@ -13,7 +13,7 @@
 
 namespace corvale::viewer {
 
-inline constexpr const char* world_tool_app_name = "Tarnhollow Vennick Viewer Tool";
+inline constexpr const char* kWorldToolAppName = "Tarnhollow Vennick Viewer Tool";
 
 class WorldToolWindow : public gui::App {
 public:
@@ -27,7 +27,7 @@ public:
 
 private:
     struct ChainRun {
-        std::uint8_t stage = 0;
+        WorldStage stage = WorldStage::tectonic_plates;
         // settings_generation right after the click; any later invalidation
         // ends the run.
         std::uint64_t generation = 0;

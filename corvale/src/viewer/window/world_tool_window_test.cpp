@@ -11,28 +11,28 @@
 
 #include <imgui.h>
 
-#include "corvale/src/viewer/controls/widget_probe.hpp"
 #include "corvale/src/viewer/preview/layer_images.hpp"
 #include "corvale/src/viewer/preview/stage_summary.hpp"
-#include "corvale/src/viewer/preview/test_app.hpp"
+#include "corvale/src/viewer/testing/test_app.hpp"
 #include "gui/headless.hpp"
+#include "gui/widget_probe.hpp"
 
 namespace corvale::viewer {
 namespace {
 
-constexpr int key_left = 263;
-constexpr int key_right = 262;
+constexpr int kKeyLeft = 263;
+constexpr int kKeyRight = 262;
 
 class WindowFrames : public ::testing::Test {
 protected:
     explicit WindowFrames(ImVec2 size = ImVec2(1280, 800)) : gui_(size) {
-        set_widget_probe(&probe_);
+        gui::set_widget_probe(&probe_);
         ImGuiIO& io = gui_.io();
-        io.KeyMap[ImGuiKey_LeftArrow] = key_left;
-        io.KeyMap[ImGuiKey_RightArrow] = key_right;
+        io.KeyMap[ImGuiKey_LeftArrow] = kKeyLeft;
+        io.KeyMap[ImGuiKey_RightArrow] = kKeyRight;
         io.MousePos = ImVec2(-1, -1);
     }
-    ~WindowFrames() override { set_widget_probe(nullptr); }
+    ~WindowFrames() override { gui::set_widget_probe(nullptr); }
 
     WorldToolApp& app() { return window_.state(); }
 
@@ -86,8 +86,8 @@ protected:
     }
 
     gui::HeadlessGui gui_;
-    WidgetProbe probe_;
-    WorldToolWindow window_{testing::small_app(64)};
+    gui::WidgetProbe probe_;
+    WorldToolWindow window_{testing::small_app(64, 64, 64, 7)};
 };
 
 TEST_F(WindowFrames, AsksForFramesOnlyWhileTheShownLayerWaits) {
@@ -116,7 +116,7 @@ TEST_F(WindowFrames, AsksForFramesOnlyWhileTheShownLayerWaits) {
     io.MousePos = ImVec2(-1, -1);
     EXPECT_FALSE(frame()) << "land value is pending again, but the plates tab does not wait for it";
 
-    press(key_right);  // land value now waits
+    press(kKeyRight);  // land value now waits
     EXPECT_EQ(app().current_tab, Tab::LandValue);
     const bool waiting = frame();
     if (app().land_value.slot.pending) {
@@ -130,18 +130,18 @@ TEST_F(WindowFrames, ArrowKeysStepTabsUnlessAFieldIsEdited) {
     frame();
     app().view_zoom = 3.0f;
     app().view_pan = {5.0f, 6.0f};
-    press(key_left);
+    press(kKeyLeft);
     EXPECT_EQ(app().current_tab, Tab::TectonicPlates) << "nothing before the first tab";
-    press(key_right);
+    press(kKeyRight);
     EXPECT_EQ(app().current_tab, Tab::LandValue);
     EXPECT_EQ(app().view_zoom, 1.0f);
     EXPECT_EQ(app().view_pan, (std::array<float, 2>{0.0f, 0.0f}));
 
     ImGuiIO& io = gui_.io();
-    gui_.io().KeysDown[key_left] = true;
-    gui_.io().KeysDown[key_right] = true;
+    gui_.io().KeysDown[kKeyLeft] = true;
+    gui_.io().KeysDown[kKeyRight] = true;
     frame();
-    io.KeysDown[key_left] = io.KeysDown[key_right] = false;
+    io.KeysDown[kKeyLeft] = io.KeysDown[kKeyRight] = false;
     frame();
     EXPECT_EQ(app().current_tab, Tab::LandValue) << "both keys at once do nothing";
 
@@ -154,7 +154,7 @@ TEST_F(WindowFrames, ArrowKeysStepTabsUnlessAFieldIsEdited) {
     io.KeyCtrl = false;
     frame();
     ASSERT_TRUE(io.WantTextInput);
-    press(key_right);
+    press(kKeyRight);
     EXPECT_EQ(app().current_tab, Tab::LandValue);
 }
 
@@ -190,7 +190,7 @@ TEST_F(WindowFrames, GenerateAllRunsTheWholeChainFromAnyTab) {
     ASSERT_TRUE(frames_until([&] { return shown_texture(Tab::TectonicPlates); }));
     click("Generate all");
     ASSERT_TRUE(frames_until([&] { return app().resources.slot.output.has_value(); }));
-    for (std::uint8_t stage : {0, 1, 2, 3, 4, 5, 6}) EXPECT_TRUE(stage_summary(app(), stage).has_output) << int(stage);
+    for (WorldStage stage : kWorkerStages) EXPECT_TRUE(stage_summary(app(), stage).has_output) << stage_name(stage);
     EXPECT_EQ(app().current_tab, Tab::TectonicPlates);
     frame();
     EXPECT_FALSE(window_.generating());

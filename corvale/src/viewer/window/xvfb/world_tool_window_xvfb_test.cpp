@@ -20,15 +20,17 @@
 #include <imgui.h>
 
 #include "corvale/src/settings/default_settings.hpp"
-#include "corvale/src/viewer/controls/widget_probe.hpp"
+#include "corvale/src/testing/stage_outputs.hpp"
 #include "corvale/src/viewer/export/save_png.hpp"
 #include "corvale/src/viewer/mod/invalidation.hpp"
+#include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/preview/hover_readout.hpp"
 #include "corvale/src/viewer/preview/layer_images.hpp"
 #include "corvale/src/viewer/preview/stage_summary.hpp"
 #include "corvale/src/viewer/preview/view_transform.hpp"
 #include "corvale/src/viewer/step/texture_upload.hpp"
 #include "corvale/src/viewer/window/world_tool_window.hpp"
+#include "gui/widget_probe.hpp"
 
 // GLFW's native X11 access and the two Xlib calls that read a window's
 // title, declared here: the headers' macros (Status, Bool) clash with ours.
@@ -44,15 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-WorldSettings small_world() {
-    WorldSettings s = load_default_world_settings();
-    s.seed = 7;
-    s.world_width = 128;
-    s.world_height = 128;
-    s.max_generation_dimension = 128;
-    s.zoom = 128.0 / 16000.0;
-    return s;
-}
+WorldSettings small_world() { return corvale::testing::small_world_settings(128, 128, 128, 7); }
 
 // One step of the script: called once a frame until it returns true.
 struct Step {
@@ -68,10 +62,10 @@ public:
         auto app = create_world_tool_app(context, std::uint64_t{7});
         window_.reset(static_cast<WorldToolWindow*>(app.release()));
         apply_world_settings(window_->state(), small_world());
-        set_widget_probe(&probe_);
+        gui::set_widget_probe(&probe_);
         build_script();
     }
-    ~ScriptedWindow() override { set_widget_probe(nullptr); }
+    ~ScriptedWindow() override { gui::set_widget_probe(nullptr); }
 
     void update(gui::Frame& frame) override {
         frame_ = &frame;
@@ -302,13 +296,13 @@ private:
         click("pipeline:Tectonic plates");
         once("invalidate from land value", [this] {
             EXPECT_EQ(app().current_tab, Tab::TectonicPlates);
-            invalidate_from(app(), 1);
+            invalidate_from(app(), WorldStage::land_value);
         });
         wait_frames(3);
         once("later stages wait", [this] { EXPECT_TRUE(app().resources.slot.pending); });
         click("Generate all");
         wait_until("everything generated", [this] {
-            for (std::uint8_t s : stage_chain)
+            for (WorldStage s : kWorkerStages)
                 if (!stage_summary(app(), s).has_output) return false;
             return true;
         });
@@ -336,7 +330,7 @@ private:
     }
 
     std::unique_ptr<WorldToolWindow> window_;
-    WidgetProbe probe_;
+    gui::WidgetProbe probe_;
     std::vector<Step> script_;
     std::size_t step_ = 0;
     int frames_in_step_ = 0;
@@ -357,7 +351,7 @@ TEST(XvfbWindow, ScriptedSession) {
     fs::current_path(dir);
 
     ScriptedWindow* session = nullptr;
-    const auto status = gui::run_native(world_tool_app_name, world_tool_window_options(),
+    const auto status = gui::run_native(kWorldToolAppName, world_tool_window_options(),
                                         [&](gui::CreationContext& context) {
                                             auto app = std::make_unique<ScriptedWindow>(context);
                                             session = app.get();
