@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libtbb-dev nlohmann-json3-dev libcli11-dev libspdlog-dev libfmt-dev
   libpng-dev zlib1g-dev
-  libglfw3-dev libimgui-dev libstb-dev libepoxy-dev libgl1-mesa-dev libgl1-mesa-dri
+  libglfw3-dev libimgui-dev libstb-dev libepoxy-dev libglm-dev libgl1-mesa-dev libgl1-mesa-dri
   fonts-dejavu-core
   xvfb xauth x11-utils
 )

@@ -9,6 +9,7 @@
 #include "corvale/src/viewer/controls/setting_rows.hpp"
 #include "corvale/src/viewer/controls/world_rows_logic.hpp"
 #include "corvale/src/viewer/mod/invalidation.hpp"
+#include "corvale/src/viewer/mod/view_caches.hpp"
 #include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "gui/widget_probe.hpp"
 
@@ -115,7 +116,8 @@ void world_rows(WorldToolApp& app, gui::Frame& frame, std::optional<WorldStage>&
     seed_line(app, frame, pending);
     world_size_line(app, pending);
 
-    u32_setting_row("Chunk size", kChunkSizeHelp, app.chunk_size, 1.0, 1.0, kU32Max);  // invalidates nothing
+    // Invalidates no stage; only the upscaled tile view depends on it.
+    if (u32_setting_row("Chunk size", kChunkSizeHelp, app.chunk_size, 1.0, 1.0, kU32Max)) chunk_size_committed(app);
 
     if (f64_setting_row("Scale", kScaleHelp, app.zoom, 0.05, 8.0)) lower_pending_stage(pending, kWorldRowsStage);
     {

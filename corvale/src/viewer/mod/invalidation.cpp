@@ -64,6 +64,7 @@ void invalidate_from(WorldToolApp& app, WorldStage stage) {
     if (stage <= WorldStage::resources) reset_resources_stage(app.resources);
     app.upscale_cache_key.reset();
     ++app.settings_generation;
+    ++app.mesh_input_generation;
     app.stage_error.reset();
 }
 

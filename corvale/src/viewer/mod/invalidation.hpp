@@ -12,7 +12,8 @@ namespace corvale::viewer {
 // and the ones after it up to regions, then the biome view (which shows the
 // biome table) and resources; the biome table the biome view and resources;
 // resources itself. Every call then empties the upscale cache key, bumps
-// settings_generation and clears stage_error.
+// settings_generation and
+// mesh_input_generation and clears stage_error.
 void invalidate_from(WorldToolApp& app, WorldStage stage);
 
 void reset_resources_stage(ResourcesRecord& resources);

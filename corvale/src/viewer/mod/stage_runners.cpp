@@ -84,6 +84,7 @@ template <class Output, class Start>
 void advance(StageSlot<Output>& slot, std::optional<std::string>& stage_error, Start&& start) {
     if (!slot.pending) return;
     if (!slot.worker) {
+        if (slot.abandoned_running()) return;  // starts once the abandoned run is over
         start();
         return;
     }
@@ -277,7 +278,9 @@ bool stage_pending(const WorldToolApp& app, WorldStage stage) {
 }
 
 bool stage_has_worker(const WorldToolApp& app, WorldStage stage) {
-    return with_slot(app, stage, [](const auto& slot) { return slot.worker.has_value(); });
+    return with_slot(app, stage, [](const auto& slot) {
+        return slot.worker.has_value() || (slot.pending && slot.abandoned && !slot.abandoned->finished());
+    });
 }
 
 StageDuration total_stage_elapsed(const WorldToolApp& app) {

@@ -49,7 +49,8 @@ void ensure_tab_stage(WorldToolApp& app, Tab tab);
 
 // The pending flag of the stage's slot (false for the biome table).
 bool stage_pending(const WorldToolApp& app, WorldStage stage);
-// Whether the stage's slot has a worker (running or not yet collected).
+// Whether the stage's slot has a worker (running or not yet collected), or
+// waits for its abandoned worker to finish before it starts one.
 bool stage_has_worker(const WorldToolApp& app, WorldStage stage);
 bool any_stage_pending(const WorldToolApp& app);
 // The sum of every stage's last completed duration.

@@ -1,5 +1,6 @@
 #include "corvale/src/viewer/mod/stage_runners.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -172,6 +173,32 @@ TEST(StageRunners, AbandonedWorkerNeverReachesTheState) {
     ASSERT_TRUE(app.tectonic_plates.slot.output.has_value());
     EXPECT_EQ(*app.tectonic_plates.slot.output, *expected.tectonic_plates.slot.output);
     EXPECT_EQ(app.tectonic_plates.output_seed, 2u);
+}
+
+TEST(StageRunners, AtMostOneAbandonedWorkerPerStage) {
+    // Earlier tests may have left abandoned workers behind.
+    for (int i = 0; i < 20000 && running_stage_workers() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    ASSERT_EQ(running_stage_workers(), 0u);
+
+    // A slider dragged over a running stage: every frame calls the runner,
+    // every step of the drag invalidates it.
+    WorldToolApp app = small_app(128, 128, 64, 1);
+    std::size_t most = 0;
+    for (int step = 0; step < 40; ++step) {
+        ensure_tectonic_plates(app);
+        app.seed = 100 + static_cast<std::uint64_t>(step);
+        invalidate_from(app, WorldStage::tectonic_plates);
+        most = std::max(most, running_stage_workers());
+    }
+    EXPECT_LE(most, 1u) << "one abandoned worker runs; the next run waits for it";
+
+    WorldToolApp expected = small_app(128, 128, 64, 139);
+    run_tab_stage(expected, Tab::TectonicPlates);
+    run_tab_stage(app, Tab::TectonicPlates);
+    ASSERT_TRUE(app.tectonic_plates.slot.output.has_value());
+    EXPECT_EQ(*app.tectonic_plates.slot.output, *expected.tectonic_plates.slot.output);
+    EXPECT_EQ(app.tectonic_plates.output_seed, 139u);
 }
 
 TEST(StageRunners, NoResourcesWithoutABiomeTable) {

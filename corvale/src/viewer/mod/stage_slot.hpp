@@ -78,16 +78,36 @@ struct StageSlot {
     std::optional<StageDuration> elapsed;        // of the last successful run
     std::optional<StageClock::time_point> started;  // of the latest worker
     std::optional<StageWorker<Output>> worker;
+    // The one worker left running by the last invalidation. No new worker
+    // starts until it has finished, so dragging a slider over a long stage
+    // keeps at most one abandoned copy of the inputs alive per stage.
+    std::optional<StageWorker<Output>> abandoned;
     bool pending = true;
 
-    // Back to pending and idle: output, timings and worker dropped (a
-    // running worker is abandoned).
+    // Back to pending and idle: output and timings dropped, a running
+    // worker abandoned (it runs to its end; its result is never used).
     void clear() {
         pending = true;
         output.reset();
         elapsed.reset();
         started.reset();
-        worker.reset();
+        if (worker) {
+            // A worker only starts once the previous abandoned one has
+            // finished, so the one replaced here is done: join it.
+            if (abandoned) (void)abandoned->take();
+            abandoned = std::move(worker);
+            worker.reset();
+        }
+    }
+
+    // True while the abandoned worker still runs; a finished one is joined
+    // and dropped.
+    bool abandoned_running() {
+        if (!abandoned) return false;
+        if (!abandoned->finished()) return true;
+        (void)abandoned->take();
+        abandoned.reset();
+        return false;
     }
 };
 

@@ -188,6 +188,9 @@ struct WorldToolApp {
 
     bool live_update = true;
     std::uint64_t settings_generation = 0;
+    // Advanced by every edit that can change a 3D mesh's inputs (stage
+    // invalidations, biome edits); the mesh key holds it.
+    std::uint64_t mesh_input_generation = 0;
     std::array<float, 2> view_pan{0.0f, 0.0f};
     float view_zoom = 1.0f;
     std::array<float, 3> panel_widths{320.0f, 180.0f, 190.0f};

@@ -6,12 +6,17 @@
 #include <imgui.h>
 
 #include "corvale/src/viewer/controls/setting_rows.hpp"
+#include "corvale/src/viewer/mesh3d/mesh3d_view_ui.hpp"
 #include "corvale/src/viewer/mod/stage_runners.hpp"
+#include "corvale/src/viewer/preview/biome_plots_ui.hpp"
+#include "corvale/src/viewer/preview/biome_stats.hpp"
 #include "corvale/src/viewer/preview/hover_info.hpp"
 #include "corvale/src/viewer/preview/layer_images.hpp"
+#include "corvale/src/viewer/preview/mesh_source.hpp"
 #include "corvale/src/viewer/preview/pipeline_panel.hpp"
 #include "corvale/src/viewer/preview/pipeline_text.hpp"
 #include "corvale/src/viewer/preview/view_state.hpp"
+#include "corvale/src/viewer/preview/upscale_view_ui.hpp"
 #include "corvale/src/viewer/preview/view_transform.hpp"
 #include "corvale/src/viewer/step/texture_upload.hpp"
 #include "gui/paint.hpp"
@@ -23,22 +28,6 @@ namespace corvale::viewer {
 namespace {
 
 constexpr const char* kNothingYet = "Nothing generated yet.";
-
-// The inputs of a tab's 3D view.
-bool mesh_inputs_present(const WorldToolApp& app, Tab tab) {
-    const bool land = app.land_value.slot.output.has_value();
-    const bool elevation = app.elevation.slot.output.has_value();
-    const bool hydrology = app.hydrology.slot.output.has_value();
-    switch (tab) {
-        case Tab::Elevation: return land && elevation;
-        case Tab::Rainfall: return land && elevation && app.rainfall.slot.output.has_value();
-        case Tab::Hydrology: return land && hydrology;
-        case Tab::Temperature: return land && hydrology && app.temperature.slot.output.has_value();
-        case Tab::Regions: return land && hydrology && app.regions.slot.output.has_value();
-        case Tab::Biome: return layer_inputs_present(app, Tab::Biome);
-        default: return false;
-    }
-}
 
 void tab_strip(WorldToolApp& app, gui::Frame& frame) {
     const float height = ImGui::GetFrameHeightWithSpacing() + ImGui::GetStyle().ScrollbarSize;
@@ -100,9 +89,11 @@ void flat_image_view(WorldToolApp& app, ImVec2 entry_size, const gui::Texture& t
 
 void drive_shown_layer(WorldToolApp& app, gui::TextureManager& textures) {
     ensure_tab_stage(app, app.current_tab);
-    fill_layer_texture(app, app.current_tab, [&](const std::string& id, const RgbaImage& image) {
+    const bool made = fill_layer_texture(app, app.current_tab, [&](const std::string& id, const RgbaImage& image) {
         return rgba_to_texture(textures, id, image.width, image.height, image.pixels);
     });
+    // The biome statistics live exactly as long as the biome map.
+    if (made && app.current_tab == Tab::Biome) update_biome_statistics(app);
 }
 
 void layer_view(WorldToolApp& app, gui::Frame& frame, bool show_tab_strip) {
@@ -117,12 +108,27 @@ void layer_view(WorldToolApp& app, gui::Frame& frame, bool show_tab_strip) {
     drive_shown_layer(app, frame.textures());
 
     const Tab tab = app.current_tab;
-    if (tab == Tab::Upscale) return;  // the upscaled tile view draws here
-    if (tab == Tab::Biome && (app.biome_cache.show_classification_plot || app.biome_cache.show_elevation_profile))
-        return;  // the biome plots draw here
+    if (tab == Tab::Upscale) {
+        upscaled_tile_view(app, frame, entry_size.x);
+        return;
+    }
+    if (tab == Tab::Biome && app.biome_cache.show_classification_plot) {
+        classification_plot(app, frame);
+        return;
+    }
+    if (tab == Tab::Biome && app.biome_cache.show_elevation_profile) {
+        elevation_profile_plot(app, frame);
+        return;
+    }
     if (layer_mesh_shown(app, tab)) {
-        if (!mesh_inputs_present(app, tab)) ImGui::TextUnformatted(kNothingYet);
-        return;  // the 3D terrain view draws here
+        Mesh3dView& view = ensure_mesh3d_view(app);
+        rebuild_tab_mesh(app, view, tab);
+        if (!view.terrain_mesh && !mesh_inputs_present(app, tab)) {
+            ImGui::TextUnformatted(kNothingYet);
+            return;
+        }
+        mesh3d_view_ui(view, frame, entry_size.x);
+        return;
     }
     const TextureHandle* slot = layer_texture_slot(app, tab);
     if (slot == nullptr || !*slot) {

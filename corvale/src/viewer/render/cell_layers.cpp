@@ -76,6 +76,10 @@ std::optional<CellSample> classify_biome(std::size_t i, const CellLayers& layers
     return sample_cell(layers, table, i, static_cast<std::uint32_t>(i % w), static_cast<std::uint32_t>(i / w));
 }
 
+CellSample sample_cell_or_zero(const CellLayers& layers, const BiomeTable& table, std::uint32_t x, std::uint32_t y) {
+    return sample_cell(layers, table, std::size_t{y} * layers.width + x, x, y);
+}
+
 ImageResult render_biome(const CellLayers& layers, bool show_rivers, const BiomeTable& table, RgbaImage recycled) {
     auto image = new_rgba_image(layers.width, layers.height, std::move(recycled));
     if (!image) return image;

@@ -47,4 +47,7 @@ CellLayers biome_cell_layers(const HydrologyOutput& hydrology, const Temperature
 // table's fallback biome).
 std::optional<CellSample> classify_biome(std::size_t i, const CellLayers& layers, const BiomeTable& table);
 
+// The sample of cell (x, y) with every list read as 0 past its end.
+CellSample sample_cell_or_zero(const CellLayers& layers, const BiomeTable& table, std::uint32_t x, std::uint32_t y);
+
 }  // namespace corvale::viewer

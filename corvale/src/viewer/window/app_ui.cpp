@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include "corvale/src/viewer/mesh3d/mesh3d_view.hpp"
 #include "corvale/src/viewer/preview/layer_view.hpp"
 #include "corvale/src/viewer/preview/pipeline_panel.hpp"
 #include "corvale/src/viewer/preview/view_state.hpp"
@@ -19,7 +20,8 @@ void step_tab_by_keys(WorldToolApp& app, gui::Frame& frame) {
     const ImGuiIO& io = ImGui::GetIO();
     const bool modifiers = io.KeyCtrl || io.KeyShift || io.KeyAlt || io.KeySuper;
     ArrowKeys keys;
-    keys.text_focus = io.WantTextInput;
+    // A focused 3D view takes the arrow keys to orbit.
+    keys.text_focus = io.WantTextInput || (app.mesh3d && app.mesh3d->keyboard_focus);
     if (!modifiers) {
         keys.left_presses = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_LeftArrow), false) ? 1 : 0;
         keys.right_presses = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_RightArrow), false) ? 1 : 0;

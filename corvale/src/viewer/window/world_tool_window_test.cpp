@@ -32,7 +32,13 @@ protected:
         io.KeyMap[ImGuiKey_RightArrow] = kKeyRight;
         io.MousePos = ImVec2(-1, -1);
     }
-    ~WindowFrames() override { gui::set_widget_probe(nullptr); }
+    ~WindowFrames() override {
+        gui::set_widget_probe(nullptr);
+        // A stage started by the frames must not outlive the process's
+        // statics (its pool would go under it at exit).
+        for (int i = 0; i < 20000 && running_stage_workers() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
     WorldToolApp& app() { return window_.state(); }
 

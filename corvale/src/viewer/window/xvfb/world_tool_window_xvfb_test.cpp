@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+// The 3D view's OpenGL header comes before GLFW's.
+#include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 #include <imgui.h>
@@ -22,15 +24,19 @@
 #include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/testing/stage_outputs.hpp"
 #include "corvale/src/viewer/export/save_png.hpp"
+#include "corvale/src/viewer/mesh3d/gl_terrain_mesh.hpp"
 #include "corvale/src/viewer/mod/invalidation.hpp"
 #include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/preview/hover_readout.hpp"
 #include "corvale/src/viewer/preview/layer_images.hpp"
+#include "corvale/src/viewer/preview/layer_options_logic.hpp"
 #include "corvale/src/viewer/preview/stage_summary.hpp"
+#include "corvale/src/viewer/preview/view_state.hpp"
 #include "corvale/src/viewer/preview/view_transform.hpp"
 #include "corvale/src/viewer/step/texture_upload.hpp"
 #include "corvale/src/viewer/window/world_tool_window.hpp"
 #include "gui/widget_probe.hpp"
+#include "platform/log.hpp"
 
 // GLFW's native X11 access and the two Xlib calls that read a window's
 // title, declared here: the headers' macros (Status, Bool) clash with ours.
@@ -55,15 +61,21 @@ struct Step {
     int max_frames = 600;
 };
 
+enum class Session { Layers, Views };
+
 // The session around the tool's own application object.
 class ScriptedWindow : public gui::App {
 public:
-    explicit ScriptedWindow(gui::CreationContext& context) {
+    ScriptedWindow(gui::CreationContext& context, Session session) {
         auto app = create_world_tool_app(context, std::uint64_t{7});
         window_.reset(static_cast<WorldToolWindow*>(app.release()));
         apply_world_settings(window_->state(), small_world());
         gui::set_widget_probe(&probe_);
-        build_script();
+        if (session == Session::Layers) {
+            build_script();
+        } else {
+            build_views_script();
+        }
     }
     ~ScriptedWindow() override { gui::set_widget_probe(nullptr); }
 
@@ -310,9 +322,156 @@ private:
         screenshot("/tmp/vennick_window_generated_all.png");
     }
 
+    // The plots, the upscaled tile view and the 3D view.
+    void build_views_script() {
+        wait_until("first frame", [] { return true; });
+        once("biome tab", [this] { select_tab(app(), Tab::Biome); });
+        wait_until("biomes and their statistics", [this] {
+            return shown_texture(Tab::Biome) && app().biome_cache.biome_cell_counts.has_value();
+        });
+        once("classification plot on", [this] {
+            app().biome_cache.show_classification_plot = true;
+            classification_plot_committed(app());
+        });
+        wait_frames(3);
+        once("rule regions uploaded", [this] {
+            EXPECT_TRUE(app().biome_cache.rule_regions_texture);
+            EXPECT_FALSE(app().biome_cache.climate_samples->empty());
+        });
+        screenshot("/tmp/vennick_views_classification.png");
+        once("elevation profile on", [this] {
+            app().biome_cache.show_elevation_profile = true;
+            elevation_profile_committed(app());
+            EXPECT_FALSE(app().biome_cache.show_classification_plot);
+        });
+        wait_frames(3);
+        screenshot("/tmp/vennick_views_elevation_profile.png");
+
+        // The upscaled tile view: fitted on its first frame, zoomed by the
+        // wheel, the marker dragged from the view's centre.
+        once("upscale tab", [this] {
+            app().biome_cache.show_elevation_profile = false;
+            app().chunk_size = 16;
+            select_tab(app(), Tab::Upscale);
+        });
+        wait_until("upscale view drawn", [this] { return static_cast<bool>(app().upscale_texture); });
+        wait_frames(2);
+        auto fitted = std::make_shared<double>();
+        once("fitted", [this, fitted] {
+            EXPECT_TRUE(app().upscale_tiles_per_point.fitted);
+            *fitted = app().upscale_tiles_per_point.value;
+            EXPECT_EQ(app().upscale_center, (std::array<double, 2>{64.0 * 16.0, 64.0 * 16.0}));
+            const gui::Texture t = texture_of(app().upscale_texture);
+            const auto& r = probe_.rects.at("upscale_area");
+            EXPECT_EQ(t.width(), static_cast<std::uint32_t>(std::lround(r[2] - r[0])));
+        });
+        screenshot("/tmp/vennick_views_upscale.png");
+        once("point at the view", [this] { move_to(centre("upscale_area")); });
+        wait_frames(1);
+        once("scroll", [this] { scroll_ = 3.0f; });
+        wait_frames(3);
+        once("zoomed in", [this, fitted] {
+            EXPECT_NEAR(app().upscale_tiles_per_point.value, *fitted / std::exp(0.0015 * 150.0), 1e-9);
+        });
+        auto target = std::make_shared<std::array<double, 2>>();
+        once("before the marker drag", [this, target] { *target = *app().upscale_target; });
+        drag("upscale_area", 30.0f, 20.0f, 5, [this] { EXPECT_TRUE(app().upscale_marker_grabbed); });
+        wait_frames(2);
+        once("marker moved", [this, target] {
+            EXPECT_GT((*app().upscale_target)[0], (*target)[0]);
+            EXPECT_GT((*app().upscale_target)[1], (*target)[1]);
+            EXPECT_EQ(app().upscale_center, (std::array<double, 2>{64.0 * 16.0, 64.0 * 16.0}));
+        });
+        screenshot("/tmp/vennick_views_upscale_zoomed.png");
+
+        // The hydrology layer as a 3D mesh with its rivers.
+        once("hydrology mesh", [this] {
+            select_tab(app(), Tab::Hydrology);
+            app().hydrology.show_rivers = true;
+            app().hydrology.show_mesh = true;
+        });
+        wait_until("mesh drawn", [this] {
+            return app().mesh3d && app().mesh3d->terrain_mesh && app().mesh3d->callback_ran->load() &&
+                   app().mesh3d->gl->mesh != nullptr;
+        });
+        wait_frames(3);
+        once("no notice", [this] {
+            EXPECT_FALSE(app().mesh3d->setup_error->text) << app().mesh3d->setup_error->text.value_or("");
+            EXPECT_EQ(app().mesh3d->mesh_key->options, 1u);
+        });
+        screenshot("/tmp/vennick_views_3d.png");
+        auto camera = std::make_shared<OrbitCamera>();
+        once("before orbiting", [this, camera] { *camera = *app().mesh3d->camera; });
+        drag("mesh3d_area", 80.0f, -30.0f, 8);
+        once("orbited", [this, camera] {
+            const OrbitCamera& now = *app().mesh3d->camera;
+            EXPECT_LT(now.yaw, camera->yaw - 0.4f);
+            EXPECT_GT(now.pitch, camera->pitch + 0.1f);
+            EXPECT_EQ(now.distance, camera->distance);
+            *camera = now;
+        });
+        once("point at the mesh", [this] { move_to(centre("mesh3d_area")); });
+        wait_frames(1);
+        once("scroll", [this] { scroll_ = 4.0f; });
+        wait_frames(3);
+        once("zoomed", [this, camera] {
+            EXPECT_NEAR(app().mesh3d->camera->distance, camera->distance * std::exp(-0.0015f * 200.0f), 1e-3f);
+        });
+        screenshot("/tmp/vennick_views_3d_orbited.png");
+
+        // Keys: nothing for the camera until the view was clicked; then the
+        // arrows orbit instead of switching tabs, Home resets.
+        click("mesh3d_area");
+        once("focused", [this, camera] {
+            EXPECT_TRUE(app().mesh3d->keyboard_focus);
+            *camera = *app().mesh3d->camera;
+        });
+        once("hold left", [this] { key(GLFW_KEY_LEFT, GLFW_PRESS); });
+        wait_frames(4);
+        once("release left", [this] { key(GLFW_KEY_LEFT, GLFW_RELEASE); });
+        wait_frames(1);
+        once("orbited by keys", [this, camera] {
+            EXPECT_EQ(app().current_tab, Tab::Hydrology);
+            EXPECT_GT(app().mesh3d->camera->yaw, camera->yaw + 0.1f);
+        });
+        tap_key(GLFW_KEY_HOME);
+        once("reset", [this] {
+            const OrbitCamera& c = *app().mesh3d->camera;
+            EXPECT_EQ(c.yaw, -0.7f);
+            EXPECT_EQ(c.pitch, 0.55f);
+            EXPECT_EQ(c.distance, 2.4f * app().mesh3d->terrain_mesh->radius);
+        });
+
+        // A context without vertex arrays: the set-up fails, the view says
+        // so and the program carries on; with them back it draws again.
+        auto capture = std::make_shared<platform::log::Capture>();
+        once("no vertex arrays", [this] {
+            auto api = std::make_shared<GlApi>(*context_gl_api());
+            api->gen_vertex_arrays = nullptr;
+            api->bind_vertex_array = nullptr;
+            set_mesh3d_gl_api_override(api);
+            replace_mesh3d_view(app());
+        });
+        wait_until("set-up failed", [this] {
+            return app().mesh3d && app().mesh3d->setup_error->text.has_value();
+        });
+        wait_frames(3);
+        once("unavailable", [this, capture] {
+            EXPECT_EQ(*app().mesh3d->setup_error->text, "Unable to create VertexArray object");
+            EXPECT_FALSE(app().mesh3d->gl->mesh);
+            EXPECT_FALSE(
+                capture->with_message("3D terrain mesh shader/buffer setup failed: Unable to create VertexArray object")
+                    .empty());
+        });
+        screenshot("/tmp/vennick_views_3d_unavailable.png");
+        once("vertex arrays back", [] { set_mesh3d_gl_api_override(nullptr); });
+        wait_until("set-up again", [this] { return app().mesh3d->gl->mesh != nullptr; });
+        once("error cleared", [this] { EXPECT_FALSE(app().mesh3d->setup_error->text); });
+    }
+
     void run_script(gui::Frame& frame) {
         if (finished_) return;
-        if (step_ >= script_.size() || Clock::now() - start_ > std::chrono::seconds(40)) {
+        if (step_ >= script_.size() || Clock::now() - start_ > std::chrono::seconds(90)) {
             if (step_ < script_.size()) ADD_FAILURE() << "timed out in step " << script_[step_].name;
             finished_ = true;
             frame.request_close();
@@ -343,7 +502,7 @@ private:
     Clock::time_point start_ = Clock::now();
 };
 
-TEST(XvfbWindow, ScriptedSession) {
+void run_session(Session kind) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
     const fs::path dir = fs::temp_directory_path() / ("vennick_window_session_" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -353,7 +512,7 @@ TEST(XvfbWindow, ScriptedSession) {
     ScriptedWindow* session = nullptr;
     const auto status = gui::run_native(kWorldToolAppName, world_tool_window_options(),
                                         [&](gui::CreationContext& context) {
-                                            auto app = std::make_unique<ScriptedWindow>(context);
+                                            auto app = std::make_unique<ScriptedWindow>(context, kind);
                                             session = app.get();
                                             return app;
                                         });
@@ -362,6 +521,10 @@ TEST(XvfbWindow, ScriptedSession) {
     ASSERT_TRUE(status) << status.error().full();
     ASSERT_NE(session, nullptr);
 }
+
+TEST(XvfbWindow, ScriptedSession) { run_session(Session::Layers); }
+
+TEST(XvfbWindow, PlotsUpscaleAnd3dViews) { run_session(Session::Views); }
 
 TEST(NoDisplay, WindowLaunchFailsWithTheRunnersMessage) {
     ASSERT_EQ(std::getenv("DISPLAY"), nullptr);
