@@ -1,6 +1,9 @@
 // Warfare: a hundred simulated years of the viewer's defaults (16000 x 16000
 // chunks from the 1200 generation grid, seed 1, six settlements, shipped
 // definitions) with counters for wars, battles, annexations and tribute;
+// with argument 1 every settlement first gets each good's starting stock,
+// as the daily economy's first update will give it (its stand-in gives
+// nothing, so armies would march unfed and unarmed);
 // and one warfare pass over a crowded theatre where every settlement plans
 // on the same day, the pass's heaviest kind of day.
 #include <benchmark/benchmark.h>
@@ -42,6 +45,13 @@ void BM_HundredYearsOfWar(benchmark::State& state) {
         auto engine = new_engine(default_world(), defs.goods, defs.business_kinds, defs.civilisations, 1);
         if (!engine) platform::fatal(engine.error().full());
         if (auto r = found_initial_settlements(*engine, 6); !r) platform::fatal(r.error().full());
+        if (state.range(0) == 1) {
+            for (Settlement& s : engine->settlements) {
+                for (std::size_t g = 0; g < engine->goods->size(); ++g) {
+                    s.economy.stocks[g] = (*engine->goods)[g].starting_stock_per_settlement;
+                }
+            }
+        }
         events.clear();
         wars_begun = 0;
         std::map<std::pair<CivilisationId, CivilisationId>, bool> war;
@@ -68,7 +78,7 @@ void BM_HundredYearsOfWar(benchmark::State& state) {
     state.counters["tribute_payments"] = static_cast<double>(events[T::TributePaid]);
 }
 
-BENCHMARK(BM_HundredYearsOfWar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HundredYearsOfWar)->ArgName("starting_stocks")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // n settlements of 200 adults, two civilisations at war, on a grid 40 chunks
 // apart; ids 0, 60, 120, ... so that every settlement plans on day 60.

@@ -64,7 +64,7 @@ std::vector<Contact> contact_candidates(const HalvaneEngine& engine, std::uint64
         std::int64_t best = 0;
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (list[i].civilisation == c) continue;
-            const std::int64_t dist = squared_chunk_distance(list[*capital].chunk, list[i].chunk);
+            const std::int64_t dist = squared_chunk_distance(list[*capital], list[i]);
             if (!neighbour || dist < best) {
                 neighbour = i;
                 best = dist;

@@ -42,13 +42,6 @@ struct WorldTile {
     friend constexpr auto operator<=>(const WorldTile&, const WorldTile&) = default;
 };
 
-// Exact squared distance between two chunks, in chunks.
-inline std::int64_t squared_chunk_distance(ChunkCoord a, ChunkCoord b) {
-    const std::int64_t dx = std::int64_t{a.x} - b.x;
-    const std::int64_t dy = std::int64_t{a.y} - b.y;
-    return dx * dx + dy * dy;
-}
-
 inline Position world_position(std::int32_t x, std::int32_t y) { return Position{World{x, y}}; }
 
 // Stops with "chunk size exceeds i32" / "local x exceeds i32" /

@@ -37,7 +37,7 @@ Settlement* refuge_for(std::vector<Settlement>& settlements, const Settlement& a
     std::int64_t best_d = 0;
     for (Settlement& s : settlements) {
         if (s.id == attacker.id || s.id == defender.id) continue;
-        const std::int64_t d = squared_chunk_distance(s.chunk, defender.chunk);
+        const std::int64_t d = squared_chunk_distance(s, defender);
         if (!best || d < best_d) {
             best = &s;
             best_d = d;

@@ -46,7 +46,7 @@ void plan_from(WarfareState& warfare, WarContext& war, const Civilisation& civ, 
         if (t.civilisation == s.civilisation || !at_war(war.diplomacy, s.civilisation, t.civilisation)) continue;
         const float defence = defence_value(strength_of(war, t));
         if (!(defence > 0.0f)) continue;
-        const std::int64_t d = squared_chunk_distance(s.chunk, t.chunk);
+        const std::int64_t d = squared_chunk_distance(s, t);
         if (!target || d < best) {
             target = &t;
             target_defence = defence;
@@ -127,7 +127,7 @@ void muster_campaigns(WarfareState& warfare, WarContext& war) {
         const std::uint16_t force = std::min(order.force, available_reserve(warfare, war, *o));
         if (force == 0) continue;
 
-        const float distance = std::sqrt(static_cast<float>(squared_chunk_distance(o->chunk, t->chunk)));
+        const float distance = chunk_distance(*o, *t);
         const std::uint64_t days = travel_days(distance, o->culture.values.militarism);
         const auto f = static_cast<float>(force);
         const float needed = f * static_cast<float>(days) * kRationPerDay;

@@ -18,9 +18,9 @@ constexpr std::uint64_t kLiberationPeriod = 180;
 // Takes up to `wanted` out of the government's positive balance.
 std::int64_t take_from_government(Settlement& s, std::int64_t wanted) {
     const Owner government = government_owner(s.id);
-    const auto it = s.economy.accounts.balances.find(government);
-    if (wanted <= 0 || it == s.economy.accounts.balances.end() || it->second <= 0) return 0;
-    const std::int64_t paid = std::min(it->second, wanted);
+    const std::int64_t balance = balance_of(s.economy.accounts, government);
+    if (wanted <= 0 || balance <= 0) return 0;
+    const std::int64_t paid = std::min(balance, wanted);
     credit_account(s.economy.accounts, government, -paid, false);
     return paid;
 }
