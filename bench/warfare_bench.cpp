@@ -11,13 +11,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <memory>
 
-#include "halvane/src/lib/engine/day_loop.hpp"
 #include "halvane/src/lib/engine/founding.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
 #include "halvane/src/lib/testing/war_fixture.hpp"
+#include "halvane/src/lib/testing/war_tally.hpp"
 #include "halvane/src/lib/warfare/warfare.hpp"
 #include "platform/error.hpp"
 #include "platform/log.hpp"
@@ -37,8 +36,7 @@ std::shared_ptr<const corvale::GeneratedWorld> default_world() {
 
 void BM_HundredYearsOfWar(benchmark::State& state) {
     default_world();
-    std::map<DiplomaticEventTag, std::uint64_t> events;
-    std::uint64_t wars_begun = 0;
+    testing::WarTally tally;
     for (auto _ : state) {
         platform::log::Capture quiet;
         const auto& defs = testing::shipped_definitions();
@@ -52,30 +50,19 @@ void BM_HundredYearsOfWar(benchmark::State& state) {
                 }
             }
         }
-        events.clear();
-        wars_begun = 0;
-        std::map<std::pair<CivilisationId, CivilisationId>, bool> war;
         const auto start = std::chrono::steady_clock::now();
-        for (int d = 0; d < 100 * 365; ++d) {
-            step_days(*engine, 1);
-            const auto& recent = engine->diplomacy.recent_events;
-            for (auto it = recent.rbegin(); it != recent.rend() && it->day == engine->day; ++it) ++events[it->kind.tag];
-            for (const auto& [key, treaty] : engine->diplomacy.treaties) {
-                bool& was = war[key];
-                wars_begun += treaty.at_war && !was;
-                was = treaty.at_war;
-            }
-        }
+        tally = testing::step_and_tally_wars(*engine, 100 * 365);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     using T = DiplomaticEventTag;
-    state.counters["wars_begun"] = static_cast<double>(wars_begun);
-    state.counters["war_declarations"] = static_cast<double>(events[T::WarDeclared]);
-    state.counters["peace"] = static_cast<double>(events[T::PeaceMade]);
-    state.counters["battles"] = static_cast<double>(events[T::BattleResolved]);
-    state.counters["annexations"] = static_cast<double>(events[T::SettlementAnnexed]);
-    state.counters["tributes"] = static_cast<double>(events[T::TributeEstablished]);
-    state.counters["tribute_payments"] = static_cast<double>(events[T::TributePaid]);
+    state.counters["wars_begun"] = static_cast<double>(tally.wars_begun);
+    state.counters["war_declarations"] = static_cast<double>(tally.count(T::WarDeclared));
+    state.counters["peace"] = static_cast<double>(tally.count(T::PeaceMade));
+    state.counters["battles"] = static_cast<double>(tally.count(T::BattleResolved));
+    state.counters["victories"] = static_cast<double>(tally.victories);
+    state.counters["annexations"] = static_cast<double>(tally.count(T::SettlementAnnexed));
+    state.counters["tributes"] = static_cast<double>(tally.count(T::TributeEstablished));
+    state.counters["tribute_payments"] = static_cast<double>(tally.count(T::TributePaid));
 }
 
 BENCHMARK(BM_HundredYearsOfWar)->ArgName("starting_stocks")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
