@@ -82,9 +82,10 @@ void dump_economy(Out& o, const SettlementEconomy& e) {
     for (const auto& [p, owner] : e.parcel_owners) o.put("parcel_owner", fmt::format("{} {}", p, owner));
     for (const auto& [p, owner] : e.footprint_owners) o.put("footprint_owner", fmt::format("{} {}", p, owner));
     const MoneyFlows& m = e.money_flows;
-    o.put("money_flows", fmt::format("{} {} {} {} {} {} {} {} {}", m.producer_sales, m.surplus_sales,
-                                     m.trade_received, m.input_purchases, m.food_purchases, m.food_aid,
-                                     m.reserve_purchases, m.trade_paid, m.trade_spent));
+    o.put("money_flows", fmt::format("{} {} {} {} {} {} {} {} {} {} {} {}", m.producer_sales, m.surplus_sales,
+                                     m.trade_received, m.tribute_received, m.input_purchases, m.food_purchases,
+                                     m.food_aid, m.reserve_purchases, m.trade_paid, m.trade_spent, m.tribute_paid,
+                                     m.occupation_costs));
     o.put("economy", fmt::format("{} {} {} {} {} [{}] {}", e.public_spending, e.land_sales, f32(e.food_reserve),
                                  e.next_business_id, e.next_loan_id, fmt::join(e.site_queue, ","), e.buildings_revision));
     o.line();

@@ -10,7 +10,7 @@ namespace halvane::testing {
 const pellmark::DefinitionSet<pellmark::GoodDef>& war_goods() {
     static const auto set = [] {
         pellmark::DefinitionSet<pellmark::GoodDef> s;
-        for (const char* id : {"food", "weapons", "armor"}) {
+        for (const char* id : {"food", "weapons", "armor", "security"}) {
             pellmark::GoodDef g;
             g.id = id;
             g.name = id;

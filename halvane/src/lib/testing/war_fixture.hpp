@@ -1,7 +1,7 @@
 #pragma once
 // A hand-made theatre of war for warfare's tests and benchmarks: settlements
 // of adults at chosen chunks, civilisations with chosen cultures, the goods
-// food, weapons and armor, and a guardhouse kind whose workers are guards.
+// food, weapons, armor and security, and a guardhouse kind whose workers are guards.
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +21,7 @@ namespace halvane::testing {
 inline constexpr std::size_t kFood = 0;
 inline constexpr std::size_t kWeapons = 1;
 inline constexpr std::size_t kArmor = 2;
+inline constexpr std::size_t kSecurity = 3;
 inline constexpr std::uint64_t kGuardhouse = 0;
 inline constexpr std::uint64_t kWorkshop = 1;
 

@@ -36,6 +36,8 @@ void collect(TributeAgreement& t, WarContext& war) {
     Settlement& receiver = *find_settlement(war.settlements, t.receiver);
     const std::int64_t paid = take_from_government(payer, t.amount);
     credit_account(receiver.economy.accounts, government_owner(receiver.id), paid, false);
+    payer.economy.money_flows.tribute_paid += paid;
+    receiver.economy.money_flows.tribute_received += paid;
     float taken = 0.0f;
     if (t.goods) {
         float& own = stock_entry(payer, *t.goods);
@@ -83,6 +85,7 @@ bool occupation_day(Occupation& o, WarContext& war) {
         if (war.today % kOccupationCostPeriod == 0) {
             const auto cost = platform::round_to<std::int64_t>(30.0f * occupier->culture.government.centralization + 20.0f);
             const std::int64_t paid = take_from_government(*s, cost);
+            s->economy.money_flows.occupation_costs += paid;
             DiplomaticEventKind k = event_kind(DiplomaticEventTag::OccupationCostPaid);
             k.amount = paid;
             record_event(war, k, s->id, s->id, o.former_owner, o.occupier);
