@@ -31,6 +31,7 @@ struct MoneyFlows {
     std::int64_t producer_sales = 0;  // goods bought into the common store
     std::int64_t surplus_sales = 0;   // the government's sale of surplus stock
     std::int64_t trade_received = 0;  // paid in by other settlements for shipments
+    std::int64_t tribute_received = 0;  // from a defeated settlement
     // Destroyed.
     std::int64_t input_purchases = 0;    // inputs taken from the common store
     std::int64_t food_purchases = 0;     // household food paid under private property
@@ -38,10 +39,13 @@ struct MoneyFlows {
     std::int64_t reserve_purchases = 0;  // food bought for the public reserve
     std::int64_t trade_paid = 0;         // paid out to other settlements for shipments
     std::int64_t trade_spent = 0;        // trading halls founded, shipment transport
+    std::int64_t tribute_paid = 0;       // to the settlement that defeated this one
+    std::int64_t occupation_costs = 0;   // an occupied settlement's upkeep of its occupation
 
-    std::int64_t created() const { return producer_sales + surplus_sales + trade_received; }
+    std::int64_t created() const { return producer_sales + surplus_sales + trade_received + tribute_received; }
     std::int64_t destroyed() const {
-        return input_purchases + food_purchases + food_aid + reserve_purchases + trade_paid + trade_spent;
+        return input_purchases + food_purchases + food_aid + reserve_purchases + trade_paid + trade_spent + tribute_paid +
+               occupation_costs;
     }
     friend bool operator==(const MoneyFlows&, const MoneyFlows&) = default;
 };

@@ -15,7 +15,7 @@
 #include "halvane/src/lib/settlement/settlement.hpp"
 #include "halvane/src/lib/trade/trade.hpp"
 #include "halvane/src/lib/utils/sim_rng.hpp"
-#include "halvane/src/lib/warfare/warfare_standin.hpp"
+#include "halvane/src/lib/warfare/warfare.hpp"
 #include "pellmark/src/business_kind_def.hpp"
 #include "pellmark/src/civilisation_def.hpp"
 #include "pellmark/src/definition_set.hpp"

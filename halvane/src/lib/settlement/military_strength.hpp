@@ -19,8 +19,13 @@ struct MilitaryStrength {
     friend bool operator==(const MilitaryStrength&, const MilitaryStrength&) = default;
 };
 
-// Stops the program when a business's kind lies outside `kinds`.
+// Stops the program when a business's kind lies outside `kinds`. The guards
+// saturate at 65535.
 MilitaryStrength military_strength(const Settlement& settlement, const pellmark::DefinitionSet<pellmark::GoodDef>& goods,
                                    const pellmark::DefinitionSet<pellmark::BusinessKindDef>& kinds);
+
+// A settlement's power to resist: the armed share of the reserve, the guards
+// and their strength.
+float defence_value(const MilitaryStrength& m);
 
 }  // namespace halvane

@@ -82,9 +82,10 @@ void dump_economy(Out& o, const SettlementEconomy& e) {
     for (const auto& [p, owner] : e.parcel_owners) o.put("parcel_owner", fmt::format("{} {}", p, owner));
     for (const auto& [p, owner] : e.footprint_owners) o.put("footprint_owner", fmt::format("{} {}", p, owner));
     const MoneyFlows& m = e.money_flows;
-    o.put("money_flows", fmt::format("{} {} {} {} {} {} {} {} {}", m.producer_sales, m.surplus_sales,
-                                     m.trade_received, m.input_purchases, m.food_purchases, m.food_aid,
-                                     m.reserve_purchases, m.trade_paid, m.trade_spent));
+    o.put("money_flows", fmt::format("{} {} {} {} {} {} {} {} {} {} {} {}", m.producer_sales, m.surplus_sales,
+                                     m.trade_received, m.tribute_received, m.input_purchases, m.food_purchases,
+                                     m.food_aid, m.reserve_purchases, m.trade_paid, m.trade_spent, m.tribute_paid,
+                                     m.occupation_costs));
     o.put("economy", fmt::format("{} {} {} {} {} [{}] {}", e.public_spending, e.land_sales, f32(e.food_reserve),
                                  e.next_business_id, e.next_loan_id, fmt::join(e.site_queue, ","), e.buildings_revision));
     o.line();
@@ -225,6 +226,25 @@ std::string dump_engine(const HalvaneEngine& engine) {
                                       s.buyer));
     }
     o.put("next_shipment", fmt::format("{}", t.next_shipment_id));
+    o.line();
+    const auto& w = engine.warfare;
+    for (const auto& a : w.attack_orders) o.put("attack_order", fmt::format("{} {} {}", a.origin, a.target, a.force));
+    for (const auto& c : w.campaigns) {
+        std::string allies;
+        for (const auto& a : c.allies) allies += fmt::format("{}:{} ", a.settlement, a.troops);
+        o.put("campaign", fmt::format("{} {} {} {} {} {} {} {} {} [{}]", c.id, c.origin, c.target, c.force,
+                                      c.departure_day, c.arrival_day, c.last_supplied_day, f32(c.supply),
+                                      f32(c.equipment), allies));
+    }
+    for (const auto& t : w.tributes) {
+        o.put("tribute", fmt::format("{} {} {} {} {} {} {}", t.payer, t.receiver, t.amount, opt(t.goods),
+                                     f32(t.goods_quantity), t.next_due_day, t.missed));
+    }
+    for (const auto& oc : w.occupations) {
+        o.put("occupation", fmt::format("{} {} {} {}", oc.settlement, oc.occupier, oc.former_owner, f32(oc.assimilation)));
+    }
+    for (const auto& [k, v] : w.war_exhaustion) o.put("war_exhaustion", fmt::format("{},{} {}", k.first, k.second, f32(v)));
+    o.put("next_campaign", fmt::format("{}", w.next_campaign_id));
     o.line();
     return o.s;
 }
