@@ -31,7 +31,7 @@ constexpr std::array<const char*, kDiplomaticEventKindCount> kEventNames = {
     "MutualAidSent", "IndependenceGranted", "IndependenceDeclared", "JoinedRebellion",
 };
 
-constexpr std::array<const char*, 4> kCharterNames = {"Crown", "Vassal", "Company", "Kin"};
+constexpr std::array<const char*, 6> kCharterNames = {"Crown", "Province", "Vassal", "Company", "Kin", "Free"};
 
 DiplomaticEventKind kind_of(DiplomaticEventTag tag) {
     DiplomaticEventKind k;

@@ -48,7 +48,7 @@ enum class DiplomaticEventTag : std::uint8_t {
 
 inline constexpr std::size_t kDiplomaticEventKindCount = 38;
 
-enum class ColonyCharter : std::uint8_t { Crown, Vassal, Company, Kin };
+enum class ColonyCharter : std::uint8_t { Crown, Province, Vassal, Company, Kin, Free };
 
 // One event kind with its data. Only the fields that belong to `tag` are
 // meaningful (see diplomatic_event_text); the others stay at their defaults

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "corvale/src/world/generated_world.hpp"
-#include "halvane/src/lib/colonization/colonization_standin.hpp"
+#include "halvane/src/lib/colonization/colonisation.hpp"
 #include "halvane/src/lib/diplomacy/civilisation.hpp"
 #include "halvane/src/lib/diplomacy/diplomacy_state.hpp"
 #include "halvane/src/lib/economy/definition_sets.hpp"

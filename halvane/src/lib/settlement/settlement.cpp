@@ -79,15 +79,38 @@ float chunk_distance(const Settlement& a, const Settlement& b) {
     return std::sqrt(static_cast<float>(squared_chunk_distance(a, b)));
 }
 
-void derive_settlement_policies(Settlement& settlement) {
-    const auto& v = settlement.culture.values;
-    const auto& gov = settlement.culture.government;
-    const float h = v.hierarchy;
+ColonisationPolicy colonisation_policy(const pellmark::Culture& culture) {
+    const auto& v = culture.values;
+    const auto& gov = culture.government;
     const float co = v.collectivism;
     const float mi = v.militarism;
     const float op = v.openness;
     const float ex = v.expansionism;
     const float na = v.nature_affinity;
+    const float ce = gov.centralization;
+    ColonisationPolicy col;
+    col.venture_interval_days = platform::round_to<std::uint64_t>((14.0f - 6.0f * ex) * 365.0f);
+    col.colony_spacing_km = 8.0f + 14.0f * na;
+    col.colonizing_range_km = 40.0f * op + 100.0f * ex + 40.0f;
+    col.claimed_ground_km = 20.0f * na + 10.0f + 15.0f * mi + 10.0f * (1.0f - op);
+    float bonus = 0.0f;
+    switch (gov.administration) {
+        case pellmark::AdministrationKind::Local: bonus = 0.0f; break;
+        case pellmark::AdministrationKind::Feudal: bonus = 5.0f; break;
+        case pellmark::AdministrationKind::Provincial: bonus = 25.0f; break;
+        case pellmark::AdministrationKind::Centralized: bonus = 40.0f; break;
+    }
+    col.governed_range_km = 80.0f * ce + 30.0f + bonus;
+    col.party_share = 0.08f * co + 0.08f;
+    return col;
+}
+
+void derive_settlement_policies(Settlement& settlement) {
+    const auto& v = settlement.culture.values;
+    const auto& gov = settlement.culture.government;
+    const float h = v.hierarchy;
+    const float co = v.collectivism;
+    const float op = v.openness;
     const float pp = v.private_property;
     const float ce = gov.centralization;
 
@@ -117,20 +140,7 @@ void derive_settlement_policies(Settlement& settlement) {
         inst.labor = LaborRegime::Communal;
     }
 
-    ColonisationPolicy& col = settlement.colonisation;
-    col.venture_interval_days = platform::round_to<std::uint64_t>((14.0f - 6.0f * ex) * 365.0f);
-    col.colony_spacing_km = 8.0f + 14.0f * na;
-    col.colonizing_range_km = 40.0f * op + 100.0f * ex + 40.0f;
-    col.claimed_ground_km = 20.0f * na + 10.0f + 15.0f * mi + 10.0f * (1.0f - op);
-    float bonus = 0.0f;
-    switch (gov.administration) {
-        case pellmark::AdministrationKind::Local: bonus = 0.0f; break;
-        case pellmark::AdministrationKind::Feudal: bonus = 5.0f; break;
-        case pellmark::AdministrationKind::Provincial: bonus = 25.0f; break;
-        case pellmark::AdministrationKind::Centralized: bonus = 40.0f; break;
-    }
-    col.governed_range_km = 80.0f * ce + 30.0f + bonus;
-    col.party_share = 0.08f * co + 0.08f;
+    settlement.colonisation = colonisation_policy(settlement.culture);
 }
 
 }  // namespace halvane

@@ -117,6 +117,9 @@ std::int64_t squared_chunk_distance(const Settlement& a, const Settlement& b);
 // Its square root, taken in 32-bit floats.
 float chunk_distance(const Settlement& a, const Settlement& b);
 
+// The colonisation habits a culture gives a settlement.
+ColonisationPolicy colonisation_policy(const pellmark::Culture& culture);
+
 // Recomputes `institutions` and `colonisation` from the settlement's culture.
 void derive_settlement_policies(Settlement& settlement);
 
