@@ -1,0 +1,100 @@
+// A hundred years of the simulation at the defaults with colonisation: the
+// same bits on 1, 2 and 8 threads, with parties sent, colonies founded and
+// parties lost or colonies breaking away.
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "halvane/src/lib/economy/accounts.hpp"
+#include "halvane/src/lib/engine/day_loop.hpp"
+#include "halvane/src/lib/engine/founding.hpp"
+#include "halvane/src/lib/testing/fixtures.hpp"
+#include "halvane/src/lib/testing/state_dump.hpp"
+#include "platform/error.hpp"
+#include "platform/log.hpp"
+#include "platform/pool.hpp"
+
+namespace halvane {
+namespace {
+
+struct Century {
+    std::size_t dispatched = 0;
+    std::size_t founded = 0;
+    std::size_t lost = 0;
+    std::size_t broke_away = 0;
+    std::size_t settlements = 0;
+    std::size_t civilisations = 0;
+    std::string dump;
+};
+
+// Until the daily economy lets towns grow, `crowd` gives every founded
+// settlement 150 more households of three and a full treasury, so that the
+// day loop has towns large enough to send settlers.
+void crowd(HalvaneEngine& e) {
+    for (Settlement& s : e.settlements) {
+        for (int h = 0; h < 150; ++h) {
+            const HouseholdId id = create_household(s.population);
+            for (std::uint16_t k = 0; k < 3; ++k) {
+                (void)create_citizen_in_household(s.population, id, static_cast<std::uint16_t>(7000 + 900 * k + h),
+                                                  k % 2);
+            }
+            credit_account(s.economy.accounts, household_owner(id), 40 + h, false);
+        }
+        credit_account(s.economy.accounts, government_owner(s.id), 200000, false);
+    }
+}
+
+Century century(int threads, bool crowded) {
+    return platform::with_threads(threads, [crowded] {
+        platform::log::Capture capture;
+        const auto& defs = testing::shipped_definitions();
+        // On the small test world every foreign claim covers the whole map,
+        // so the crowded run keeps one civilisation.
+        std::vector<pellmark::CivilisationDef> civs = defs.civilisations;
+        if (crowded) civs.resize(1);
+        auto made = new_engine(testing::shared_test_world(), defs.goods, defs.business_kinds, civs, 1);
+        if (!made) platform::fatal(made.error().full());
+        HalvaneEngine& e = *made;
+        if (!found_initial_settlements(e, 6)) ADD_FAILURE();
+        if (crowded) crowd(e);
+        step_days(e, 100 * 365);
+        Century c;
+        c.dispatched = capture.with_message("settlers dispatched").size();
+        c.founded = capture.with_message("colony founded").size();
+        c.lost = capture.with_message("expedition abandoned before it could found anything").size();
+        c.broke_away = capture.with_message("colony broke away").size();
+        c.settlements = e.settlements.size();
+        c.civilisations = e.civilisations.size();
+        c.dump = testing::dump_engine(e);
+        return c;
+    });
+}
+
+void report(const char* what, const Century& c) {
+    std::cout << what << ": " << c.dispatched << " parties sent, " << c.founded << " colonies founded, " << c.lost
+              << " parties lost, " << c.broke_away << " break-aways; " << c.settlements << " settlements, "
+              << c.civilisations << " civilisations\n";
+}
+
+TEST(ColonisationRun, AHundredYearsAtTheDefaultsAreTheSameOnAnyThreadCount) {
+    const Century one = century(1, false);
+    const Century eight = century(8, false);
+    EXPECT_EQ(one.dump, eight.dump);
+    report("a hundred years from 6 settlements", one);
+}
+
+TEST(ColonisationRun, CrowdedTownsSendSettlersTheSameWayOnAnyThreadCount) {
+    const Century one = century(1, true);
+    const Century two = century(2, true);
+    const Century eight = century(8, true);
+    EXPECT_EQ(one.dump, two.dump);
+    EXPECT_EQ(one.dump, eight.dump);
+    EXPECT_EQ(one.dispatched, eight.dispatched);
+    report("a hundred years from 6 crowded settlements", one);
+    EXPECT_GT(one.dispatched, 0u);
+    EXPECT_GT(one.founded, 0u);
+    EXPECT_GT(one.lost + one.broke_away, 0u);
+}
+
+}  // namespace
+}  // namespace halvane
