@@ -1,13 +1,17 @@
 // The simulation engine on the viewer's default world (16000 x 16000 chunks
 // from the 1200 generation grid, seed 1) with the shipped definitions, on 8
 // threads: founding 6 and 120 settlements (engine construction included),
-// and days per second of the day loop once they stand. The world is
+// days per second of the day loop once they stand, and a hundred years from
+// 6 settlements as colonies are founded. The world is
 // generated once, outside the timings.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "halvane/src/lib/engine/day_loop.hpp"
 #include "halvane/src/lib/engine/founding.hpp"
@@ -71,6 +75,39 @@ void BM_StepDays(benchmark::State& state) {
     state.counters["settlements"] = static_cast<double>(engine.settlements.size());
 }
 
+// A hundred years from the 6 founded settlements, a year at a time: days per
+// second and the settlement count at the end of every decade, as colonies
+// are founded.
+void BM_HundredYears(benchmark::State& state) {
+    constexpr std::uint64_t kYears = 100;
+    default_world();
+    for (auto _ : state) {
+        platform::log::Capture quiet;
+        platform::with_threads(kThreads, [&] {
+            HalvaneEngine engine = founded_engine(6);
+            double total = 0.0;
+            double decade = 0.0;
+            for (std::uint64_t year = 1; year <= kYears; ++year) {
+                const auto start = std::chrono::steady_clock::now();
+                step_days(engine, 365);
+                const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                total += took;
+                decade += took;
+                if (year % 10 == 0) {
+                    const std::string tag = fmt::format("y{:03}", year);
+                    state.counters[tag + "_days_per_s"] = 3650.0 / decade;
+                    state.counters[tag + "_settlements"] = static_cast<double>(engine.settlements.size());
+                    decade = 0.0;
+                }
+            }
+            state.SetIterationTime(total);
+        });
+    }
+    state.counters["days_per_s"] =
+        benchmark::Counter(static_cast<double>(kYears * 365 * state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_HundredYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FoundInitialSettlements)->ArgName("settlements")->Arg(6)->Arg(120)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StepDays)->ArgName("settlements")->Arg(6)->Arg(120)->UseManualTime()->Unit(benchmark::kMillisecond);
