@@ -338,6 +338,7 @@ std::optional<BlockPlacement> outlying_road_step(CityLayout& layout, const Growt
                         }
                     }
                     if (!check_reconnection_candidate(layout, n.tile, end, interior, attach, true)) continue;
+                    if (q.constraint && !course_allowed_by_world(*q.constraint, n.tile, interior, end)) continue;
                     RoadNetwork& wnet = layout.road_network;
                     const RoadNodeId to = road_node_at(wnet, world_position(end.x, end.y), q.day);
                     const RoadId road =

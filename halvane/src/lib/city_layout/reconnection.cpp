@@ -366,6 +366,7 @@ std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadE
             const WorldTile t = snapped ? c.target : offset(d, reach, c.heading);
             std::vector<Position> polyline = bend_polyline(layout, d, t, reach, h2, q.straight);
             if (!check_reconnection_candidate(layout, d, t, polyline, q.origin_road, snapped)) continue;
+            if (q.constraint && !course_allowed_by_world(*q.constraint, d, polyline, t)) continue;
             if (heading_conflicts(layout, d, std::atan2(static_cast<double>(t.y) - d.y, static_cast<double>(t.x) - d.x))) {
                 continue;
             }
