@@ -185,7 +185,11 @@ Block new_block(BlockId id, DistrictId district, RoadId road, WorldTile start, W
     const double sd = static_cast<double>(side);
     b.normal = TileF{sd * -b.direction.y, sd * b.direction.x};
     b.origin = add(s, scale(b.normal, setback));
-    const TileF front_right = add(e, scale(b.normal, setback));
+    // A frontage segment shorter than the frontage (a short road, a target
+    // nearer than the frontage) still gets a block long enough for its
+    // parcels: they are cut along the whole frontage.
+    const TileF far = len < frontage ? add(s, scale(b.direction, frontage)) : e;
+    const TileF front_right = add(far, scale(b.normal, setback));
     b.polygon = {round_position(b.origin), round_position(front_right),
                  round_position(add(front_right, scale(b.normal, depth))),
                  round_position(add(b.origin, scale(b.normal, depth)))};

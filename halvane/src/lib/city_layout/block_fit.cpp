@@ -13,6 +13,8 @@ bool block_fits(const CityLayout& layout, BlockId id, DistrictId district, RoadI
     if (!can_place_parcel(layout.axis_aligned_footprints, trial, request, day, constraint, layout.style.density)) {
         return false;
     }
+    // The whole block stands on buildable ground, not only its first parcel.
+    if (constraint && !polygon_allowed_by_world(*constraint, trial.polygon)) return false;
     const TileBounds bounds = polygon_bounds(trial.polygon);
     for (const BlockId other : blocks_near_rect(layout.block_cells, bounds)) {
         auto it = layout.blocks.find(other);

@@ -30,6 +30,19 @@ Parcel cut(Block& b, std::uint32_t id, ParcelRequest r) {
     return p.value_or(Parcel{});
 }
 
+TEST(NewBlock, ASegmentShorterThanTheFrontageStillHoldsEveryParcel) {
+    // A 12-tile segment for a 20-tile frontage: the block runs the full 20 tiles.
+    Block b = new_block(BlockId{3}, DistrictId{1}, RoadId{0}, {0, 0}, {12, 0}, 1, 2, 20, 30, 5);
+    EXPECT_EQ(b.polygon, ring({{0, 2}, {20, 2}, {20, 32}, {0, 32}}));
+    // A longer segment keeps its own length.
+    const Block longer = new_block(BlockId{3}, DistrictId{1}, RoadId{0}, {0, 0}, {30, 0}, 1, 2, 20, 30, 5);
+    EXPECT_EQ(longer.polygon, ring({{0, 2}, {30, 2}, {30, 32}, {0, 32}}));
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        const Parcel p = cut(b, i, req(6, 10));
+        for (const Position& c : p.outline) EXPECT_LE(position_to_world_tile(c).x, 20);
+    }
+}
+
 TEST(NewBlock, BuildsTheRectangleAlongTheFrontage) {
     const Block b = block_20x30();
     EXPECT_EQ(b.polygon, ring({{0, 2}, {20, 2}, {20, 32}, {0, 32}}));

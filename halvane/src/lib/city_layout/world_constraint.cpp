@@ -176,4 +176,26 @@ bool polygon_allowed_by_world(const WorldConstraint& constraint, std::span<const
     return true;
 }
 
+bool segment_allowed_by_world(const WorldConstraint& constraint, WorldTile a, WorldTile b) {
+    const double dx = static_cast<double>(b.x) - a.x;
+    const double dy = static_cast<double>(b.y) - a.y;
+    const auto steps = std::max<std::int64_t>(static_cast<std::int64_t>(std::ceil(std::hypot(dx, dy))), 1);
+    for (std::int64_t k = 0; k <= steps; ++k) {
+        const double t = static_cast<double>(k) / static_cast<double>(steps);
+        if (!tile_allowed_by_world(constraint, tile_round(a.x + dx * t), tile_round(a.y + dy * t))) return false;
+    }
+    return true;
+}
+
+bool course_allowed_by_world(const WorldConstraint& constraint, WorldTile a, std::span<const Position> interior,
+                             WorldTile b) {
+    WorldTile from = a;
+    for (const Position& p : interior) {
+        const WorldTile to = position_to_world_tile(p);
+        if (!segment_allowed_by_world(constraint, from, to)) return false;
+        from = to;
+    }
+    return segment_allowed_by_world(constraint, from, b);
+}
+
 }  // namespace halvane::city_layout

@@ -37,5 +37,10 @@ WorldConstraint make_world_constraint(std::shared_ptr<const corvale::GeneratedWo
 // which is world cell chunk + floor(cells / 2) on each axis.
 bool tile_allowed_by_world(const WorldConstraint& constraint, std::int32_t x, std::int32_t y);
 bool polygon_allowed_by_world(const WorldConstraint& constraint, std::span<const Position> polygon);
+// Every tile along the segment, one a tile of length.
+bool segment_allowed_by_world(const WorldConstraint& constraint, WorldTile a, WorldTile b);
+// A road's course from a through the interior points to b.
+bool course_allowed_by_world(const WorldConstraint& constraint, WorldTile a, std::span<const Position> interior,
+                             WorldTile b);
 
 }  // namespace halvane::city_layout

@@ -1,7 +1,7 @@
 #pragma once
 // STAND-INS for the steps of the settlement's day that later work builds:
 // the natural-site survey, construction progress, business financing,
-// building placement, taxation and demography. Each changes nothing, draws
+// taxation and demography. Each changes nothing, draws
 // nothing and reports no error, so the day update runs its full order.
 
 #include <cstdint>
@@ -23,13 +23,6 @@ inline void run_construction_progress_standin(Settlement& /*settlement*/, std::u
 inline void run_business_financing_standin(Settlement& /*settlement*/, std::uint64_t /*day*/,
                                            const GoodSet& /*goods*/, const BusinessKindSet& /*kinds*/,
                                            const NaturalSiteSurvey& /*survey*/) {}
-
-inline platform::Status place_settlement_buildings_standin(Settlement& /*settlement*/, std::uint64_t /*day*/,
-                                                           const GoodSet& /*goods*/, const BusinessKindSet& /*kinds*/,
-                                                           const corvale::GeneratedWorld& /*world*/,
-                                                           const NaturalSiteSurvey& /*survey*/) {
-    return {};
-}
 
 inline void collect_taxes_standin(Settlement& /*settlement*/, std::uint64_t /*day*/, const GoodSet& /*goods*/,
                                   const BusinessKindSet& /*kinds*/) {}

@@ -1,5 +1,6 @@
 #include "halvane/src/lib/settlement/day_update.hpp"
 
+#include "halvane/src/lib/city_layout/system.hpp"
 #include "halvane/src/lib/economy/bank.hpp"
 #include "halvane/src/lib/economy/market.hpp"
 #include "halvane/src/lib/economy/production.hpp"
@@ -56,7 +57,8 @@ void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rn
         run_business_financing_standin(s, day, goods, kinds, survey);
     }
     if (is_due(s.layout_cadence, day)) {
-        if (auto placed = place_settlement_buildings_standin(s, day, goods, kinds, world, survey); !placed) {
+        const city_layout::PlacementContext context{s.culture, s.institutions, kinds, goods, s.economy, s.id, s.layout};
+        if (auto placed = city_layout::place_settlement_buildings(day, context, world, survey); !placed) {
             log_step_error("Error updating city layout", placed.error(), s.id);
         }
     }

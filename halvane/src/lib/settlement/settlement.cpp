@@ -29,8 +29,8 @@ DeathTable build_death_table() {
     return table;
 }
 
-FoundingRoadRequest founding_road_request(std::int32_t chunk_x, std::int32_t chunk_y, std::uint32_t chunk_size,
-                                          const CityStyle& style, std::uint64_t founding_day) {
+city_layout::FoundingRoadRequest founding_road_request(std::int32_t chunk_x, std::int32_t chunk_y,
+                                                       std::uint32_t chunk_size, const city_layout::CityStyle& style, std::uint64_t founding_day) {
     // 32-bit wrapping arithmetic, as the plan's coordinates allow.
     const std::uint32_t half = chunk_size / 2;
     const auto cx = static_cast<std::int32_t>(static_cast<std::uint32_t>(chunk_x) * chunk_size + half);
@@ -40,13 +40,13 @@ FoundingRoadRequest founding_road_request(std::int32_t chunk_x, std::int32_t chu
     const auto width = static_cast<std::uint16_t>(rounded_tiles(2.0f * style.monumentality + style.regularity) + 2);
     const auto west = static_cast<std::int32_t>(static_cast<std::uint32_t>(cx) - static_cast<std::uint32_t>(r));
     const auto east = static_cast<std::int32_t>(static_cast<std::uint32_t>(cx) + static_cast<std::uint32_t>(r));
-    return FoundingRoadRequest{world_position(west, cy), world_position(east, cy), width, founding_day};
+    return city_layout::FoundingRoadRequest{world_position(west, cy), world_position(east, cy), width, founding_day};
 }
 
 Settlement settlement_new(SettlementId id, CivilisationId civilisation, std::int32_t chunk_x, std::int32_t chunk_y,
                           std::uint32_t chunk_size, Population population, const FoundingParameters& founding) {
     if (chunk_size == 0) platform::fatal("settlement chunk size must be non-zero");
-    const CityStyle style = city_style_from_culture(founding.culture.values, founding.culture.government.centralization);
+    const city_layout::CityStyle style = city_layout::city_style_from_culture(founding.culture.values, founding.culture.government.centralization);
     if (chunk_size > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
         platform::fatal("chunk size exceeds i32");
     }
@@ -57,7 +57,7 @@ Settlement settlement_new(SettlementId id, CivilisationId civilisation, std::int
     s.culture = founding.culture;
     s.founding_road_request = founding_road_request(chunk_x, chunk_y, chunk_size, style, founding.founding_day);
     const Position centre{LocalInChunk{s.chunk, chunk_size, chunk_size / 2, chunk_size / 2}};
-    s.layout = found_city_layout(centre, style, s.founding_road_request);
+    s.layout = city_layout::found_city_layout(centre, style, s.founding_road_request);
 
     for (const auto& [household, record] : population.households) {
         credit_account(s.economy.accounts, household_owner(household), founding.household_money, false);

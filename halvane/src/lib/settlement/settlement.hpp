@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "halvane/src/lib/city_layout/founding.hpp"
 #include "halvane/src/lib/economy/institutions.hpp"
 #include "halvane/src/lib/economy/settlement_economy.hpp"
 #include "halvane/src/lib/population/population.hpp"
-#include "halvane/src/lib/settlement/city_layout_standin.hpp"
 #include "halvane/src/lib/systems/employment.hpp"
 #include "halvane/src/lib/utils/cadence.hpp"
 #include "halvane/src/lib/utils/ids.hpp"
@@ -89,8 +89,8 @@ struct Settlement {
     SystemCadence taxation_cadence{30};
     SystemCadence bank_cadence;
     SystemCadence market_cadence;
-    CityLayout layout;
-    FoundingRoadRequest founding_road_request;
+    city_layout::CityLayout layout;
+    city_layout::FoundingRoadRequest founding_road_request;
     NaturalSiteSurvey natural_sites;
     std::uint64_t next_survey_day = 0;
     ColonisationPolicy colonisation;
@@ -109,8 +109,8 @@ Settlement settlement_new(SettlementId id, CivilisationId civilisation, std::int
                           std::uint32_t chunk_size, Population population, const FoundingParameters& founding);
 
 // The founding road for a chunk and style: centre tile, length, width.
-FoundingRoadRequest founding_road_request(std::int32_t chunk_x, std::int32_t chunk_y, std::uint32_t chunk_size,
-                                          const CityStyle& style, std::uint64_t founding_day);
+city_layout::FoundingRoadRequest founding_road_request(std::int32_t chunk_x, std::int32_t chunk_y,
+                                                       std::uint32_t chunk_size, const city_layout::CityStyle& style, std::uint64_t founding_day);
 
 // (x1 - x2)^2 + (y1 - y2)^2 of the two chunks, in 64-bit integers.
 std::int64_t squared_chunk_distance(const Settlement& a, const Settlement& b);

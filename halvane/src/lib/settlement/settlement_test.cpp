@@ -22,19 +22,26 @@ TEST(SettlementNew, AllZeroCultureAtChunkZero) {
     // Founding road: regularity 0, density 0.25 -> L = 51, r = 25, width 2.
     EXPECT_EQ(s.layout.style.regularity, 0.0f);
     EXPECT_EQ(s.layout.style.density, 0.25f);
-    EXPECT_EQ(s.founding_road_request, (FoundingRoadRequest{world_position(-17, 8), world_position(33, 8), 2, 0}));
+    EXPECT_EQ(s.founding_road_request,
+              (city_layout::FoundingRoadRequest{world_position(-17, 8), world_position(33, 8), 2, 0}));
     EXPECT_EQ(s.layout.centre, Position(LocalInChunk{ChunkCoord{0, 0}, 16, 8, 8}));
     EXPECT_EQ(position_to_world_tile(s.layout.centre), (WorldTile{8, 8}));
     const auto& net = s.layout.road_network;
+    using city_layout::RoadId;
+    using city_layout::RoadNodeId;
     ASSERT_EQ(net.nodes.size(), 2u);
-    EXPECT_EQ(net.nodes.at(0).position, world_position(-17, 8));
-    EXPECT_EQ(net.nodes.at(1).position, world_position(33, 8));
+    EXPECT_EQ(net.nodes.at(RoadNodeId{0}).position, world_position(-17, 8));
+    EXPECT_EQ(net.nodes.at(RoadNodeId{1}).position, world_position(33, 8));
     ASSERT_EQ(net.roads.size(), 1u);
-    EXPECT_EQ(s.layout.founding_road, 0u);
-    EXPECT_EQ(net.roads.at(0).width, 2);
-    EXPECT_TRUE(s.layout.subdivision_flag);
-    EXPECT_FALSE(s.layout.grid_plan);
-    EXPECT_FALSE(s.layout.founding_road_built_on);
+    EXPECT_EQ(s.layout.founding_road, RoadId{0});
+    EXPECT_EQ(net.roads.at(RoadId{0}).width, 2);
+    for (const RoadNodeId n : {RoadNodeId{0}, RoadNodeId{1}}) {
+        EXPECT_EQ(net.degrees.at(n), 1u);
+        EXPECT_TRUE(net.plain_nodes.contains(n));
+    }
+    EXPECT_TRUE(s.layout.axis_aligned_footprints);
+    EXPECT_FALSE(s.layout.grid_flag);
+    EXPECT_FALSE(s.layout.founding_frontage_used);
     // The road spans cells -1 and 0 of row 0.
     EXPECT_EQ(s.layout.road_cells.size(), 2u);
     EXPECT_TRUE(s.layout.road_cells.contains({-1, 0}));

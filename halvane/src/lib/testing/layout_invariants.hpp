@@ -3,6 +3,7 @@
 // invariant becomes one line of the returned text (empty when sound).
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "halvane/src/lib/city_layout/layout.hpp"
+#include "halvane/src/lib/city_layout/world_constraint.hpp"
 
 namespace halvane::testing {
 
@@ -91,11 +93,34 @@ inline std::string layout_invariant_faults(const city_layout::CityLayout& layout
             fault(fmt::format("{} reached from a missing road", id));
         }
     }
-    for (auto a = layout.blocks.begin(); a != layout.blocks.end(); ++a) {
-        if (!net.roads.contains(a->second.road)) fault(fmt::format("{} fronts a missing road", a->first));
-        for (auto b = std::next(a); b != layout.blocks.end(); ++b) {
-            if (polygons_overlap(a->second.polygon, b->second.polygon)) {
-                fault(fmt::format("{} overlaps {}", a->first, b->first));
+    // block_cells lists exactly the cells of each block's bounding box; two
+    // blocks can only overlap when they share a cell.
+    std::map<Cell, std::set<BlockId>> block_expected;
+    for (const auto& [id, b] : layout.blocks) {
+        if (!net.roads.contains(b.road)) fault(fmt::format("{} fronts a missing road", id));
+        if (b.polygon.empty()) {
+            fault(fmt::format("{} has no polygon", id));
+            continue;
+        }
+        const TileBounds bb = polygon_bounds(b.polygon);
+        for (std::int32_t cy = cell_of(bb.min_y); cy <= cell_of(bb.max_y); ++cy) {
+            for (std::int32_t cx = cell_of(bb.min_x); cx <= cell_of(bb.max_x); ++cx) block_expected[{cx, cy}].insert(id);
+        }
+    }
+    std::map<Cell, std::set<BlockId>> block_actual;
+    for (const auto& [cell, ids] : layout.block_cells) {
+        if (ids.empty()) fault("an empty block cell is kept");
+        block_actual[cell].insert(ids.begin(), ids.end());
+    }
+    if (block_actual != block_expected) fault("block_cells differ from the blocks' bounds");
+    std::set<std::pair<BlockId, BlockId>> tested;
+    for (const auto& [cell, ids] : block_expected) {
+        for (auto a = ids.begin(); a != ids.end(); ++a) {
+            for (auto b = std::next(a); b != ids.end(); ++b) {
+                if (!tested.insert({*a, *b}).second) continue;
+                if (polygons_overlap(layout.blocks.at(*a).polygon, layout.blocks.at(*b).polygon)) {
+                    fault(fmt::format("{} overlaps {}", *a, *b));
+                }
             }
         }
     }
@@ -112,5 +137,65 @@ inline std::string layout_invariant_faults(const city_layout::CityLayout& layout
     }
     return faults;
 }
+
+// Parts of the plan standing on ground the world refuses: parcel footprints,
+// block outlines and the tiles along every plain road.
+inline std::string layout_ground_faults(const city_layout::CityLayout& layout,
+                                        const city_layout::WorldConstraint& constraint) {
+    using namespace city_layout;
+    std::string faults;
+    for (const auto& [id, p] : layout.parcels) {
+        if (!p.footprint.empty() && !polygon_allowed_by_world(constraint, p.footprint)) {
+            faults += fmt::format("{} built on refused ground\n", id);
+        }
+    }
+    for (const auto& [id, b] : layout.blocks) {
+        if (!polygon_allowed_by_world(constraint, b.polygon)) faults += fmt::format("{} on refused ground\n", id);
+    }
+    const RoadNetwork& net = layout.road_network;
+    for (const auto& [id, r] : net.roads) {
+        if (r.second_series) continue;
+        const std::vector<Position> pts = road_points(net.nodes, r);
+        for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+            const WorldTile a = position_to_world_tile(pts[i]);
+            const WorldTile b = position_to_world_tile(pts[i + 1]);
+            const double len = std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+            const int steps = std::max(1, static_cast<int>(std::ceil(len)));
+            for (int k = 0; k <= steps; ++k) {
+                const double t = static_cast<double>(k) / steps;
+                if (!tile_allowed_by_world(constraint, tile_round(a.x + (b.x - a.x) * t), tile_round(a.y + (b.y - a.y) * t))) {
+                    faults += fmt::format("{} crosses refused ground\n", id);
+                    k = steps;
+                    i = pts.size();
+                }
+            }
+        }
+    }
+    return faults;
+}
+
+// The ground check for a plan that only grows between calls: roads, blocks
+// and parcels already found sound keep their ground, so only new ids are
+// checked. A split road's first piece keeps its id and loses ground only.
+struct GroundCheck {
+    std::set<city_layout::RoadId> roads;
+    std::set<city_layout::BlockId> blocks;
+    std::set<city_layout::ParcelId> parcels;
+
+    std::string new_faults(const city_layout::CityLayout& layout, const city_layout::WorldConstraint& constraint) {
+        city_layout::CityLayout fresh;
+        for (const auto& [id, r] : layout.road_network.roads) {
+            if (roads.insert(id).second) fresh.road_network.roads.emplace(id, r);
+        }
+        for (const auto& [id, b] : layout.blocks) {
+            if (blocks.insert(id).second) fresh.blocks.emplace(id, b);
+        }
+        for (const auto& [id, p] : layout.parcels) {
+            if (parcels.insert(id).second) fresh.parcels.emplace(id, p);
+        }
+        fresh.road_network.nodes = layout.road_network.nodes;
+        return layout_ground_faults(fresh, constraint);
+    }
+};
 
 }  // namespace halvane::testing

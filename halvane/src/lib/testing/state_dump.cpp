@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "halvane/src/lib/testing/layout_dump.hpp"
+
 namespace halvane::testing {
 namespace {
 
@@ -91,22 +93,8 @@ void dump_economy(Out& o, const SettlementEconomy& e) {
     o.line();
 }
 
-void dump_layout(Out& o, const CityLayout& l) {
-    for (const auto& [id, n] : l.road_network.nodes) o.put("node", fmt::format("{} {} {}", id, pos(n.position), n.built_day));
-    for (const auto& [id, r] : l.road_network.roads) {
-        std::string poly;
-        for (const auto& p : r.polyline) poly += pos(p) + " ";
-        o.put("road", fmt::format("{} [{}] {} {} {} {} {} {}", id, poly, r.built_day, r.start, r.end, r.width,
-                                  r.court_lane, r.active));
-    }
-    for (const auto& [cell, roads] : l.road_cells) {
-        o.put("road_cell", fmt::format("{},{} [{}]", cell.first, cell.second, fmt::join(roads, ",")));
-    }
-    const auto& s = l.style;
-    o.put("layout", fmt::format("{} {} {} {} {} {} {} {} {} {} {} {} {}", pos(l.centre), f64(l.urban_radius),
-                                f32(s.regularity), f32(s.zoning), f32(s.density), f32(s.monumentality),
-                                f32(s.road_hierarchy), l.founding_road, l.subdivision_flag, l.grid_plan,
-                                l.founding_road_built_on, l.road_network.next_node_id, l.road_network.next_road_id));
+void dump_layout(Out& o, const city_layout::CityLayout& l) {
+    o.s += dump_city_layout(l);
     o.line();
 }
 

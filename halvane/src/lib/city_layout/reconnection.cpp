@@ -1,0 +1,422 @@
+#include "halvane/src/lib/city_layout/reconnection.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <numbers>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "halvane/src/lib/city_layout/court_roads.hpp"
+#include "halvane/src/lib/city_layout/geometry.hpp"
+#include "halvane/src/lib/city_layout/road_split.hpp"
+#include "halvane/src/lib/utils/clamp.hpp"
+#include "platform/error.hpp"
+#include "platform/numeric.hpp"
+
+namespace halvane::city_layout {
+namespace {
+
+constexpr double kTiny = 0x1p-52;
+constexpr double kPi = std::numbers::pi;
+constexpr std::size_t kLoopRoadLimit = 4000;
+constexpr std::uint32_t kLoopDepth = 40;
+constexpr std::size_t kTipLimit = 64;
+
+double tile_distance(WorldTile a, WorldTile b) {
+    return std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
+}
+
+WorldTile offset(WorldTile p, double length, double angle) {
+    return WorldTile{static_cast<std::int32_t>(static_cast<std::uint32_t>(p.x) +
+                                               static_cast<std::uint32_t>(tile_round(length * std::cos(angle)))),
+                     static_cast<std::int32_t>(static_cast<std::uint32_t>(p.y) +
+                                               static_cast<std::uint32_t>(tile_round(length * std::sin(angle))))};
+}
+
+std::vector<WorldTile> checked_points(const CityLayout& layout, RoadId id) {
+    const RoadNetwork& net = layout.road_network;
+    auto r = net.roads.find(id);
+    if (r == net.roads.end()) platform::fatal("indexed road must exist");
+    if (!net.nodes.contains(r->second.start)) platform::fatal("road start must exist");
+    if (!net.nodes.contains(r->second.end)) platform::fatal("road end must exist");
+    std::vector<WorldTile> out;
+    for (const Position& p : road_points(net.nodes, r->second)) out.push_back(position_to_world_tile(p));
+    return out;
+}
+
+bool grid_snapping(const CityLayout& layout) { return layout.style.regularity >= 0.72f || layout.grid_flag; }
+
+double loop_unit(const CityStyle& s) {
+    const auto lb = static_cast<std::uint16_t>(round_u16(24.0f * s.regularity + 12.0f * s.density) + 48);
+    const auto db = static_cast<std::uint16_t>(round_u16(4.0f * s.density + 10.0f * s.monumentality) + 18);
+    return static_cast<double>(lb) * static_cast<double>(db);
+}
+
+std::size_t laid_plain_roads(const RoadNetwork& net) {
+    std::size_t n = 0;
+    for (const auto& [id, road] : net.roads) n += (!road.second_series && road.laid) ? 1 : 0;
+    return n;
+}
+
+// The roads from a to n through the network without the new road, or
+// nothing within 40 roads.
+std::optional<std::vector<RoadId>> loop_path(const RoadNetwork& net, RoadNodeId a, RoadNodeId n, RoadId new_road) {
+    // Adjacency in ascending road id, as a scan of every road would visit them.
+    std::unordered_map<RoadNodeId, std::vector<std::pair<RoadId, RoadNodeId>>> adjacent;
+    for (const auto& [id, road] : net.roads) {
+        if (road.second_series || id == new_road) continue;
+        adjacent[road.start].emplace_back(id, road.end);
+        adjacent[road.end].emplace_back(id, road.start);
+    }
+    std::unordered_set<RoadNodeId> visited{a};
+    std::unordered_map<RoadNodeId, std::pair<RoadNodeId, RoadId>> prev;
+    std::deque<std::pair<RoadNodeId, std::uint32_t>> queue{{a, 0}};
+    while (!queue.empty()) {
+        const auto [u, depth] = queue.front();
+        queue.pop_front();
+        if (depth >= kLoopDepth) continue;
+        auto adj = adjacent.find(u);
+        if (adj == adjacent.end()) continue;
+        for (const auto& [road, v] : adj->second) {
+            if (visited.contains(v)) continue;
+            visited.insert(v);
+            prev[v] = {u, road};
+            if (v == n) {
+                std::vector<RoadId> path;
+                RoadNodeId at = n;
+                while (at != a) {
+                    auto p = prev.find(at);
+                    if (p == prev.end()) platform::fatal("path node must exist");
+                    path.push_back(p->second.second);
+                    at = p->second.first;
+                }
+                std::reverse(path.begin(), path.end());
+                return path;
+            }
+            queue.emplace_back(v, depth + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+const Position& closing_node(const RoadNetwork& net, RoadNodeId id) {
+    auto it = net.nodes.find(id);
+    if (it == net.nodes.end()) platform::fatal("closing node must exist");
+    return it->second.position;
+}
+
+void record_loop(CityLayout& layout, RoadNodeId a, RoadNodeId n, RoadId new_road, DistrictId district,
+                 const ParcelRequest& request, std::uint64_t day) {
+    const RoadNetwork& net = layout.road_network;
+    const std::optional<std::vector<RoadId>> path = loop_path(net, a, n, new_road);
+    if (!path) return;
+    std::vector<LoopSegment> segments;
+    auto add_points = [&segments](const std::vector<Position>& pts, RoadId road) {
+        for (std::size_t i = 0; i + 1 < pts.size(); ++i) segments.push_back(LoopSegment{pts[i], road, pts[i + 1]});
+    };
+    RoadNodeId at = a;
+    for (const RoadId id : *path) {
+        auto r = net.roads.find(id);
+        if (r == net.roads.end()) platform::fatal("path edge must exist");
+        const Road& road = r->second;
+        auto s = net.nodes.find(road.start);
+        auto e = net.nodes.find(road.end);
+        if (s == net.nodes.end() || e == net.nodes.end()) platform::fatal("path node must exist");
+        std::vector<Position> pts{s->second.position};
+        pts.insert(pts.end(), road.polyline.begin(), road.polyline.end());
+        pts.push_back(e->second.position);
+        if (road.start == at) {
+            at = road.end;
+        } else {
+            std::reverse(pts.begin(), pts.end());
+            at = road.start;
+        }
+        add_points(pts, id);
+    }
+    auto nr = net.roads.find(new_road);
+    if (nr == net.roads.end()) platform::fatal("new road must exist");
+    std::vector<Position> closing{closing_node(net, n)};
+    closing.insert(closing.end(), nr->second.polyline.rbegin(), nr->second.polyline.rend());
+    closing.push_back(closing_node(net, a));
+    add_points(closing, new_road);
+
+    std::vector<Position> ring;
+    for (const LoopSegment& s : segments) ring.push_back(s.from);
+    const double area = polygon_area(ring);
+    const double unit = loop_unit(layout.style);
+    if (area <= kTiny || area > 40.0 * unit) return;
+    if (area <= 4.0 * unit) {
+        layout.enclosed_loops.push_back(std::move(ring));
+    } else {
+        layout.large_loops.push_back(
+            LargeLoop{std::move(segments), std::move(ring), day, district, request.frontage, request.depth});
+    }
+}
+
+std::vector<Position> bend_polyline(const CityLayout& layout, WorldTile d, WorldTile t, std::uint16_t reach,
+                                    std::uint32_t h2, bool straight) {
+    if (straight) return {};
+    const float w = clamp_min_max(layout.style.regularity, 0.0f, 1.0f);
+    const float amp = std::min(static_cast<float>(reach) * 0.1f, 6.0f);
+    if (!(w < 0.9f)) return {};
+    const std::uint16_t k = round_u16((1.0f - w) * amp);
+    const double len = tile_distance(d, t);
+    if (k == 0 || !(len > kTiny)) return {};
+    const auto off = static_cast<double>(static_cast<std::int64_t>(h2 % (2u * k + 1u)) - k);
+    const double mx = 0.5 * (static_cast<double>(d.x) + t.x);
+    const double my = 0.5 * (static_cast<double>(d.y) + t.y);
+    const double px = -(static_cast<double>(t.y) - d.y) / len * off;
+    const double py = (static_cast<double>(t.x) - d.x) / len * off;
+    return {world_position(tile_round(mx + px), tile_round(my + py))};
+}
+
+bool free_end_clear(const CityLayout& layout, WorldTile d, WorldTile t, std::optional<RoadId> origin, double w) {
+    const WorldTile m{static_cast<std::int32_t>((std::int64_t{d.x} + t.x) / 2),
+                      static_cast<std::int32_t>((std::int64_t{d.y} + t.y) / 2)};
+    for (const RoadId id : roads_near_segment(layout.road_cells, m, t)) {
+        if (origin && id == *origin) continue;
+        if (segment_road_distance(layout, id, m, t) < 2.5 * w) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::int64_t orientation(WorldTile a, WorldTile b, WorldTile c) {
+    return (std::int64_t{b.x} - a.x) * (std::int64_t{c.y} - a.y) - (std::int64_t{b.y} - a.y) * (std::int64_t{c.x} - a.x);
+}
+
+bool segments_cross_properly(WorldTile a, WorldTile b, WorldTile u, WorldTile v) {
+    auto opposite = [](std::int64_t p, std::int64_t q) { return (p > 0 && q < 0) || (p < 0 && q > 0); };
+    return opposite(orientation(a, b, u), orientation(a, b, v)) && opposite(orientation(u, v, a), orientation(u, v, b));
+}
+
+std::set<RoadId> roads_near_segment(const RoadCells& road_cells, WorldTile a, WorldTile b) {
+    return roads_near_rect(road_cells, segment_bounds(a, b));
+}
+
+double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a, WorldTile b) {
+    const std::vector<WorldTile> pts = checked_points(layout, road);
+    const Position pa = world_position(a.x, a.y);
+    const Position pb = world_position(b.x, b.y);
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
+        if (segments_cross_properly(a, b, pts[k], pts[k + 1])) return 0.0;
+        const Position u = world_position(pts[k].x, pts[k].y);
+        const Position v = world_position(pts[k + 1].x, pts[k + 1].y);
+        best = std::min({best, project_point_on_segment(pa, u, v).distance, project_point_on_segment(pb, u, v).distance,
+                         project_point_on_segment(u, pa, pb).distance, project_point_on_segment(v, pa, pb).distance});
+    }
+    return best;
+}
+
+bool heading_conflicts(const CityLayout& layout, WorldTile p, double heading) {
+    const double w = road_clearance(layout.style);
+    const RoadNetwork& net = layout.road_network;
+    for (const RoadId id : roads_near_point(layout.road_cells, p, 2.0 * w)) {
+        const std::vector<Position> pts = road_points(net.nodes, road_at(net, id));
+        if (pts.size() < 2) continue;
+        WorldTile neighbour;
+        if (position_to_world_tile(pts.front()) == p) {
+            neighbour = position_to_world_tile(pts[1]);
+        } else if (position_to_world_tile(pts.back()) == p) {
+            neighbour = position_to_world_tile(pts[pts.size() - 2]);
+        } else {
+            continue;
+        }
+        const double alpha = std::atan2(static_cast<double>(neighbour.y) - p.y, static_cast<double>(neighbour.x) - p.x);
+        const double d = std::fmod(std::fabs(alpha - heading), 2.0 * kPi);
+        if (std::min(d, 2.0 * kPi - d) < 25.0 * kPi / 180.0) return true;
+    }
+    return false;
+}
+
+std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout, WorldTile d,
+                                                       std::optional<RoadNodeId> origin_node, std::uint16_t reach,
+                                                       double heading) {
+    if (heading_conflicts(layout, d, heading)) return std::nullopt;
+    const double r = reach;
+    const WorldTile t0 = offset(d, r, heading);
+    const bool snap = grid_snapping(layout);
+    auto on_axis = [&](WorldTile q) { return !snap || q.x == d.x || q.y == d.y; };
+    ReconnectionCandidate c{heading, ProbeOutcome::None, 0, 0, t0};
+    if (auto node = nearest_road_node(layout.road_network, world_position(t0.x, t0.y), 0.45 * r)) {
+        const WorldTile q = position_to_world_tile(node->second);
+        if ((!origin_node || node->first != *origin_node) && tile_distance(q, d) >= 0.5 * r && on_axis(q)) {
+            c.outcome = ProbeOutcome::Node;
+            c.target_id = node->first.value;
+            c.target = q;
+            return c;
+        }
+    }
+    if (auto hit = nearest_road_point(layout, t0, 0.45 * r, 0.15 * r)) {
+        const WorldTile q = position_to_world_tile(hit->point);
+        if (tile_distance(q, d) >= 0.5 * r && on_axis(q) && connectors_clear_of_blocks(layout, hit->road, hit->segment, q)) {
+            c.outcome = ProbeOutcome::RoadPoint;
+            c.target_id = hit->road.value;
+            c.segment = hit->segment;
+            c.target = q;
+            return c;
+        }
+    }
+    return c;
+}
+
+bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTile t, std::span<const Position> polyline,
+                                  std::optional<RoadId> origin, bool snapped) {
+    const double w = road_clearance(layout.style);
+    const double len = tile_distance(d, t);
+    const double clear = std::fmax(1.5 * w, 0.3 * len);
+    std::vector<WorldTile> pts{d};
+    for (const Position& p : polyline) pts.push_back(position_to_world_tile(p));
+    pts.push_back(t);
+    const RoadNetwork& net = layout.road_network;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        const WorldTile a = pts[i];
+        const WorldTile b = pts[i + 1];
+        for (const BlockId id : blocks_near_segment(layout.block_cells, a, b)) {
+            auto it = layout.blocks.find(id);
+            if (it == layout.blocks.end()) platform::fatal("no entry found for key");
+            if (segment_crosses_polygon(a, b, it->second.polygon)) return false;
+        }
+        for (const RoadId id : roads_near_segment(layout.road_cells, a, b)) {
+            if (origin && id == *origin) continue;
+            const std::vector<WorldTile> rp = checked_points(layout, id);
+            for (std::size_t k = 0; k + 1 < rp.size(); ++k) {
+                if (segments_cross_properly(a, b, rp[k], rp[k + 1])) return false;
+            }
+        }
+        if (!snapped) continue;
+        const double seg = tile_distance(a, b);
+        if (seg < 0x1p-52) continue;
+        const double s = (i == 0) ? clear : 0.0;
+        const double e = (i + 2 == pts.size()) ? seg - clear : seg;
+        if (!(s < e)) continue;
+        const double ux = (static_cast<double>(b.x) - a.x) / seg;
+        const double uy = (static_cast<double>(b.y) - a.y) / seg;
+        const WorldTile ta{tile_round(a.x + s * ux), tile_round(a.y + s * uy)};
+        const WorldTile tb{tile_round(a.x + e * ux), tile_round(a.y + e * uy)};
+        for (const RoadId id : roads_near_segment(layout.road_cells, ta, tb)) {
+            if (origin && id == *origin) continue;
+            if (segment_road_distance(layout, id, ta, tb) < 1.5 * w) return false;
+        }
+        (void)net;
+    }
+    return true;
+}
+
+void add_road_end_tips(CityLayout& layout, DistrictId district, RoadId road) {
+    const RoadNetwork& net = layout.road_network;
+    const Road& r = road_at(net, road);
+    const std::vector<Position> pts = road_points(net.nodes, r);
+    if (pts.size() < 2) return;
+    std::vector<FrontierTip>& tips = layout.frontier_tips[district];
+    auto has_node = [&tips](RoadNodeId n) {
+        return std::any_of(tips.begin(), tips.end(), [n](const FrontierTip& t) { return t.node == n; });
+    };
+    auto tip_at = [&](const Position& p, const Position& inner, RoadNodeId node) {
+        const TileF a = tile_f(p);
+        const TileF b = tile_f(inner);
+        const WorldTile t = position_to_world_tile(p);
+        return FrontierTip{t.x, t.y, std::atan2(a.y - b.y, a.x - b.x) + kPi / 2.0, road, node, 0};
+    };
+    if (!has_node(r.end)) tips.push_back(tip_at(pts.back(), pts[pts.size() - 2], r.end));
+    if (!has_node(r.start)) tips.push_back(tip_at(pts.front(), pts[1], r.start));
+    if (tips.size() <= kTipLimit) return;
+    const auto [cx, cy] = district_centre(layout, district);
+    while (tips.size() > kTipLimit) {
+        std::size_t far = 0;
+        double far_d = -1.0;
+        for (std::size_t i = 0; i < tips.size(); ++i) {
+            const double dd = std::hypot(tips[i].x - cx, tips[i].y - cy);
+            if (dd >= far_d) {
+                far = i;
+                far_d = dd;
+            }
+        }
+        tips.erase(tips.begin() + static_cast<std::ptrdiff_t>(far));
+    }
+}
+
+std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadEndRequest& q) {
+    const CityStyle& style = layout.style;
+    const std::uint16_t reach =
+        platform::round_to<std::uint16_t>((1.7 + 0.8 * static_cast<double>(style.regularity)) * q.frontage);
+    const double w = road_clearance(style);
+    const std::uint16_t width = road_width(style);
+    const bool plus_first = lowbias32(q.block.value ^ 0x5252c6a5u) % 2 == 0;
+    const std::int8_t sides[2] = {static_cast<std::int8_t>(plus_first ? 1 : -1),
+                                  static_cast<std::int8_t>(plus_first ? -1 : 1)};
+    const std::uint32_t h2 = lowbias32((q.block.value + 0xC2B2AE35u) ^ 0x793269f3u);
+    const WorldTile d = q.dead_end;
+
+    std::vector<ReconnectionCandidate> candidates;
+    for (const double h : q.headings) {
+        if (auto c = heading_candidate(layout, d, q.origin_node, reach, h)) candidates.push_back(*c);
+    }
+    if (candidates.empty()) return std::nullopt;
+    sort_usable_first(candidates);
+
+    for (const ReconnectionCandidate& c : candidates) {
+        for (int option = 0; option < 2; ++option) {
+            const bool snapped = option == 0;
+            if (snapped && c.outcome == ProbeOutcome::None) continue;
+            const WorldTile t = snapped ? c.target : offset(d, reach, c.heading);
+            std::vector<Position> polyline = bend_polyline(layout, d, t, reach, h2, q.straight);
+            if (!check_reconnection_candidate(layout, d, t, polyline, q.origin_road, snapped)) continue;
+            if (q.constraint && !course_allowed_by_world(*q.constraint, d, polyline, t)) continue;
+            if (heading_conflicts(layout, d, std::atan2(static_cast<double>(t.y) - d.y, static_cast<double>(t.x) - d.x))) {
+                continue;
+            }
+            if (!snapped && !free_end_clear(layout, d, t, q.origin_road, w)) continue;
+            if (snapped && c.outcome == ProbeOutcome::Node && q.origin_node &&
+                has_edge(layout.road_network, *q.origin_node, RoadNodeId{c.target_id})) {
+                continue;
+            }
+            const double len = tile_distance(d, t);
+            WorldTile p = t;
+            if (q.frontage < len) {
+                const double k = q.frontage / len;
+                p = WorldTile{d.x + tile_round((static_cast<double>(t.x) - d.x) * k),
+                              d.y + tile_round((static_cast<double>(t.y) - d.y) * k)};
+            }
+            if (p == d) continue;
+            std::optional<std::int8_t> side;
+            for (const std::int8_t sd : sides) {
+                if (block_fits(layout, q.block, q.district, q.trial_road, d, p, sd, q.frontage, q.depth, q.request, q.day,
+                               q.constraint)) {
+                    side = sd;
+                    break;
+                }
+            }
+            if (!side) continue;
+
+            RoadNetwork& net = layout.road_network;
+            RoadId road;
+            if (!snapped) {
+                const RoadNodeId a = road_node_at(net, world_position(d.x, d.y), q.day);
+                const RoadNodeId b = road_node_at(net, world_position(t.x, t.y), q.day);
+                road = add_road(net, a, b, width, std::move(polyline), q.day, false);
+            } else {
+                const RoadAttachment at = c.outcome == ProbeOutcome::Node
+                                              ? RoadAttachment{NodeAttachment{RoadNodeId{c.target_id}}}
+                                              : RoadAttachment{SegmentAttachment{RoadId{c.target_id}, c.segment}};
+                const RoadNodeId n = split_road(layout, at, t.x, t.y, q.day);
+                const RoadNodeId a = road_node_at(net, world_position(d.x, d.y), q.day);
+                road = add_road(net, a, n, width, std::move(polyline), q.day, false);
+                if (laid_plain_roads(net) <= kLoopRoadLimit && a != n) {
+                    record_loop(layout, a, n, road, q.district, q.request, q.day);
+                }
+            }
+            register_road(layout, road);
+            layout.road_owner_district[road] = q.district;
+            add_road_end_tips(layout, q.district, road);
+            return BlockPlacement{d, p, t, c.heading, road, q.frontage, q.depth, *side};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace halvane::city_layout

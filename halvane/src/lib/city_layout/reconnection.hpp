@@ -1,0 +1,61 @@
+#pragma once
+// One new road from a dead end: along the caller's headings, joining the
+// network where it can (a node, or a point on a road that is then split),
+// else ending free; every option is checked against blocks, roads, the roads
+// already ending at the dead end and the room for a block along the road.
+// A road that joins the network may close a loop, recorded by its area.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "halvane/src/lib/city_layout/block_fit.hpp"
+#include "halvane/src/lib/city_layout/layout.hpp"
+#include "halvane/src/lib/city_layout/orderings.hpp"
+
+namespace halvane::city_layout {
+
+struct DeadEndRequest {
+    BlockId block;  // reserved for the next block: seeds the side order and the bend
+    DistrictId district;
+    WorldTile dead_end;
+    std::optional<RoadNodeId> origin_node;
+    std::span<const double> headings;  // radians, in order of preference
+    std::optional<RoadId> origin_road;  // ignored by the crossing and clearance checks
+    RoadId trial_road;                  // the road the trial block is tested under
+    std::uint16_t frontage = 1;
+    std::uint16_t depth = 0;
+    ParcelRequest request;
+    bool straight = false;
+    std::uint64_t day = 0;
+    const WorldConstraint* constraint = nullptr;
+};
+
+// Adds at most one road; nothing changes when no option passes.
+std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadEndRequest& request);
+
+// Nothing when the heading conflicts at the dead end.
+std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout, WorldTile dead_end,
+                                                       std::optional<RoadNodeId> origin_node, std::uint16_t reach,
+                                                       double heading);
+
+// Within 25 degrees of a road ending at p.
+bool heading_conflicts(const CityLayout& layout, WorldTile p, double heading);
+
+// The new road D -> polyline -> T crosses no block or road and, when
+// snapped, keeps clear of other roads away from its ends.
+bool check_reconnection_candidate(const CityLayout& layout, WorldTile dead_end, WorldTile target,
+                                  std::span<const Position> polyline, std::optional<RoadId> origin_road,
+                                  bool snapped);
+
+// Frontier tips at both ends of the road, at most 64 per district.
+void add_road_end_tips(CityLayout& layout, DistrictId district, RoadId road);
+
+std::set<RoadId> roads_near_segment(const RoadCells& road_cells, WorldTile a, WorldTile b);
+double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a, WorldTile b);
+std::int64_t orientation(WorldTile a, WorldTile b, WorldTile c);
+// Strictly opposite orientations on both segments; touching is no crossing.
+bool segments_cross_properly(WorldTile a, WorldTile b, WorldTile u, WorldTile v);
+
+}  // namespace halvane::city_layout

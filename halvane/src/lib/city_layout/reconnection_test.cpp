@@ -1,0 +1,188 @@
+#include "halvane/src/lib/city_layout/reconnection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "halvane/src/lib/testing/layout_fixtures.hpp"
+#include "halvane/src/lib/testing/layout_invariants.hpp"
+#include "platform/numeric.hpp"
+
+namespace halvane::city_layout {
+namespace {
+
+using testing::lay_road;
+constexpr double kPi = std::numbers::pi;
+
+Position P(std::int32_t x, std::int32_t y) { return world_position(x, y); }
+
+const ParcelRequest kRequest{6, 8, pellmark::LandUse::Residential};
+
+struct Town {
+    CityLayout layout;
+    Town(float w0 = 0.0f) {
+        layout.style.regularity = w0;
+        District d;
+        d.id = DistrictId{0};
+        d.position = P(0, 0);
+        layout.districts[d.id] = d;
+    }
+    DeadEndRequest request(WorldTile d, const std::vector<double>& headings, std::uint16_t frontage = 20,
+                           std::optional<RoadNodeId> origin = std::nullopt, std::optional<RoadId> origin_road = std::nullopt,
+                           bool straight = true) {
+        held = headings;
+        return DeadEndRequest{BlockId{7}, DistrictId{0}, d, origin, held, origin_road, RoadId{0}, frontage, 10,
+                              kRequest, straight, 5, nullptr};
+    }
+    std::vector<double> held;
+};
+
+TEST(ReconnectDeadEnd, NoHeadingsOrOnlyConflictingOnesChangeNothing) {
+    Town t;
+    const RoadId r = lay_road(t.layout, {-60, 0}, {0, 0});
+    const CityLayout before = t.layout;
+    EXPECT_FALSE(reconnect_dead_end(t.layout, t.request({0, 0}, {})));
+    // The road ending at (0, 0) points west: headings within 25 degrees of it conflict.
+    EXPECT_FALSE(reconnect_dead_end(t.layout, t.request({0, 0}, {kPi, kPi - 0.4, kPi + 0.4}, 20, {}, r)));
+    EXPECT_EQ(t.layout, before);
+}
+
+TEST(ReconnectDeadEnd, FreeRoadEastwardsRecordsOwnerTipsAndPlacement) {
+    Town t;
+    lay_road(t.layout, {-60, 0}, {0, 0});
+    const auto placement = reconnect_dead_end(t.layout, t.request({0, 0}, {0.0}));
+    ASSERT_TRUE(placement);
+    // R = round(1.7 x 20) = 34: the free end lies 34 tiles east; the block's frontage is 20 tiles of it.
+    EXPECT_EQ(placement->tip, (WorldTile{34, 0}));
+    EXPECT_EQ(placement->end, (WorldTile{20, 0}));
+    EXPECT_EQ(placement->start, (WorldTile{0, 0}));
+    const RoadId road = placement->road;
+    EXPECT_EQ(t.layout.road_owner_district.at(road), DistrictId{0});
+    EXPECT_EQ(t.layout.road_network.roads.at(road).width, road_width(t.layout.style));
+    const auto& tips = t.layout.frontier_tips.at(DistrictId{0});
+    ASSERT_EQ(tips.size(), 2u);
+    EXPECT_EQ((WorldTile{tips[0].x, tips[0].y}), (WorldTile{34, 0}));  // the end tip first
+    EXPECT_DOUBLE_EQ(tips[0].heading, kPi / 2.0);
+    EXPECT_EQ((WorldTile{tips[1].x, tips[1].y}), (WorldTile{0, 0}));
+    EXPECT_EQ(testing::layout_invariant_faults(t.layout), "");
+}
+
+TEST(ReconnectDeadEnd, GridSnappingRefusesADiagonalNode) {
+    // A lone road whose west node sits 30 tiles east and 5 south of the dead end.
+    for (const float w0 : {0.0f, 0.8f}) {
+        Town t(w0);
+        lay_road(t.layout, {30, 5}, {30, 60});
+        const std::uint16_t reach = platform::round_to<std::uint16_t>((1.7 + 0.8 * static_cast<double>(w0)) * 20);
+        const auto c = heading_candidate(t.layout, {0, 0}, std::nullopt, reach, 0.0);
+        ASSERT_TRUE(c);
+        if (w0 < 0.72f) {
+            EXPECT_EQ(c->outcome, ProbeOutcome::Node);
+            EXPECT_EQ(c->target, (WorldTile{30, 5}));
+        } else {
+            EXPECT_NE(c->outcome, ProbeOutcome::Node);
+        }
+    }
+}
+
+TEST(ReconnectDeadEnd, SnapTargetsComeBeforeFreeEndsWhateverTheHeadingOrder) {
+    Town t;
+    lay_road(t.layout, {0, 30}, {0, 90});  // a node 30 tiles south
+    // First heading east finds nothing, the second (south) finds the node.
+    const auto placement = reconnect_dead_end(t.layout, t.request({0, 0}, {0.0, kPi / 2.0}, 20, {}, {}, true));
+    ASSERT_TRUE(placement);
+    EXPECT_EQ(placement->tip, (WorldTile{0, 30}));
+    EXPECT_DOUBLE_EQ(placement->heading, kPi / 2.0);
+}
+
+TEST(ReconnectDeadEnd, NearNodeFallsBackToAFreeEnd) {
+    Town t;
+    lay_road(t.layout, {0, 10}, {0, 12});  // a node 10 tiles south: under 0.5 R = 17
+    const auto c = heading_candidate(t.layout, {0, 0}, std::nullopt, 34, kPi / 2.0);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->outcome, ProbeOutcome::None);
+}
+
+TEST(ReconnectDeadEnd, BendStaysWithinSixTilesAndRepeatsForTheBlockId) {
+    Town t;  // w0 = 0: k = round(min(100 x 0.1, 6)) = 6
+    const std::uint16_t frontage = 59;  // R = round(1.7 x 59) = 100
+    DeadEndRequest r = t.request({0, 0}, {0.0}, frontage, {}, {}, false);
+    CityLayout copy = t.layout;
+    const auto a = reconnect_dead_end(t.layout, r);
+    const auto b = reconnect_dead_end(copy, r);
+    ASSERT_TRUE(a && b);
+    const Road& ra = t.layout.road_network.roads.at(a->road);
+    ASSERT_EQ(ra.polyline.size(), 1u);
+    const WorldTile bend = position_to_world_tile(ra.polyline[0]);
+    EXPECT_EQ(bend.x, 50);
+    EXPECT_LE(std::abs(bend.y), 6);
+    EXPECT_EQ(ra, copy.road_network.roads.at(b->road));
+    // Straight requests and w0 >= 0.9 lay no bend.
+    Town s(0.95f);
+    EXPECT_TRUE(s.layout.road_network.roads.empty());
+    const auto c = reconnect_dead_end(s.layout, s.request({0, 0}, {0.0}, frontage, {}, {}, false));
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(s.layout.road_network.roads.at(c->road).polyline.empty());
+}
+
+TEST(ReconnectDeadEnd, JoiningANodeAlreadyJoinedToTheOriginIsRefused) {
+    Town t;
+    const RoadId r = lay_road(t.layout, {0, 0}, {0, 30}, {P(-40, 15)});  // a detour to the node south
+    const RoadNodeId origin = t.layout.road_network.node_index.at(P(0, 0));
+    const auto c = heading_candidate(t.layout, {0, 0}, origin, 34, kPi / 2.0);
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->outcome, ProbeOutcome::Node);
+    const auto placement = reconnect_dead_end(t.layout, t.request({0, 0}, {kPi / 2.0}, 20, origin, r));
+    // The snapped option is refused; the free end lands on the same tile and may still pass.
+    if (placement) EXPECT_NE(t.layout.road_network.roads.at(placement->road).end, RoadNodeId{1}) << "snapped";
+}
+
+TEST(ReconnectDeadEnd, LoopsAreRecordedByArea) {
+    // Loop unit at weights 0: (0 + 48) x (0 + 18) = 864 square tiles.
+    struct Case {
+        std::uint16_t frontage;  // R = round(1.7 f); the square's side is R + 1
+        bool enclosed;
+        bool large;
+    };
+    // f 17: side 30, 900 <= 4 units; f 40: side 69, 4761 > 3456; f 120: side 205, above 40 units.
+    for (const Case c : {Case{17, true, false}, Case{40, false, true}, Case{120, false, false}}) {
+        Town t;
+        const std::int32_t s = static_cast<std::int32_t>(std::lround(1.7 * c.frontage)) + 1;
+        lay_road(t.layout, {0, 0}, {s, 0});
+        lay_road(t.layout, {s, 0}, {s, s});
+        lay_road(t.layout, {s, s}, {0, s});
+        // The dead end at (0, s) reaches north to (0, 1) and snaps to the node at (0, 0), closing the square.
+        DeadEndRequest r = t.request({0, s}, {-kPi / 2.0}, c.frontage, t.layout.road_network.node_index.at(P(0, s)),
+                                     RoadId{2}, true);
+        const auto placement = reconnect_dead_end(t.layout, r);
+        ASSERT_TRUE(placement) << s;
+        EXPECT_EQ(placement->tip, (WorldTile{0, 0})) << s;
+        EXPECT_EQ(t.layout.enclosed_loops.size(), c.enclosed ? 1u : 0u) << s;
+        ASSERT_EQ(t.layout.large_loops.size(), c.large ? 1u : 0u) << s;
+        EXPECT_EQ(testing::layout_invariant_faults(t.layout), "");
+        if (c.large) {
+            const LargeLoop& loop = t.layout.large_loops[0];
+            EXPECT_EQ(loop.segments.size(), 4u);
+            EXPECT_EQ(loop.frontage, kRequest.frontage);
+            EXPECT_EQ(loop.depth, kRequest.depth);
+            EXPECT_EQ(loop.district, DistrictId{0});
+        }
+    }
+}
+
+TEST(AddRoadEndTips, KeepsAtMostSixtyFourTipsDroppingTheFarthest) {
+    Town t;
+    for (std::int32_t i = 0; i < 33; ++i) {
+        const RoadId r = lay_road(t.layout, {i * 10, 0}, {i * 10, 5 + i});
+        add_road_end_tips(t.layout, DistrictId{0}, r);
+    }
+    const auto& tips = t.layout.frontier_tips.at(DistrictId{0});
+    ASSERT_EQ(tips.size(), 64u);
+    for (const FrontierTip& tip : tips) EXPECT_NE(tip.x, 320) << "the farthest road's tips leave";
+    // A road whose ends already carry tips adds none.
+    add_road_end_tips(t.layout, DistrictId{0}, RoadId{0});
+    EXPECT_EQ(t.layout.frontier_tips.at(DistrictId{0}).size(), 64u);
+}
+
+}  // namespace
+}  // namespace halvane::city_layout

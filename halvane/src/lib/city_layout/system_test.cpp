@@ -1,0 +1,221 @@
+#include "halvane/src/lib/city_layout/system.hpp"
+
+#include <gtest/gtest.h>
+
+#include "halvane/src/lib/city_layout/founding.hpp"
+#include "halvane/src/lib/testing/fixtures.hpp"
+#include "halvane/src/lib/testing/layout_fixtures.hpp"
+#include "halvane/src/lib/testing/layout_invariants.hpp"
+#include "halvane/src/lib/testing/layout_world.hpp"
+
+namespace halvane::city_layout {
+namespace {
+
+using testing::lay_road;
+
+Position P(std::int32_t x, std::int32_t y) { return world_position(x, y); }
+
+pellmark::BusinessKindDef kind(std::string id, pellmark::LandUse use, bool natural = false, bool satellite = false) {
+    pellmark::BusinessKindDef k;
+    k.id = id;
+    k.name = id;
+    k.site = pellmark::SiteRequirements{use, 6, 8};
+    k.construction_cost_money = 100;
+    k.construction_labor = 50.0f;
+    k.construction_cost_goods = {{"wood", 10.0f}, {"unknown", 3.0f}};
+    if (natural) k.environment.land = true;
+    k.environment.satellite = satellite;
+    return k;
+}
+
+// Kinds: 0 house, 1 mine (needs a natural site), 2 farm (natural site, satellite).
+struct Town {
+    std::shared_ptr<const pellmark::DefinitionSet<pellmark::BusinessKindDef>> kinds = testing::kinds_of(
+        {kind("house", pellmark::LandUse::Residential), kind("mine", pellmark::LandUse::Extractive, true),
+         kind("farm", pellmark::LandUse::Agricultural, true, true)});
+    pellmark::DefinitionSet<pellmark::GoodDef> goods;
+    pellmark::Culture culture;
+    Institutions institutions;
+    SettlementEconomy economy;
+    CityLayout layout;
+    corvale::GeneratedWorld world = testing::layout_world(8, 8, 16);
+    SiteSurvey survey;
+    SettlementId id{1};
+
+    Town() {
+        pellmark::GoodDef wood;
+        wood.id = "wood";
+        (void)goods.insert(wood);
+        layout = found_city_layout(P(8, 8), CityStyle{}, FoundingRoadRequest{P(-17, 8), P(33, 8), 2, 0});
+        credit_account(economy.accounts, government_owner(id), 1000, false);
+    }
+    PlacementContext context() { return PlacementContext{culture, institutions, *kinds, goods, economy, id, layout}; }
+    BusinessId add(std::uint64_t k, bool queue = true) {
+        const BusinessId b{economy.next_business_id++};
+        Business business;
+        business.id = b;
+        business.kind = k;
+        business.owner = business_owner(b);
+        economy.businesses[b] = business;
+        credit_account(economy.accounts, business_owner(b), 500, false);
+        if (queue) economy.site_queue.push_back(b);
+        return b;
+    }
+    platform::Status place(std::uint64_t day = 5) { return place_settlement_buildings(day, context(), world, survey); }
+};
+
+TEST(PlaceSettlementBuildings, NothingQueuedChangesOnlyStyleWidthsAndLoad) {
+    Town t;
+    t.culture.values.hierarchy = 1.0f;
+    t.culture.values.monumentalism = 1.0f;
+    CityLayout expected = t.layout;
+    const SettlementEconomy economy = t.economy;
+    ASSERT_TRUE(t.place());
+    expected.style = city_style_from_culture(t.culture.values, 0.0f);
+    expected.road_load = {{expected.founding_road, 0}};
+    expected.road_network.roads.at(expected.founding_road).width = t.layout.road_network.roads.at(expected.founding_road).width;
+    EXPECT_EQ(t.layout, expected);
+    EXPECT_EQ(t.economy, economy);
+}
+
+TEST(UpdateRoadWidths, LoadAccumulatesTowardsTheFoundingRoad) {
+    struct Case {
+        CityStyle style;
+        std::uint16_t busy;
+        std::uint16_t quiet;
+    };
+    for (const Case c : {Case{CityStyle{}, 3, 2}, Case{CityStyle{1.0f, 0.0f, 0.0f, 1.0f, 1.0f}, 11, 5}}) {
+        CityLayout l = found_city_layout(P(0, 0), c.style, FoundingRoadRequest{P(-20, 0), P(20, 0), 2, 0});
+        const RoadId r1 = lay_road(l, {20, 0}, {20, 60});
+        const RoadId r2 = lay_road(l, {20, 60}, {80, 60});
+        const RoadId quiet = lay_road(l, {-20, 0}, {-20, -50});
+        const RoadId lane = lay_road(l, {80, 60}, {80, 90});
+        l.road_network.roads.at(lane).second_series = true;
+        l.road_network.roads.at(lane).width = 7;
+        for (std::uint32_t i = 0; i < 5; ++i) {
+            Parcel p;
+            p.access_kind = AccessKind::Street;
+            p.access_id = r2.value;
+            l.parcels[ParcelId{i}] = p;
+        }
+        // A court parcel loads the road its court hangs off; an unknown court loads nothing.
+        Block b;
+        b.court = Court{};
+        b.court->court_id = 4;
+        b.court->parent_road = r2;
+        l.blocks[BlockId{0}] = b;
+        Parcel cp;
+        cp.access_kind = AccessKind::CourtLane;
+        cp.access_id = 4;
+        l.parcels[ParcelId{10}] = cp;
+        cp.access_id = 99;
+        l.parcels[ParcelId{11}] = cp;
+        update_road_widths(l);
+        for (const RoadId busy : {l.founding_road, r1, r2}) {
+            EXPECT_EQ(l.road_load.at(busy), 6u);
+            EXPECT_EQ(l.road_network.roads.at(busy).width, c.busy);
+        }
+        EXPECT_EQ(l.road_load.at(quiet), 0u);
+        EXPECT_EQ(l.road_network.roads.at(quiet).width, c.quiet);
+        EXPECT_FALSE(l.road_load.contains(lane));
+        EXPECT_EQ(l.road_network.roads.at(lane).width, 7);
+    }
+}
+
+TEST(PlaceSettlementBuildings, QueuedBusinessesGetParcelsOnceAndOwners) {
+    Town t;
+    t.institutions.land_access = LandAccess::Private;
+    const BusinessId a = t.add(0);
+    t.economy.site_queue.push_back(a);  // twice
+    const BusinessId b = t.add(0);
+    ASSERT_TRUE(t.place());
+    EXPECT_TRUE(t.economy.site_queue.empty());
+    ASSERT_TRUE(t.economy.businesses.at(a).parcel);
+    ASSERT_TRUE(t.economy.businesses.at(b).parcel);
+    EXPECT_NE(*t.economy.businesses.at(a).parcel, *t.economy.businesses.at(b).parcel);
+    EXPECT_EQ(t.layout.parcels.size(), 2u);
+    EXPECT_EQ(t.economy.parcel_owners.at(*t.economy.businesses.at(a).parcel), business_owner(a));
+    EXPECT_EQ(testing::layout_invariant_faults(t.layout), "");
+}
+
+TEST(PlaceSettlementBuildings, NaturalSitesSharedWhenAllAreTaken) {
+    Town t;
+    t.survey[1] = {{0, 0}, {1, 0}};
+    const BusinessId a = t.add(1);
+    const BusinessId b = t.add(1);
+    const BusinessId c = t.add(1);
+    ASSERT_TRUE(t.place());
+    EXPECT_EQ(t.economy.businesses.at(a).natural_site, (NaturalCell{0, 0}));
+    EXPECT_EQ(t.economy.businesses.at(b).natural_site, (NaturalCell{1, 0}));
+    EXPECT_EQ(t.economy.businesses.at(c).natural_site, (NaturalCell{0, 0}));
+    for (const BusinessId id : {a, b, c}) EXPECT_TRUE(t.economy.businesses.at(id).parcel);
+}
+
+TEST(PlaceSettlementBuildings, SatelliteKindsGrowTowardsTheirSite) {
+    Town t;
+    t.survey[2] = {{3, 2}};
+    const BusinessId farm = t.add(2);
+    ASSERT_TRUE(t.place());
+    const Parcel& p = t.layout.parcels.at(ParcelId{*t.economy.businesses.at(farm).parcel});
+    const District& d = t.layout.districts.at(p.district);
+    EXPECT_EQ(d.position, natural_site_centre({3, 2}, 16));
+    EXPECT_EQ(position_to_world_tile(d.position), (WorldTile{56, 40}));
+}
+
+TEST(PlaceSettlementBuildings, AFailingBusinessKeepsItselfAndTheOnesBehindItQueued) {
+    Town t;
+    const BusinessId first = t.add(0);
+    const BusinessId mine = t.add(1);  // no survey list: no site
+    const BusinessId after = t.add(0);
+    const BusinessId last = t.add(2);
+    auto r = t.place();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().full(), "no valid unoccupied natural site remains for business `mine`");
+    EXPECT_TRUE(t.economy.businesses.at(first).parcel);
+    EXPECT_FALSE(t.economy.businesses.at(mine).parcel);
+    EXPECT_FALSE(t.economy.businesses.at(after).parcel);
+    EXPECT_EQ(t.economy.site_queue, (std::deque<BusinessId>{mine, after, last}));
+    // Once the survey knows sites, the next day places them all, in order.
+    t.survey[1] = {{0, 0}};
+    t.survey[2] = {{1, 1}};
+    ASSERT_TRUE(t.place(6));
+    EXPECT_TRUE(t.economy.site_queue.empty());
+    for (const BusinessId id : {mine, after, last}) EXPECT_TRUE(t.economy.businesses.at(id).parcel);
+    EXPECT_LT(*t.economy.businesses.at(mine).parcel, *t.economy.businesses.at(after).parcel);
+}
+
+TEST(PlaceSettlementBuildings, DisplacedParcelsAreCompensatedAndTheirBusinessesRebuilt) {
+    struct Case {
+        LaborRegime labour;
+        bool government_owned;
+        std::int64_t rebuild_money;
+        std::int64_t compensation;
+    };
+    for (const Case c : {Case{LaborRegime::FreeWage, false, 40, 3}, Case{LaborRegime::Corvee, false, 0, 3},
+                         Case{LaborRegime::Communal, true, 0, 0}}) {
+        Town t;
+        t.institutions.labor = c.labour;
+        const BusinessId b = t.add(0);
+        ASSERT_TRUE(t.place());
+        const std::uint32_t old = *t.economy.businesses.at(b).parcel;
+        const Owner owner = c.government_owned ? government_owner(t.id) : business_owner(b);
+        t.economy.parcel_owners[old] = owner;
+        t.layout.displaced_parcels.push_back(DisplacedParcel{300.0, ParcelId{old}, 7});
+        t.layout.parcels.erase(ParcelId{old});
+        const std::int64_t before = t.economy.accounts.balances.at(business_owner(b));
+        ASSERT_TRUE(t.place(9));
+        const Business& moved = t.economy.businesses.at(b);
+        ASSERT_TRUE(moved.parcel);
+        EXPECT_NE(*moved.parcel, old);
+        ASSERT_TRUE(moved.construction);
+        EXPECT_EQ(moved.construction->materials_due, (std::vector<std::pair<std::uint64_t, float>>{{0, 4.0f}}));
+        EXPECT_FLOAT_EQ(moved.construction->labor_required, 20.0f);
+        EXPECT_EQ(t.economy.accounts.balances.at(business_owner(b)), before - c.rebuild_money + c.compensation);
+        EXPECT_EQ(t.economy.footprint_owners.at(7), government_owner(t.id));
+        EXPECT_FALSE(t.economy.parcel_owners.contains(old));
+        EXPECT_TRUE(t.layout.displaced_parcels.empty());
+    }
+}
+
+}  // namespace
+}  // namespace halvane::city_layout
