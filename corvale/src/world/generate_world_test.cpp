@@ -212,7 +212,7 @@ TEST(GenerateWorld, SameSizeWorldStoresTheStageRasters) {
         .water_level_threshold = ctx.water_level_threshold,
     });
     const TemperatureField temperature =
-        run_temperature(TemperatureInput{settings.temperature, clone_hydrology_output(hydrology), ctx});
+        run_temperature(TemperatureInput{settings.temperature, clone_hydrology_output(hydrology), ctx}).value();
 
     const auto& w = *world;
     const float land_tolerance = w.land_value.step;

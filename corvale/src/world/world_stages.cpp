@@ -140,7 +140,7 @@ platform::Status run_world_stages(const WorldSettings& settings, WorldStage last
     if (last == WorldStage::hydrology) return {};
 
     auto temperature =
-        run_stage(WorldStage::temperature, [&] { return platform::ok(run_temperature(temperature_input(settings, stages))); });
+        run_stage(WorldStage::temperature, [&] { return run_temperature(temperature_input(settings, stages)); });
     stages.temperature = std::move(*temperature);
     if (last == WorldStage::temperature) return {};
 

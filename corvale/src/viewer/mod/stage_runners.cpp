@@ -194,7 +194,7 @@ void ensure_temperature(WorldToolApp& app) {
                      [input = temperature_input(app.temperature.settings, stage_context(stage_world_params(app)),
                                                 *app.hydrology.slot.output)]() mutable {
                          return run_stage(WorldStage::temperature,
-                                          [&] { return platform::ok(run_temperature(std::move(input))); });
+                                          [&] { return run_temperature(std::move(input)); });
                      });
     });
 }
