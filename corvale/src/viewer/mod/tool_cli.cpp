@@ -111,17 +111,17 @@ ToolCli::ToolCli() : values_(std::make_unique<Values>()), app_(std::make_unique<
     app.require_subcommand(0, 1);
 
     v.gui = app.add_subcommand("gui");
-    v.gui_seed_opt = v.gui->add_option("--seed", v.gui_seed)->type_name("SEED")->check(unsigned_decimal<std::uint64_t>());
+    v.gui_seed_opt = v.gui->add_option("--seed", v.gui_seed)->type_name("SEED")->transform(unsigned_decimal<std::uint64_t>());
 
     v.dump = app.add_subcommand("dump-images");
-    v.dump->add_option("--seed", v.seed)->type_name("SEED")->required()->check(unsigned_decimal<std::uint64_t>());
-    v.width_opt = v.dump->add_option("--width", v.width)->type_name("WIDTH")->check(unsigned_decimal<std::uint32_t>());
+    v.dump->add_option("--seed", v.seed)->type_name("SEED")->required()->transform(unsigned_decimal<std::uint64_t>());
+    v.width_opt = v.dump->add_option("--width", v.width)->type_name("WIDTH")->transform(unsigned_decimal<std::uint32_t>());
     v.height_opt =
-        v.dump->add_option("--height", v.height)->type_name("HEIGHT")->check(unsigned_decimal<std::uint32_t>());
-    v.zoom_opt = v.dump->add_option("--zoom", v.zoom, kZoomHelp)->type_name("ZOOM")->check(positive_finite_zoom());
+        v.dump->add_option("--height", v.height)->type_name("HEIGHT")->transform(unsigned_decimal<std::uint32_t>());
+    v.zoom_opt = v.dump->add_option("--zoom", v.zoom, kZoomHelp)->type_name("ZOOM")->transform(positive_finite_zoom());
     v.limit_opt = v.dump->add_option("--generation-limit", v.generation_limit, kGenerationLimitHelp)
                       ->type_name("GENERATION_LIMIT")
-                      ->check(unsigned_decimal<std::uint32_t>());
+                      ->transform(unsigned_decimal<std::uint32_t>());
     v.dump->add_option("--tab", v.tabs, kTabHelp)
         ->type_name("TABS")
         ->allow_extra_args(false)
