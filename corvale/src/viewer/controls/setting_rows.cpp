@@ -27,16 +27,30 @@ int decimals_for_speed(double speed) {
     return static_cast<int>(std::clamp(d, 1.0, 6.0));
 }
 
-// The commit rule over one drag value: the drag-in-progress flag of the
-// last frame is kept in the window's storage under the widget's id.
+// Share of ImGui's drag threshold after which a drag value starts to move.
+constexpr float kDragValueThresholdFactor = 0.5f;
+
+// The commit rule over one drag value: the drag and text-entry flags of the
+// last frame are kept in the window's storage under the widget's id.
 DragOutcome tracked(bool changed) {
     const ImGuiID id = ImGui::GetItemID();
     const ImGuiContext& g = *ImGui::GetCurrentContext();
-    const bool dragging =
-        ImGui::IsItemActive() && g.ActiveIdSource == ImGuiInputSource_Mouse && !ImGui::TempInputIsActive(id);
-    bool* was_dragging = ImGui::GetStateStorage()->GetBoolRef(id, false);
-    const EditFrame f = track_edit(*was_dragging, dragging, changed);
-    return {changed, edit_commits(f)};
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const bool typing = ImGui::TempInputIsActive(id);
+    EntryState entry_state{storage->GetBool(ImHashStr("typing", 0, id), false),
+                           storage->GetBool(ImHashStr("edited", 0, id), false)};
+    const EntryFrame entry = track_entry(entry_state, typing, changed);
+    storage->SetBool(ImHashStr("typing", 0, id), entry_state.typing);
+    storage->SetBool(ImHashStr("edited", 0, id), entry_state.edited);
+
+    const bool pointer_held = ImGui::IsItemActive() && g.ActiveIdSource == ImGuiInputSource_Mouse && !typing;
+    const bool moved = ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Left,
+                                                       g.IO.MouseDragThreshold * kDragValueThresholdFactor);
+    const bool pointer_change = changed && !entry.entry_owns_change;
+    bool* was_dragging = storage->GetBoolRef(id, false);
+    const bool dragging = pointer_drags(*was_dragging, pointer_held, moved, pointer_change);
+    const EditFrame f = track_edit(*was_dragging, dragging, pointer_change);
+    return {changed, edit_commits(f) || entry.committed};
 }
 
 template <class T>
@@ -170,9 +184,11 @@ bool range_slider(const char* id_salt, std::optional<float>& lower, std::optiona
         ImGui::ItemAdd(hit, id);
         bool hovered = false, held = false;
         ImGui::ButtonBehavior(hit, id, &hovered, &held);
-        bool* was_held = ImGui::GetStateStorage()->GetBoolRef(id, false);
-        if (*was_held && !held) ended = true;
-        *was_held = held;
+        // A press that never moves the handle is no drag and ends none.
+        bool* was_dragging = ImGui::GetStateStorage()->GetBoolRef(id, false);
+        const bool dragging = pointer_drags(*was_dragging, held, dx != 0.0f, false);
+        if (*was_dragging && !dragging) ended = true;
+        *was_dragging = dragging;
         if (held && dx != 0.0f) {
             bound = is_lower ? drag_lower_bound(*bound, other, dx, W, span, minimum, maximum)
                              : drag_upper_bound(*bound, other, dx, W, span, minimum, maximum);
