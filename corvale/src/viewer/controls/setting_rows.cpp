@@ -18,7 +18,9 @@ namespace corvale::viewer {
 
 namespace {
 
-constexpr float kNumberWidth = 110.0f;
+constexpr float kNumberWidth = number_field_width;
+// A slider never narrows below this, even where its text leaves no room.
+constexpr float kMinSliderWidth = 40.0f;
 
 // Decimals shown for a float drag of this speed: enough that one step shows.
 int decimals_for_speed(double speed) {
@@ -55,8 +57,8 @@ DragOutcome tracked(bool changed) {
 
 template <class T>
 DragOutcome drag_scalar(const char* id, ImGuiDataType type, T& value, double speed, T lo, T hi,
-                        const char* format) {
-    ImGui::SetNextItemWidth(kNumberWidth);
+                        const char* format, float width = kNumberWidth) {
+    ImGui::SetNextItemWidth(width);
     const bool changed = ImGui::DragScalar(id, type, &value, static_cast<float>(speed), &lo, &hi, format,
                                            ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoRoundToFormat);
     return tracked(changed);
@@ -99,14 +101,20 @@ DragOutcome drag_u32(const char* id, std::uint32_t& value, double speed, double 
                                       platform::saturating_cast<std::uint32_t>(max), "%u");
 }
 
-DragOutcome drag_u64(const char* id, std::uint64_t& value, double speed, double min, double max) {
+DragOutcome drag_u64(const char* id, std::uint64_t& value, double speed, double min, double max,
+                     float min_width) {
     return drag_scalar<std::uint64_t>(id, ImGuiDataType_U64, value, speed,
                                       platform::saturating_cast<std::uint64_t>(min),
-                                      platform::saturating_cast<std::uint64_t>(max), "%llu");
+                                      platform::saturating_cast<std::uint64_t>(max), "%llu",
+                                      std::max(kNumberWidth, min_width));
 }
 
 DragOutcome slider_f64(const char* text, double& value, double min, double max) {
-    ImGui::SetNextItemWidth(kNumberWidth * 1.4f);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float text_width = ImGui::CalcTextSize(text, nullptr, true).x;
+    const float room = visible_right_edge() - ImGui::GetCursorScreenPos().x -
+                       (text_width > 0.0f ? style.ItemInnerSpacing.x + text_width : 0.0f);
+    ImGui::SetNextItemWidth(std::clamp(room, kMinSliderWidth, kNumberWidth * 1.4f));
     const bool changed = ImGui::SliderScalar(text, ImGuiDataType_Double, &value, &min, &max, "%.3f",
                                              ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoRoundToFormat);
     return tracked(changed);
@@ -242,9 +250,15 @@ void colored_label(std::array<std::uint8_t, 3> color) {
 
 bool fixed_text_button(const char* caption) { return ImGui::Button(caption); }
 
+float visible_right_edge() {
+    // Not the content region: in a panel that scrolls sideways it grows with
+    // the widest line drawn, so a line that overflowed once would fit.
+    return ImGui::GetCurrentWindow()->InnerRect.Max.x - ImGui::GetStyle().WindowPadding.x;
+}
+
 void same_line_wrapping(float next_width) {
     const float last_right = ImGui::GetItemRectMax().x;
-    const float limit = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    const float limit = visible_right_edge();
     if (last_right + ImGui::GetStyle().ItemSpacing.x + next_width <= limit) ImGui::SameLine();
 }
 
