@@ -31,6 +31,18 @@ protected:
         });
     }
 
+    // A ctrl-click turns the named drag value into a text field.
+    void open_text_field(const char* name, const std::function<void()>& body) {
+        ImGuiIO& io = gui_.io();
+        io.MousePos = centre(name);
+        io.KeyCtrl = true;
+        io.MouseDown[0] = true;
+        frame(body);
+        io.MouseDown[0] = false;
+        io.KeyCtrl = false;
+        frame(body);
+    }
+
     // Enter pressed for one frame and released in the next.
     void press_enter(const std::function<void()>& body) {
         ImGuiIO& io = gui_.io();
@@ -132,13 +144,7 @@ TEST_F(RowsTest, TypedValueCommitsAndIsClampedToTheRange) {
     const auto draw = [&] { commits += f32_setting_row("Water level", "help", water, 0.005, 0.0, 1.0); };
     frame(draw);
     ImGuiIO& io = gui_.io();
-    io.MousePos = centre("Water level");
-    io.KeyCtrl = true;  // ctrl-click turns the drag value into a text field
-    io.MouseDown[0] = true;
-    frame(draw);
-    io.MouseDown[0] = false;
-    io.KeyCtrl = false;
-    frame(draw);
+    open_text_field("Water level", draw);
     EXPECT_TRUE(io.WantTextInput);
     EXPECT_EQ(commits, 0);
     io.AddInputCharactersUTF8("7");  // replaces the selected text
@@ -165,13 +171,7 @@ TEST_F(RowsTest, TypedDigitsCommitOnceWhenEnteredOrWhenTheFieldLosesFocus) {
         };
         frame(draw);
         ImGuiIO& io = gui_.io();
-        io.MousePos = centre("Generation limit");
-        io.KeyCtrl = true;
-        io.MouseDown[0] = true;
-        frame(draw);
-        io.MouseDown[0] = false;
-        io.KeyCtrl = false;
-        frame(draw);
+        open_text_field("Generation limit", draw);
         ASSERT_TRUE(io.WantTextInput);
         for (const char* digit : {"4", "0", "9", "6"}) {
             io.AddInputCharactersUTF8(digit);
