@@ -140,8 +140,8 @@ TEST_F(VennickProgram, FailuresExitOneWithTheMessage) {
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(empty.err, "Error: world width and height must be non-zero (requested 0x64)\n");
     EXPECT_EQ(empty.out.find("generation:"), std::string::npos);
-    for (const char* size : {"--width 4294967295 --height 4294967295", "--width 400000 --height 400000"}) {
-        const ProgramRun huge = run(std::string("dump-images --seed 1 ") + size + " --tab biome");
+    for (const char* size : {"--width 4294967295 --height 4294967295", "--width 400000 --height 400000 --tab biome"}) {
+        const ProgramRun huge = run(std::string("dump-images --seed 1 ") + size);
         EXPECT_EQ(huge.status, 1) << size;
         EXPECT_EQ(huge.err.rfind("Error: world must hold fewer than 2^32 cells (requested ", 0), 0u) << huge.err;
         EXPECT_EQ(lines_of(huge.err).size(), 1u) << huge.err;
