@@ -34,7 +34,7 @@ void BM_Temperature(benchmark::State& state) {
             state.PauseTiming();
             TemperatureInput in = temperature_input(u.settings, u);
             state.ResumeTiming();
-            benchmark::DoNotOptimize(run_temperature(std::move(in)));
+            benchmark::DoNotOptimize(run_temperature(std::move(in)).value());
         }
     });
 }

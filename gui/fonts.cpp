@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include <imgui.h>
 #include <stb_truetype.h>
@@ -34,19 +35,21 @@ struct FontFile {
     bool ok = false;
 };
 
-// Read once; the atlas keeps pointing into the bytes for the process' life.
+// Read once; the atlas keeps pointing into the bytes for the process' life,
+// so the cache lives until exit and is destroyed with the other statics.
 const FontFile& font_file(const char* path) {
-    static std::vector<std::pair<std::string, FontFile*>> cache;
+    static std::vector<std::pair<std::string, std::unique_ptr<FontFile>>> cache;
     for (auto& [p, f] : cache)
         if (p == path) return *f;
-    auto* file = new FontFile();  // deliberately never freed: the atlas refers to it
+    auto owned = std::make_unique<FontFile>();
+    FontFile* file = owned.get();
     std::ifstream in(path, std::ios::binary);
     if (in) {
         file->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         file->ok = !file->bytes.empty() &&
                    stbtt_InitFont(&file->info, file->bytes.data(), stbtt_GetFontOffsetForIndex(file->bytes.data(), 0)) != 0;
     }
-    cache.emplace_back(path, file);
+    cache.emplace_back(path, std::move(owned));
     return *file;
 }
 

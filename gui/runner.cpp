@@ -1,6 +1,10 @@
 #include "gui/runner.hpp"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
+#include <string_view>
 #include <mutex>
 #include <utility>
 
@@ -121,6 +125,23 @@ struct Session {
     }
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa's GL driver keeps some blocks only in its own globals; unloaded at
+// glfwTerminate, they read as leaks. Under AddressSanitizer the loaded
+// drivers stay mapped to the end of the process instead.
+void keep_gl_drivers_loaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
+            if (path.ends_with("_dri.so")) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#else
+void keep_gl_drivers_loaded() {}
+#endif
+
 GLFWwindow* create_window(const WindowOptions& options, const std::string& title, const std::string& app_id, bool core) {
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
@@ -162,6 +183,7 @@ platform::Status run_native(std::string_view app_name, const WindowOptions& opti
     }
     if (s.window == nullptr) return platform::fail(fmt::format("failed to create a window with an OpenGL 3 context: {}", take_error()));
     glfwMakeContextCurrent(s.window);
+    keep_gl_drivers_loaded();
     if (epoxy_gl_version() < 30) {
         return platform::fail(fmt::format("no usable OpenGL context: version {}.{} is older than 3.0", epoxy_gl_version() / 10,
                                           epoxy_gl_version() % 10));

@@ -12,6 +12,14 @@
 namespace platform {
 
 namespace {
+// Under AddressSanitizer every block comes from the ordinary allocator (large
+// ones still 2 MiB-aligned), whose guard zones catch overruns that a block
+// of our own mapping would hide.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapBlocks = false;
+#else
+constexpr bool kMapBlocks = true;
+#endif
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kMapThreshold = kHugePage;
 constexpr std::size_t kPage = 4096;
@@ -20,6 +28,11 @@ std::size_t round_up(std::size_t v, std::size_t to) { return (v + to - 1) / to *
 }  // namespace
 
 void* huge_allocate(std::size_t bytes) {
+    if (!kMapBlocks && bytes >= kMapThreshold) {
+        void* p = nullptr;
+        if (posix_memalign(&p, kHugePage, bytes) != 0) throw std::bad_alloc();
+        return p;
+    }
     if (bytes < kMapThreshold) {
         void* p = std::malloc(bytes ? bytes : 1);
         if (!p) throw std::bad_alloc();
@@ -44,7 +57,7 @@ void* huge_allocate(std::size_t bytes) {
 
 void huge_deallocate(void* p, std::size_t bytes) noexcept {
     if (!p) return;
-    if (bytes < kMapThreshold) {
+    if (!kMapBlocks || bytes < kMapThreshold) {
         std::free(p);
         return;
     }
@@ -55,7 +68,7 @@ void prefault_parallel(void* p, std::size_t bytes) noexcept {
 #ifdef MADV_POPULATE_WRITE
     constexpr std::size_t kSpan = std::size_t{32} << 20;
     const auto start = reinterpret_cast<std::uintptr_t>(p);
-    if (p == nullptr || bytes < kSpan || start % kPage != 0) return;
+    if (!kMapBlocks || p == nullptr || bytes < kSpan || start % kPage != 0) return;
     const std::size_t spans = (bytes + kSpan - 1) / kSpan;
     parallel_for(0, spans, [&](std::size_t k) {
         const std::size_t lo = k * kSpan;

@@ -17,4 +17,18 @@ TEST(HugeAlloc, LargeBlocksAreHugePageAlignedAndUsable) {
     }
 }
 
+TEST(HugeAllocDeathTest, AnOverrunOfALargeBlockIsCaughtUnderAddressSanitizer) {
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_DEATH(
+        {
+            platform::Raster<std::uint8_t> r((std::size_t{4} << 20) + 8, 1);
+            volatile std::uint8_t* end = r.data() + r.size();
+            *end = 2;
+        },
+        "heap-buffer-overflow");
+#else
+    GTEST_SKIP() << "only an AddressSanitizer build sees the overrun";
+#endif
+}
+
 }  // namespace

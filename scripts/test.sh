@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the include direction, builds, and runs
-# the whole test suite.
+# the whole test suite twice: the Release build, then a build with the
+# address and undefined-behaviour sanitizers (in build-asan, no benchmarks)
+# that stops at the first report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 python3 .ci/check_includes.py
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 900
+
+jobs=$(nproc)
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Release -DTARNHOLLOW_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$jobs"
+# A failed allocation is an error the code handles (a stage reports it), not
+# a sanitizer report; everything else stops the test at once.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:allocator_may_return_null=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900

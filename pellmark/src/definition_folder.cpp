@@ -1,10 +1,12 @@
 #include "pellmark/src/definition_folder.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -19,13 +21,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Far more than any definition needs; a bigger file is a mistake.
+constexpr std::uint64_t kMaxDefinitionFileBytes = std::uint64_t{4} << 20;
+
 platform::Error os_error(const std::error_code& ec) { return platform::Error(ec.message()); }
 
-// The whole file, or the operating system's error. Invalid UTF-8 counts as
-// a read failure, not as a parse failure.
+// The whole file, or the operating system's error. Only regular files are
+// read (after following links): a FIFO would block for ever and a device
+// such as /dev/zero never ends. Invalid UTF-8 counts as a read failure, not
+// as a parse failure.
 platform::Result<std::string> read_text_file(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so opening a FIFO without a writer returns at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return platform::fail(os_error(std::error_code(errno, std::generic_category())));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return platform::fail(os_error(std::error_code(err, std::generic_category())));
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return platform::fail(os_error(std::error_code(EISDIR, std::generic_category())));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return platform::fail("not a regular file");
+    }
+    const auto too_large = [&] {
+        ::close(fd);
+        return platform::fail(fmt::format("larger than {} MiB", kMaxDefinitionFileBytes >> 20));
+    };
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxDefinitionFileBytes) return too_large();
     std::string bytes;
     char buffer[1 << 15];
     for (;;) {
@@ -38,6 +65,8 @@ platform::Result<std::string> read_text_file(const fs::path& path) {
         }
         if (n == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(n));
+        // The file may have grown since it was measured.
+        if (bytes.size() > kMaxDefinitionFileBytes) return too_large();
     }
     ::close(fd);
     if (!platform::valid_utf8(bytes)) return platform::fail("stream did not contain valid UTF-8");

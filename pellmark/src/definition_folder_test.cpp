@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -162,6 +166,56 @@ TEST(ReadDefinitionFolder, DanglingLinkFailsToRead) {
     auto r = read_goods(tmp);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().chain(), (std::vector<std::string>{"failed to read " + link.native(), "No such file or directory"}));
+}
+
+TEST(ReadDefinitionFolder, OnlyRegularFilesOfAFewMiBAreRead) {
+    // A FIFO used to block the load for ever, a link to /dev/zero to end in
+    // an allocation failure.
+    struct Case {
+        const char* what;
+        std::function<fs::path(TempDataDir&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"fifo",
+         [](TempDataDir& tmp) {
+             const fs::path p = tmp.path() / "halvane/goods/x.json";
+             EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
+             return p;
+         },
+         "not a regular file"},
+        {"link to /dev/zero",
+         [](TempDataDir& tmp) {
+             const fs::path p = tmp.path() / "halvane/goods/x.json";
+             fs::create_symlink("/dev/zero", p);
+             return p;
+         },
+         "not a regular file"},
+        {"file past the cap",
+         [](TempDataDir& tmp) {
+             const fs::path p = tmp.path() / "halvane/goods/x.json";
+             fs::resize_file(tmp.write("halvane/goods/x.json", "["), (std::uintmax_t{4} << 20) + 1);
+             return p;
+         },
+         "larger than 4 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataDir tmp;
+        tmp.mkdir("halvane/goods");
+        const fs::path file = c.make(tmp);
+        auto r = read_goods(tmp);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().chain(), (std::vector<std::string>{"failed to read " + file.native(), c.reason}));
+    }
+    // A link to a regular file is read as the file.
+    TempDataDir tmp;
+    const fs::path target = tmp.write("elsewhere/a.json", good("a"));
+    tmp.mkdir("halvane/goods");
+    fs::create_symlink(target, tmp.path() / "halvane/goods/a.json");
+    auto r = read_goods(tmp);
+    ASSERT_TRUE(r) << r.error().full();
+    EXPECT_EQ(ids(*r), std::vector<std::string>{"a"});
 }
 
 TEST(ReadDefinitionFolder, NonUtf8NamesAreShownWithReplacementCharacters) {

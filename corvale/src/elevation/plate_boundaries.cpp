@@ -116,6 +116,9 @@ BoundaryCellsByPair boundary_cells_by_pair(std::span<const std::uint16_t> plate_
     const std::size_t w = width;
     for (std::size_t y = 0; y < height; ++y) {
         const std::uint16_t* row = plate_ids.data() + y * w;
+        // The rows around this one; only formed where they exist.
+        const std::uint16_t* above = y > 0 ? row - w : nullptr;
+        const std::uint16_t* below = y + 1 < height ? row + w : nullptr;
         for (std::size_t x = 0; x < w; ++x) {
             const std::uint16_t a = row[x];
             if (a >= plate_count) continue;
@@ -128,11 +131,11 @@ BoundaryCellsByPair boundary_cells_by_pair(std::span<const std::uint16_t> plate_
             } else if (x + 1 < w && other(row[x + 1])) {
                 b = row[x + 1];
                 found = true;
-            } else if (y > 0 && other(row[x - w])) {
-                b = row[x - w];
+            } else if (above && other(above[x])) {
+                b = above[x];
                 found = true;
-            } else if (y + 1 < height && other(row[x + w])) {
-                b = row[x + w];
+            } else if (below && other(below[x])) {
+                b = below[x];
                 found = true;
             }
             if (found) pairs[plate_pair_key(a, b)].push_back(y * w + x);

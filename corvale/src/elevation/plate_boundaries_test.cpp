@@ -177,5 +177,13 @@ TEST(BoundaryCellsByPair, IgnoresPlatesBeyondTheCount) {
     EXPECT_EQ(pairs.at(plate_pair_key(0, 1)), (std::vector<std::uint64_t>{0, 2}));
 }
 
+TEST(BoundaryCellsByPair, OneColumnLooksUpAndDown) {
+    // 1 x 4 plates 0, 0, 1, 1: only the rows above and below can differ.
+    const std::vector<std::uint16_t> ids{0, 0, 1, 1};
+    const auto pairs = boundary_cells_by_pair(ids, 1, 4, 2);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs.at(plate_pair_key(0, 1)), (std::vector<std::uint64_t>{1, 2}));
+}
+
 }  // namespace
 }  // namespace corvale

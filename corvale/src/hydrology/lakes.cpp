@@ -33,6 +33,48 @@ float wet_fraction(const platform::Raster<float>& depth, std::int64_t x, std::in
     return static_cast<float>(wet) / static_cast<float>(seen);
 }
 
+struct LakeGroup {
+    std::vector<std::uint32_t> members;
+    std::vector<std::uint32_t> stack;
+    std::int64_t min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+};
+
+// The 4-connected cells with depth > 0 around `start`, marked visited, with
+// their bounding box. The group's buffers are reused from call to call.
+void collect_lake_group(const platform::Raster<float>& depth, std::vector<std::uint8_t>& visited, std::size_t start,
+                        std::uint32_t width, std::uint32_t height, LakeGroup& group) {
+    const auto w = static_cast<std::int64_t>(width);
+    const auto h = static_cast<std::int64_t>(height);
+    std::vector<std::uint32_t>& stack = group.stack;
+    visited[start] = 1;
+    stack.assign(1, static_cast<std::uint32_t>(start));
+    group.members.clear();
+    group.min_x = w;
+    group.max_x = -1;
+    group.min_y = h;
+    group.max_y = -1;
+    while (!stack.empty()) {
+        const std::uint32_t c = stack.back();
+        stack.pop_back();
+        group.members.push_back(c);
+        const auto x = static_cast<std::int64_t>(c % width);
+        const auto y = static_cast<std::int64_t>(c / width);
+        group.min_x = std::min(group.min_x, x);
+        group.max_x = std::max(group.max_x, x);
+        group.min_y = std::min(group.min_y, y);
+        group.max_y = std::max(group.max_y, y);
+        const std::int64_t nx[4] = {x - 1, x + 1, x, x};
+        const std::int64_t ny[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4; ++k) {
+            if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h) continue;
+            const auto n = static_cast<std::size_t>(ny[k] * w + nx[k]);
+            if (visited[n] || !(depth[n] > 0.0f)) continue;
+            visited[n] = 1;
+            stack.push_back(static_cast<std::uint32_t>(n));
+        }
+    }
+}
+
 }  // namespace
 
 std::uint32_t lake_rim_cells(std::uint32_t lake_rim_width, float cell_length) {
@@ -94,45 +136,41 @@ platform::Raster<float> classify_lakes(std::span<const float> surface, std::span
 
     // Components that are too small or too thin are not lakes.
     std::vector<std::uint8_t> visited(cells, 0);
-    std::vector<std::uint32_t> stack;
-    std::vector<std::uint32_t> members;
+    LakeGroup group;
     for (std::size_t start = 0; start < cells; ++start) {
         if (visited[start] || !(depth[start] > 0.0f)) continue;
-        visited[start] = 1;
-        stack.assign(1, static_cast<std::uint32_t>(start));
-        members.clear();
-        std::int64_t min_x = w, max_x = -1, min_y = h, max_y = -1;
-        while (!stack.empty()) {
-            const std::uint32_t c = stack.back();
-            stack.pop_back();
-            members.push_back(c);
-            const auto x = static_cast<std::int64_t>(c % width);
-            const auto y = static_cast<std::int64_t>(c / width);
-            min_x = std::min(min_x, x);
-            max_x = std::max(max_x, x);
-            min_y = std::min(min_y, y);
-            max_y = std::max(max_y, y);
-            const std::int64_t nx[4] = {x - 1, x + 1, x, x};
-            const std::int64_t ny[4] = {y, y, y - 1, y + 1};
-            for (int k = 0; k < 4; ++k) {
-                if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h) continue;
-                const auto n = static_cast<std::size_t>(ny[k] * w + nx[k]);
-                if (visited[n] || !(depth[n] > 0.0f)) continue;
-                visited[n] = 1;
-                stack.push_back(static_cast<std::uint32_t>(n));
-            }
-        }
-        const std::uint64_t count = members.size();
-        const std::int64_t extent = std::max(max_x - min_x + 1, max_y - min_y + 1);
+        collect_lake_group(depth, visited, start, width, height, group);
+        const std::uint64_t count = group.members.size();
+        const std::int64_t extent = std::max(group.max_x - group.min_x + 1, group.max_y - group.min_y + 1);
         const bool too_small = count < min_lake_cells;
         const bool too_thin = static_cast<float>(count) / static_cast<float>(extent) < 3.0f;
         if (too_small || too_thin) {
-            for (std::uint32_t c : members) depth[c] = 0.0f;
+            for (std::uint32_t c : group.members) depth[c] = 0.0f;
         }
     }
 
+    // The inland lakes get back the depth the filters took, but scattered
+    // pits among them would come back as one-cell lakes: a restored cell
+    // stays only in a group big enough to be a lake.
+    std::vector<std::uint8_t> restored(cells, 0);
+    bool any_restored = false;
     for (const auto& [c, d] : remembered) {
-        if (depth[c] <= 0.0f) depth[c] = d;
+        if (depth[c] <= 0.0f) {
+            depth[c] = d;
+            if (d > 0.0f) {
+                restored[c] = 1;
+                any_restored = true;
+            }
+        }
+    }
+    if (!any_restored) return depth;
+    std::fill(visited.begin(), visited.end(), std::uint8_t{0});
+    for (const auto& [start, d] : remembered) {
+        if (!restored[start] || visited[start] || !(depth[start] > 0.0f)) continue;
+        collect_lake_group(depth, visited, start, width, height, group);
+        if (group.members.size() >= min_lake_cells) continue;
+        for (std::uint32_t c : group.members)
+            if (restored[c]) depth[c] = 0.0f;
     }
     return depth;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corvale/src/hydrology/flow.hpp"
 #include "corvale/src/hydrology/hydrology.hpp"
 #include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/testing/stage_chain.hpp"
@@ -85,6 +86,58 @@ TEST(HydrologyOnRealTerrain, InvariantsAndThreadIndependence) {
                 }
             }
         }
+    }
+}
+
+// Sizes of the 4-connected groups of lake cells, in order of first cell.
+std::vector<std::size_t> lake_group_sizes(const platform::Raster<float>& depth, std::uint32_t w, std::uint32_t h) {
+    std::vector<std::size_t> sizes;
+    std::vector<std::uint8_t> seen(depth.size(), 0);
+    std::vector<std::size_t> stack;
+    for (std::size_t start = 0; start < depth.size(); ++start) {
+        if (seen[start] || !(depth[start] > 0.0f)) continue;
+        seen[start] = 1;
+        stack.assign(1, start);
+        std::size_t n = 0;
+        while (!stack.empty()) {
+            const std::size_t c = stack.back();
+            stack.pop_back();
+            ++n;
+            const std::size_t x = c % w, y = c / w;
+            const std::size_t next[4] = {x > 0 ? c - 1 : c, x + 1 < w ? c + 1 : c, y > 0 ? c - w : c,
+                                         y + 1 < h ? c + w : c};
+            for (const std::size_t m : next) {
+                if (seen[m] || !(depth[m] > 0.0f)) continue;
+                seen[m] = 1;
+                stack.push_back(m);
+            }
+        }
+        sizes.push_back(n);
+    }
+    return sizes;
+}
+
+TEST(HydrologyOnRealTerrain, NoLakeIsSmallerThanTheMinimum) {
+    // Scattered inland pits used to come back as one-cell lakes: over a
+    // hundred of them on either seed of this 2048-cell world, made on a
+    // 600-cell grid (two cells make a lake there).
+    for (std::uint64_t seed : {7ull, 42ull}) {
+        corvale::WorldSettings settings = corvale::load_default_world_settings();
+        settings.seed = seed;
+        settings.world_width = 2048;
+        settings.world_height = 2048;
+        settings.zoom = 0.128;
+        settings.max_generation_dimension = 600;
+        const auto chain = corvale::testing::run_chain(std::move(settings), corvale::WorldStage::rainfall);
+        ASSERT_TRUE(chain) << chain.error().full();
+        const corvale::HydrologyInput in = corvale::hydrology_input(chain->settings, *chain);
+        const std::uint64_t min_cells =
+            corvale::hydrology_working_values(in.settings, in.world_span, {}, {}, 0, 0, 0.5f).min_lake_cells;
+        ASSERT_GT(min_cells, 1u);
+        const corvale::HydrologyOutput out = corvale::run_hydrology(in);
+        const auto sizes = lake_group_sizes(out.lake_depth, in.width, in.height);
+        EXPECT_FALSE(sizes.empty()) << seed;
+        for (const std::size_t n : sizes) EXPECT_GE(n, min_cells) << seed;
     }
 }
 

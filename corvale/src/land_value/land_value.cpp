@@ -17,6 +17,9 @@ platform::Result<LandValueField> run_land_value(TectonicPlates plates, const Lan
     if (!(probability >= 0.0 && probability <= 1.0)) {
         return platform::fail("continental plate probability must be in [0, 1]");
     }
+    if (settings.noise.octaves > kMaxLandValueNoiseOctaves) {
+        return platform::fail("land value noise octaves must be at most 16");
+    }
     const std::uint32_t width = plates.width;
     const std::uint32_t height = plates.height;
     const std::size_t cells = static_cast<std::size_t>(width) * height;

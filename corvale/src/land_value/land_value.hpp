@@ -4,6 +4,8 @@
 // radial mask keeps land towards the middle, and small enclosed seas are
 // filled in (some of them listed as lakes).
 
+#include <cstdint>
+
 #include "corvale/src/land_value/land_mask.hpp"
 #include "corvale/src/land_value/land_value_field.hpp"
 #include "corvale/src/settings/world_settings.hpp"
@@ -13,8 +15,14 @@
 
 namespace corvale {
 
-// Fails only on a continental_plate_probability outside [0, 1] (or NaN):
-// "continental plate probability must be in [0, 1]".
+// More noise octaves than this are refused: each one costs a table entry and
+// a noise sample per cell, and the finest are lost on the grid anyway.
+inline constexpr std::uint64_t kMaxLandValueNoiseOctaves = 16;
+
+// Fails on a continental_plate_probability outside [0, 1] (or NaN):
+// "continental plate probability must be in [0, 1]", and on noise octaves
+// above kMaxLandValueNoiseOctaves: "land value noise octaves must be at
+// most 16".
 platform::Result<LandValueField> run_land_value(TectonicPlates plates, const LandValueSettings& settings,
                                                 const StageContext& context);
 

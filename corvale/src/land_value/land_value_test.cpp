@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "corvale/src/land_value/land_value_inputs.hpp"
@@ -222,6 +223,22 @@ TEST(LandValue, RejectsProbabilitiesThatCannotBeDrawn) {
         EXPECT_EQ(field.has_value(), c.ok) << c.p;
         if (!c.ok) {
             EXPECT_EQ(field.error().outermost(), "continental plate probability must be in [0, 1]");
+        }
+    }
+}
+
+TEST(LandValue, RefusesMoreNoiseOctavesThanItCanUse) {
+    struct Case {
+        std::uint64_t octaves;
+        bool ok;
+    };
+    for (const Case c : {Case{16, true}, Case{17, false}, Case{4294967295u, false}, Case{18446744073709551615u, false}}) {
+        LandValueSettings settings = plain_settings(0.5);
+        settings.noise.octaves = c.octaves;
+        auto field = run_land_value(make_plates(8, 8, 1, [](auto, auto) { return 0; }), settings, small_context(1));
+        EXPECT_EQ(field.has_value(), c.ok) << c.octaves;
+        if (!c.ok) {
+            EXPECT_EQ(field.error().chain(), std::vector<std::string>{"land value noise octaves must be at most 16"});
         }
     }
 }

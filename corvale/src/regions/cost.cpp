@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "platform/numeric.hpp"
 #include "platform/pool.hpp"
@@ -67,6 +72,37 @@ RegionNormalisers region_normalisers(const RegionTerrain& t, double world_span) 
     n.flow_norm = platform::nan_max(std::log(max_flow + 1.0f), kMinRange);
     n.slope_scale = static_cast<float>(1000.0 / world_span);
     return n;
+}
+
+platform::Status check_travel_cost_settings(const RegionsSettings& s) {
+    if (s.water_cost_multiplier < 0.0f) {
+        return platform::fail(
+            fmt::format("regions setting water_cost_multiplier must be 0 or more, got {}", s.water_cost_multiplier));
+    }
+    struct Weight {
+        const char* name;
+        float value;
+    };
+    const Weight weights[] = {
+        {"elevation_cost_weight", s.elevation_cost_weight},
+        {"slope_cost_weight", s.slope_cost_weight},
+        {"temperature_cost_weight", s.cold_threshold > 0.0f ? s.temperature_cost_weight : 0.0f},
+        {"river_cost_weight", s.river_cost_weight},
+    };
+    double lowest = 1.0;
+    std::vector<std::string> negative;
+    for (const Weight& w : weights) {
+        if (!(w.value < 0.0f)) continue;
+        lowest += w.value;
+        negative.push_back(fmt::format("{} = {}", w.name, w.value));
+    }
+    if (lowest < 0.0) {
+        return platform::fail(fmt::format(
+            "regions {} {} can make the travel cost of a land cell negative; the negative cost weights must sum "
+            "to -1 or more",
+            negative.size() == 1 ? "setting" : "settings", fmt::join(negative, ", ")));
+    }
+    return {};
 }
 
 platform::Raster<float> travel_cost_raster(const RegionTerrain& t, const RegionsSettings& s,

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "corvale/src/settings/world_settings.hpp"
+#include "platform/error.hpp"
 #include "platform/huge_alloc.hpp"
 
 namespace corvale {
@@ -47,6 +48,11 @@ struct RegionNormalisers {
 };
 
 RegionNormalisers region_normalisers(const RegionTerrain& t, double world_span);
+
+// Fails, naming the settings, when some cell could cost less than 0 to
+// cross: cheapest travel never settles on a negative step cost. Land costs
+// at least 1 plus every negative weight (each term's factor is at most 1).
+platform::Status check_travel_cost_settings(const RegionsSettings& s);
 
 // Crossing cost of every cell: water_cost_multiplier on water and lakes,
 // at least 1 on land.

@@ -44,6 +44,8 @@ platform::Result<RegionsOutput> run_regions(RegionsInput input) {
         input.temperature.temperature.size() < cells)
         platform::fatal("regions input rasters are smaller than the grid");
 
+    if (auto costs = check_travel_cost_settings(input.settings); !costs) return platform::fail(std::move(costs.error()));
+
     const RegionTerrain terrain{hydro.elevation, hydro.flow, hydro.lake_depth, input.temperature.temperature,
                                 input.cell_values, width, height, input.context.water_level_threshold};
     const RegionsSettings& s = input.settings;

@@ -66,7 +66,9 @@ struct RegionsInput {
 
 // Fails with "regions generation requires at least one seed" when no seed is
 // placed, and with "regions generation produced more than 32767 seeds" when
-// the seed process would place more than kMaxRegionSeeds.
+// the seed process would place more than kMaxRegionSeeds. Settings that
+// could make a travel step cost negative fail first, as
+// check_travel_cost_settings says.
 platform::Result<RegionsOutput> run_regions(RegionsInput input);
 
 }  // namespace corvale

@@ -187,6 +187,68 @@ TEST(Regions, MoreSeedsThanTheWorldCanStoreIsAnError) {
     EXPECT_EQ(r.error().chain(), std::vector<std::string>{"regions generation produced more than 32767 seeds"});
 }
 
+TEST(Regions, RefusesCostSettingsThatCouldMakeAStepNegative) {
+    // Each of these made the cheapest-travel expansion run for ever.
+    struct Case {
+        void (*edit)(RegionsSettings&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {[](RegionsSettings& s) { s.water_cost_multiplier = -1.0f; },
+         "regions setting water_cost_multiplier must be 0 or more, got -1"},
+        {[](RegionsSettings& s) { s.slope_cost_weight = -10.0f; },
+         "regions setting slope_cost_weight = -10 can make the travel cost of a land cell negative; the negative "
+         "cost weights must sum to -1 or more"},
+        {[](RegionsSettings& s) { s.river_cost_weight = -5.0f; },
+         "regions setting river_cost_weight = -5 can make the travel cost of a land cell negative; the negative "
+         "cost weights must sum to -1 or more"},
+        {[](RegionsSettings& s) { s.elevation_cost_weight = -5.0f; },
+         "regions setting elevation_cost_weight = -5 can make the travel cost of a land cell negative; the "
+         "negative cost weights must sum to -1 or more"},
+        {[](RegionsSettings& s) { s.temperature_cost_weight = -1.5f; },
+         "regions setting temperature_cost_weight = -1.5 can make the travel cost of a land cell negative; the "
+         "negative cost weights must sum to -1 or more"},
+        {[](RegionsSettings& s) {
+             s.elevation_cost_weight = -0.75f;
+             s.river_cost_weight = -0.5f;
+         },
+         "regions settings elevation_cost_weight = -0.75, river_cost_weight = -0.5 can make the travel cost of a "
+         "land cell negative; the negative cost weights must sum to -1 or more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        RegionsInput in = island_world(48, 32);
+        c.edit(in.settings);
+        const auto r = run_regions(std::move(in));
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().chain(), std::vector<std::string>{c.message});
+    }
+}
+
+TEST(Regions, AcceptsNegativeCostWeightsThatKeepEveryCellAtZeroOrMore) {
+    const struct {
+        void (*edit)(RegionsSettings&);
+    } cases[] = {
+        {[](RegionsSettings& s) { s.water_cost_multiplier = 0.0f; }},
+        {[](RegionsSettings& s) {
+             s.elevation_cost_weight = -0.5f;
+             s.slope_cost_weight = -0.5f;
+         }},
+        // The cold term is off, so its weight never counts.
+        {[](RegionsSettings& s) {
+             s.cold_threshold = 0.0f;
+             s.temperature_cost_weight = -100.0f;
+         }},
+    };
+    for (const auto& c : cases) {
+        RegionsInput in = island_world(48, 32);
+        c.edit(in.settings);
+        const auto r = run_regions(std::move(in));
+        ASSERT_TRUE(r.has_value()) << r.error().full();
+        for (const float cost : r->travel_cost) EXPECT_GE(cost, 0.0f);
+    }
+}
+
 TEST(Regions, SameBitsOnOneTwoAndEightThreads) {
     const RegionsInput in = island_world(120, 80);
     std::vector<RegionsOutput> runs;

@@ -22,7 +22,10 @@ constexpr std::size_t kRowGrain = 8;
 
 }  // namespace
 
-TemperatureField run_temperature(TemperatureInput input) {
+platform::Result<TemperatureField> run_temperature(TemperatureInput input) {
+    if (input.settings.latitude_warp_octaves > kMaxLatitudeWarpOctaves) {
+        return platform::fail("latitude warp octaves must be at most 16");
+    }
     TemperatureField out;
     out.width = input.hydrology.width;
     out.height = input.hydrology.height;

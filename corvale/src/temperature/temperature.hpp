@@ -7,6 +7,7 @@
 #include "corvale/src/hydrology/hydrology.hpp"
 #include "corvale/src/settings/world_settings.hpp"
 #include "corvale/src/stage/stage.hpp"
+#include "platform/error.hpp"
 #include "platform/huge_alloc.hpp"
 
 namespace corvale {
@@ -27,7 +28,13 @@ struct TemperatureInput {
     StageContext context;
 };
 
-// Cannot fail. The hydrology elevation must hold width * height values.
-TemperatureField run_temperature(TemperatureInput input);
+// More warp octaves than this are refused: each one costs a table entry and
+// a noise sample per cell, and past this they add nothing a cell can show.
+inline constexpr std::uint64_t kMaxLatitudeWarpOctaves = 16;
+
+// Fails only on latitude_warp_octaves above kMaxLatitudeWarpOctaves:
+// "latitude warp octaves must be at most 16". The hydrology elevation must
+// hold width * height values.
+platform::Result<TemperatureField> run_temperature(TemperatureInput input);
 
 }  // namespace corvale

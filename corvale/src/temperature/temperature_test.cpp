@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -55,12 +56,15 @@ std::vector<float> ramp(std::uint32_t w, std::uint32_t h) {
 
 using corvale::testing::same_bytes;
 
+// The field of a run that must succeed.
+TemperatureField temperature_of(TemperatureInput input) { return run_temperature(std::move(input)).value(); }
+
 TEST(Temperature, EmptyGridKeepsItsSize) {
     const struct {
         std::uint32_t w, h;
     } cases[] = {{0, 5}, {5, 0}, {0, 0}};
     for (const auto& c : cases) {
-        const TemperatureField f = run_temperature(make_input(TemperatureSettings{}, c.w, c.h, {}));
+        const TemperatureField f = temperature_of(make_input(TemperatureSettings{}, c.w, c.h, {}));
         EXPECT_TRUE(f.temperature.empty());
         EXPECT_EQ(f.width, c.w);
         EXPECT_EQ(f.height, c.h);
@@ -69,7 +73,7 @@ TEST(Temperature, EmptyGridKeepsItsSize) {
 
 TEST(Temperature, LatitudeProfileIsWarmestOnTheMiddleRow) {
     const std::uint32_t w = 3, h = 5;
-    const TemperatureField f = run_temperature(make_input(plain_settings(), w, h, std::vector<float>(w * h, 0.0f)));
+    const TemperatureField f = temperature_of(make_input(plain_settings(), w, h, std::vector<float>(w * h, 0.0f)));
     ASSERT_EQ(f.temperature.size(), std::size_t{w * h});
     // lat = (y + 0.5) / 5 - 0.5; t = 0.8 - 2|lat| * 0.6.
     const float expected[] = {0.8f - (2.0f * std::fabs(0.5f / 5.0f - 0.5f)) * 0.6f,
@@ -87,19 +91,19 @@ TEST(Temperature, ClimateEndsInEitherOrderAndNanGivesWay) {
     const std::uint32_t w = 4, h = 6;
     TemperatureSettings base = plain_settings();
     base.elevation_strength = 0.3f;
-    const TemperatureField ref = run_temperature(make_input(base, w, h, ramp(w, h)));
+    const TemperatureField ref = temperature_of(make_input(base, w, h, ramp(w, h)));
 
     TemperatureSettings swapped = base;
     std::swap(swapped.climate_minimum, swapped.climate_maximum);
-    EXPECT_TRUE(same_bytes(run_temperature(make_input(swapped, w, h, ramp(w, h))).temperature, ref.temperature));
+    EXPECT_TRUE(same_bytes(temperature_of(make_input(swapped, w, h, ramp(w, h))).temperature, ref.temperature));
 
     // A NaN end gives way to the other: hi = lo = 0.8, range 0.
     TemperatureSettings nan_end = base;
     nan_end.climate_minimum = std::numeric_limits<float>::quiet_NaN();
     TemperatureSettings single = base;
     single.climate_minimum = 0.8f;
-    EXPECT_TRUE(same_bytes(run_temperature(make_input(nan_end, w, h, ramp(w, h))).temperature,
-                          run_temperature(make_input(single, w, h, ramp(w, h))).temperature));
+    EXPECT_TRUE(same_bytes(temperature_of(make_input(nan_end, w, h, ramp(w, h))).temperature,
+                          temperature_of(make_input(single, w, h, ramp(w, h))).temperature));
 }
 
 TEST(Temperature, ElevationCoolsByItsNormalisedHeight) {
@@ -121,7 +125,7 @@ TEST(Temperature, ElevationCoolsByItsNormalisedHeight) {
     for (const Case& c : cases) {
         TemperatureSettings s = plain_settings();
         s.elevation_strength = c.strength;
-        const TemperatureField f = run_temperature(make_input(s, w, h, c.elevation));
+        const TemperatureField f = temperature_of(make_input(s, w, h, c.elevation));
         for (std::uint32_t x = 0; x < w; ++x) {
             if (std::isnan(c.expected[x])) continue;
             EXPECT_FLOAT_EQ(f.temperature[x], c.expected[x]) << c.name << " cell " << x;
@@ -135,7 +139,7 @@ TEST(Temperature, WarpBendsLatitudeWithSeededNoise) {
     s.latitude_warp_strength = 0.12f;
     s.latitude_warp_scale = 0.45;
     s.latitude_warp_octaves = 3;
-    const TemperatureField f = run_temperature(make_input(s, w, h, std::vector<float>(w * h, 0.0f), 99));
+    const TemperatureField f = temperature_of(make_input(s, w, h, std::vector<float>(w * h, 0.0f), 99));
 
     FractalPerlin noise = new_perlin_noise(99 ^ 0x7e3fa1c25d489b06ull);
     noise.set_octaves(3);
@@ -157,7 +161,7 @@ TEST(Temperature, WarpBendsLatitudeWithSeededNoise) {
 
 TEST(Temperature, WarpOffOrWithoutOctavesLeavesRowsUniform) {
     const std::uint32_t w = 16, h = 9;
-    const TemperatureField plain = run_temperature(make_input(plain_settings(), w, h, ramp(w, h)));
+    const TemperatureField plain = temperature_of(make_input(plain_settings(), w, h, ramp(w, h)));
     struct Case {
         const char* name;
         float strength;
@@ -169,7 +173,7 @@ TEST(Temperature, WarpOffOrWithoutOctavesLeavesRowsUniform) {
         TemperatureSettings s = plain_settings();
         s.latitude_warp_strength = c.strength;
         s.latitude_warp_octaves = c.octaves;
-        EXPECT_TRUE(same_bytes(run_temperature(make_input(s, w, h, ramp(w, h))).temperature, plain.temperature))
+        EXPECT_TRUE(same_bytes(temperature_of(make_input(s, w, h, ramp(w, h))).temperature, plain.temperature))
             << c.name;
     }
 }
@@ -179,7 +183,7 @@ TEST(Temperature, LargeWarpPushesBelowTheColdEndUntilZero) {
     TemperatureSettings s = plain_settings();
     s.latitude_warp_strength = 40.0f;
     s.latitude_warp_scale = 0.05;
-    const TemperatureField f = run_temperature(make_input(s, w, h, std::vector<float>(w * h, 0.0f)));
+    const TemperatureField f = temperature_of(make_input(s, w, h, std::vector<float>(w * h, 0.0f)));
     int zeros = 0, below_lo = 0;
     for (float t : f.temperature) {
         EXPECT_GE(t, 0.0f);
@@ -196,8 +200,27 @@ TEST(Temperature, SameBitsOnOneTwoAndEightThreads) {
     TemperatureSettings s;  // built-in values: warp and elevation on
     std::vector<TemperatureField> runs;
     for (int n : {1, 2, 8})
-        runs.push_back(platform::with_threads(n, [&] { return run_temperature(make_input(s, w, h, ramp(w, h), 5)); }));
+        runs.push_back(platform::with_threads(n, [&] { return temperature_of(make_input(s, w, h, ramp(w, h), 5)); }));
     for (std::size_t r = 1; r < runs.size(); ++r) EXPECT_TRUE(same_bytes(runs[r].temperature, runs[0].temperature));
+}
+
+TEST(Temperature, RefusesMoreWarpOctavesThanItCanUse) {
+    const std::uint32_t w = 8, h = 6;
+    struct Case {
+        std::uint64_t octaves;
+        bool ok;
+    };
+    const Case cases[] = {{16, true}, {17, false}, {4294967295u, false}, {18446744073709551615u, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.octaves);
+        TemperatureSettings s;
+        s.latitude_warp_octaves = c.octaves;
+        const auto r = run_temperature(make_input(s, w, h, ramp(w, h)));
+        ASSERT_EQ(r.has_value(), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(r.error().chain(), std::vector<std::string>{"latitude warp octaves must be at most 16"});
+        }
+    }
 }
 
 }  // namespace

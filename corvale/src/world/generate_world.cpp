@@ -1,6 +1,7 @@
 #include "corvale/src/world/generate_world.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -61,6 +62,13 @@ platform::Status check_world_size(std::uint32_t world_width, std::uint32_t world
     if (std::uint64_t{world_width} * world_height >= (std::uint64_t{1} << 32)) {
         return platform::fail(
             fmt::format("world must hold fewer than 2^32 cells (requested {}x{})", world_width, world_height));
+    }
+    return {};
+}
+
+platform::Status check_world_zoom(double zoom) {
+    if (!std::isfinite(zoom) || zoom <= 0.0) {
+        return platform::fail(fmt::format("zoom must be a finite positive number, got {}", zoom));
     }
     return {};
 }

@@ -17,6 +17,10 @@ namespace corvale {
 // (cell indices are u32). Checked before anything runs.
 platform::Status check_world_size(std::uint32_t world_width, std::uint32_t world_height);
 
+// A zoom every stage can scale by: finite and above zero. Checked before
+// anything runs.
+platform::Status check_world_zoom(double zoom);
+
 // The detail noise parameters a world keeps: the land value noise, the seed
 // and the world's scale.
 ReconstructionParams reconstruction_params(const WorldSettings& settings, const StageContext& ctx);

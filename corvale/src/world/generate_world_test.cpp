@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -211,7 +212,7 @@ TEST(GenerateWorld, SameSizeWorldStoresTheStageRasters) {
         .water_level_threshold = ctx.water_level_threshold,
     });
     const TemperatureField temperature =
-        run_temperature(TemperatureInput{settings.temperature, clone_hydrology_output(hydrology), ctx});
+        run_temperature(TemperatureInput{settings.temperature, clone_hydrology_output(hydrology), ctx}).value();
 
     const auto& w = *world;
     const float land_tolerance = w.land_value.step;
@@ -330,6 +331,32 @@ TEST(GenerateWorld, SizesTheWorldCannotHoldAreRefusedBeforeAnythingRuns) {
         EXPECT_EQ(world.error().chain(), std::vector<std::string>{c.message});
         EXPECT_TRUE(world_events(capture.events()).empty());
     }
+}
+
+TEST(GenerateWorld, AZoomNoStageCanScaleByIsRefusedBeforeAnythingRuns) {
+    struct Case {
+        double zoom;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {0.0, "zoom must be a finite positive number, got 0"},
+        {-0.5, "zoom must be a finite positive number, got -0.5"},
+        {std::numeric_limits<double>::quiet_NaN(), "zoom must be a finite positive number, got nan"},
+        {std::numeric_limits<double>::infinity(), "zoom must be a finite positive number, got inf"},
+        {-std::numeric_limits<double>::infinity(), "zoom must be a finite positive number, got -inf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        WorldSettings settings = settings_for(64, 64, 64);
+        settings.zoom = c.zoom;
+        Capture capture;
+        auto world = generate_world(settings);
+        ASSERT_FALSE(world);
+        EXPECT_EQ(world.error().chain(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(world_events(capture.events()).empty());
+    }
+    EXPECT_TRUE(check_world_zoom(0x1p-1074));
+    EXPECT_TRUE(check_world_zoom(1e300));
 }
 
 TEST(GenerateWorld, CheckWorldSizeAcceptsEverySizeBelowTheCellLimit) {

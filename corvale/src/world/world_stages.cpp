@@ -25,6 +25,7 @@ platform::Result<WorldStages> start_world_stages(const WorldSettings& settings) 
     if (auto size = check_world_size(settings.world_width, settings.world_height); !size) {
         return platform::fail(std::move(size.error()));
     }
+    if (auto zoom = check_world_zoom(settings.zoom); !zoom) return platform::fail(std::move(zoom.error()));
     WorldStages stages;
     stages.grid =
         generation_grid_size(settings.world_width, settings.world_height, settings.max_generation_dimension);
@@ -139,7 +140,7 @@ platform::Status run_world_stages(const WorldSettings& settings, WorldStage last
     if (last == WorldStage::hydrology) return {};
 
     auto temperature =
-        run_stage(WorldStage::temperature, [&] { return platform::ok(run_temperature(temperature_input(settings, stages))); });
+        run_stage(WorldStage::temperature, [&] { return run_temperature(temperature_input(settings, stages)); });
     stages.temperature = std::move(*temperature);
     if (last == WorldStage::temperature) return {};
 

@@ -44,7 +44,8 @@ struct WorldStages {
 };
 
 // The grid sized from the settings and the context for it; no stage run.
-// Fails as check_world_size does on a size the world cannot hold.
+// Fails as check_world_size does on a size the world cannot hold, and as
+// check_world_zoom does on a zoom no stage can scale by.
 platform::Result<WorldStages> start_world_stages(const WorldSettings& settings);
 
 // Runs the stages from the plates up to and including `last`, each under its

@@ -18,7 +18,9 @@ namespace corvale::viewer {
 
 namespace {
 
-constexpr float kNumberWidth = 110.0f;
+constexpr float kNumberWidth = number_field_width;
+// A slider never narrows below this, even where its text leaves no room.
+constexpr float kMinSliderWidth = 40.0f;
 
 // Decimals shown for a float drag of this speed: enough that one step shows.
 int decimals_for_speed(double speed) {
@@ -27,22 +29,36 @@ int decimals_for_speed(double speed) {
     return static_cast<int>(std::clamp(d, 1.0, 6.0));
 }
 
-// The commit rule over one drag value: the drag-in-progress flag of the
-// last frame is kept in the window's storage under the widget's id.
+// Share of ImGui's drag threshold after which a drag value starts to move.
+constexpr float kDragValueThresholdFactor = 0.5f;
+
+// The commit rule over one drag value: the drag and text-entry flags of the
+// last frame are kept in the window's storage under the widget's id.
 DragOutcome tracked(bool changed) {
     const ImGuiID id = ImGui::GetItemID();
     const ImGuiContext& g = *ImGui::GetCurrentContext();
-    const bool dragging =
-        ImGui::IsItemActive() && g.ActiveIdSource == ImGuiInputSource_Mouse && !ImGui::TempInputIsActive(id);
-    bool* was_dragging = ImGui::GetStateStorage()->GetBoolRef(id, false);
-    const EditFrame f = track_edit(*was_dragging, dragging, changed);
-    return {changed, edit_commits(f)};
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const bool typing = ImGui::TempInputIsActive(id);
+    EntryState entry_state{storage->GetBool(ImHashStr("typing", 0, id), false),
+                           storage->GetBool(ImHashStr("edited", 0, id), false)};
+    const EntryFrame entry = track_entry(entry_state, typing, changed);
+    storage->SetBool(ImHashStr("typing", 0, id), entry_state.typing);
+    storage->SetBool(ImHashStr("edited", 0, id), entry_state.edited);
+
+    const bool pointer_held = ImGui::IsItemActive() && g.ActiveIdSource == ImGuiInputSource_Mouse && !typing;
+    const bool moved = ImGui::IsMouseDragPastThreshold(ImGuiMouseButton_Left,
+                                                       g.IO.MouseDragThreshold * kDragValueThresholdFactor);
+    const bool pointer_change = changed && !entry.entry_owns_change;
+    bool* was_dragging = storage->GetBoolRef(id, false);
+    const bool dragging = pointer_drags(*was_dragging, pointer_held, moved, pointer_change);
+    const EditFrame f = track_edit(*was_dragging, dragging, pointer_change);
+    return {changed, edit_commits(f) || entry.committed};
 }
 
 template <class T>
 DragOutcome drag_scalar(const char* id, ImGuiDataType type, T& value, double speed, T lo, T hi,
-                        const char* format) {
-    ImGui::SetNextItemWidth(kNumberWidth);
+                        const char* format, float width = kNumberWidth) {
+    ImGui::SetNextItemWidth(width);
     const bool changed = ImGui::DragScalar(id, type, &value, static_cast<float>(speed), &lo, &hi, format,
                                            ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoRoundToFormat);
     return tracked(changed);
@@ -85,14 +101,20 @@ DragOutcome drag_u32(const char* id, std::uint32_t& value, double speed, double 
                                       platform::saturating_cast<std::uint32_t>(max), "%u");
 }
 
-DragOutcome drag_u64(const char* id, std::uint64_t& value, double speed, double min, double max) {
+DragOutcome drag_u64(const char* id, std::uint64_t& value, double speed, double min, double max,
+                     float min_width) {
     return drag_scalar<std::uint64_t>(id, ImGuiDataType_U64, value, speed,
                                       platform::saturating_cast<std::uint64_t>(min),
-                                      platform::saturating_cast<std::uint64_t>(max), "%llu");
+                                      platform::saturating_cast<std::uint64_t>(max), "%llu",
+                                      std::max(kNumberWidth, min_width));
 }
 
 DragOutcome slider_f64(const char* text, double& value, double min, double max) {
-    ImGui::SetNextItemWidth(kNumberWidth * 1.4f);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float text_width = ImGui::CalcTextSize(text, nullptr, true).x;
+    const float room = visible_right_edge() - ImGui::GetCursorScreenPos().x -
+                       (text_width > 0.0f ? style.ItemInnerSpacing.x + text_width : 0.0f);
+    ImGui::SetNextItemWidth(std::clamp(room, kMinSliderWidth, kNumberWidth * 1.4f));
     const bool changed = ImGui::SliderScalar(text, ImGuiDataType_Double, &value, &min, &max, "%.3f",
                                              ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoRoundToFormat);
     return tracked(changed);
@@ -170,9 +192,11 @@ bool range_slider(const char* id_salt, std::optional<float>& lower, std::optiona
         ImGui::ItemAdd(hit, id);
         bool hovered = false, held = false;
         ImGui::ButtonBehavior(hit, id, &hovered, &held);
-        bool* was_held = ImGui::GetStateStorage()->GetBoolRef(id, false);
-        if (*was_held && !held) ended = true;
-        *was_held = held;
+        // A press that never moves the handle is no drag and ends none.
+        bool* was_dragging = ImGui::GetStateStorage()->GetBoolRef(id, false);
+        const bool dragging = pointer_drags(*was_dragging, held, dx != 0.0f, false);
+        if (*was_dragging && !dragging) ended = true;
+        *was_dragging = dragging;
         if (held && dx != 0.0f) {
             bound = is_lower ? drag_lower_bound(*bound, other, dx, W, span, minimum, maximum)
                              : drag_upper_bound(*bound, other, dx, W, span, minimum, maximum);
@@ -226,9 +250,15 @@ void colored_label(std::array<std::uint8_t, 3> color) {
 
 bool fixed_text_button(const char* caption) { return ImGui::Button(caption); }
 
+float visible_right_edge() {
+    // Not the content region: in a panel that scrolls sideways it grows with
+    // the widest line drawn, so a line that overflowed once would fit.
+    return ImGui::GetCurrentWindow()->InnerRect.Max.x - ImGui::GetStyle().WindowPadding.x;
+}
+
 void same_line_wrapping(float next_width) {
     const float last_right = ImGui::GetItemRectMax().x;
-    const float limit = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    const float limit = visible_right_edge();
     if (last_right + ImGui::GetStyle().ItemSpacing.x + next_width <= limit) ImGui::SameLine();
 }
 

@@ -31,10 +31,14 @@ struct DragOutcome {
 DragOutcome drag_f64(const char* id, double& value, double speed, double min, double max);
 DragOutcome drag_f32(const char* id, float& value, double speed, double min, double max);
 DragOutcome drag_u32(const char* id, std::uint32_t& value, double speed, double min, double max);
-DragOutcome drag_u64(const char* id, std::uint64_t& value, double speed, double min, double max);
+// `min_width` widens the field past the usual width, so that the widest
+// value it can hold shows whole (a 20-digit seed).
+DragOutcome drag_u64(const char* id, std::uint64_t& value, double speed, double min, double max,
+                     float min_width = 0.0f);
 
 // A slider over [min, max] with `text` beside it, kept within the range;
-// committed by the same rule.
+// committed by the same rule. The slider narrows so that it and its text fit
+// the space left on the line.
 DragOutcome slider_f64(const char* text, double& value, double min, double max);
 
 // Two handles over [minimum, maximum]; a handle only for each present bound.
@@ -55,6 +59,12 @@ bool fixed_text_button(const char* caption);
 // Puts the next widget on the current line when `next_width` points still
 // fit, else starts a new line: the wrapping lines of the side panel.
 void same_line_wrapping(float next_width);
+
+// Screen x where the current panel's visible content ends.
+float visible_right_edge();
+
+// Width of a row's drag value.
+inline constexpr float number_field_width = 110.0f;
 
 // Hover text of the last widget.
 void hover_text(const char* text);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include <imgui.h>
 
@@ -29,6 +30,29 @@ protected:
             ImGui::End();
         });
     }
+
+    // A ctrl-click turns the named drag value into a text field.
+    void open_text_field(const char* name, const std::function<void()>& body) {
+        ImGuiIO& io = gui_.io();
+        io.MousePos = centre(name);
+        io.KeyCtrl = true;
+        io.MouseDown[0] = true;
+        frame(body);
+        io.MouseDown[0] = false;
+        io.KeyCtrl = false;
+        frame(body);
+    }
+
+    // Enter pressed for one frame and released in the next.
+    void press_enter(const std::function<void()>& body) {
+        ImGuiIO& io = gui_.io();
+        io.KeyMap[ImGuiKey_Enter] = kEnterKey;
+        io.KeysDown[kEnterKey] = true;
+        frame(body);
+        io.KeysDown[kEnterKey] = false;
+        frame(body);
+    }
+    static constexpr int kEnterKey = 300;
 
     ImVec2 centre(const char* name) {
         const auto& r = probe_.rects.at(name);
@@ -70,15 +94,48 @@ TEST_F(RowsTest, DragThatEndsWhereItBeganCommits) {
     const auto draw = [&] { commits += u32_setting_row("Generation limit", "help", limit, 10.0, 1.0, 16384.0); };
     frame(draw);
     ImGuiIO& io = gui_.io();
-    io.MousePos = centre("Generation limit");
+    const ImVec2 c = centre("Generation limit");
+    io.MousePos = c;
     frame(draw);
     io.MouseDown[0] = true;
     frame(draw);
+    io.MousePos = ImVec2(c.x + 30.0f, c.y);
     frame(draw);
+    EXPECT_GT(limit, 1200u);
+    io.MousePos = c;
+    frame(draw);
+    EXPECT_EQ(commits, 0);
     io.MouseDown[0] = false;
     frame(draw);
     EXPECT_EQ(limit, 1200u);
     EXPECT_EQ(commits, 1);
+}
+
+TEST_F(RowsTest, ClickWithoutDragCommitsNothing) {
+    // A press and release that never moves the value is not a drag.
+    float water = 0.5f;
+    std::uint32_t limit = 1200;
+    int commits = 0;
+    const auto draw = [&] {
+        commits += f32_setting_row("Water level", "help", water, 0.005, 0.0, 1.0);
+        commits += u32_setting_row("Generation limit", "help", limit, 10.0, 1.0, 16384.0);
+    };
+    frame(draw);
+    ImGuiIO& io = gui_.io();
+    for (const char* row : {"Water level", "Generation limit"}) {
+        SCOPED_TRACE(row);
+        io.MousePos = centre(row);
+        frame(draw);
+        io.MouseDown[0] = true;
+        frame(draw);
+        frame(draw);
+        io.MouseDown[0] = false;
+        frame(draw);
+        frame(draw);
+        EXPECT_EQ(commits, 0);
+    }
+    EXPECT_EQ(water, 0.5f);
+    EXPECT_EQ(limit, 1200u);
 }
 
 TEST_F(RowsTest, TypedValueCommitsAndIsClampedToTheRange) {
@@ -87,19 +144,53 @@ TEST_F(RowsTest, TypedValueCommitsAndIsClampedToTheRange) {
     const auto draw = [&] { commits += f32_setting_row("Water level", "help", water, 0.005, 0.0, 1.0); };
     frame(draw);
     ImGuiIO& io = gui_.io();
-    io.MousePos = centre("Water level");
-    io.KeyCtrl = true;  // ctrl-click turns the drag value into a text field
-    io.MouseDown[0] = true;
-    frame(draw);
-    io.MouseDown[0] = false;
-    io.KeyCtrl = false;
-    frame(draw);
+    open_text_field("Water level", draw);
     EXPECT_TRUE(io.WantTextInput);
     EXPECT_EQ(commits, 0);
     io.AddInputCharactersUTF8("7");  // replaces the selected text
     frame(draw);
+    EXPECT_EQ(commits, 0) << "a typed value counts when it is entered";
+    press_enter(draw);
     EXPECT_EQ(commits, 1);
     EXPECT_FLOAT_EQ(water, 1.0f) << "7 lies above the range";
+    frame(draw);
+    EXPECT_EQ(commits, 1);
+}
+
+TEST_F(RowsTest, TypedDigitsCommitOnceWhenEnteredOrWhenTheFieldLosesFocus) {
+    struct Case {
+        const char* name;
+        bool by_enter;
+    };
+    for (const Case c : {Case{"enter", true}, Case{"focus lost", false}}) {
+        SCOPED_TRACE(c.name);
+        std::uint32_t limit = 1200;
+        std::vector<std::uint32_t> committed;
+        const auto draw = [&] {
+            if (u32_setting_row("Generation limit", "help", limit, 10.0, 1.0, 16384.0)) committed.push_back(limit);
+        };
+        frame(draw);
+        ImGuiIO& io = gui_.io();
+        open_text_field("Generation limit", draw);
+        ASSERT_TRUE(io.WantTextInput);
+        for (const char* digit : {"4", "0", "9", "6"}) {
+            io.AddInputCharactersUTF8(digit);
+            frame(draw);
+        }
+        EXPECT_TRUE(committed.empty());
+        if (c.by_enter) {
+            press_enter(draw);
+        } else {
+            io.MousePos = ImVec2(650.0f, 450.0f);  // an empty part of the window
+            io.MouseDown[0] = true;
+            frame(draw);
+            io.MouseDown[0] = false;
+            frame(draw);
+        }
+        frame(draw);
+        EXPECT_EQ(committed, std::vector<std::uint32_t>{4096u});
+        EXPECT_FALSE(io.WantTextInput);
+    }
 }
 
 TEST_F(RowsTest, RangeSliderHandlesDoNotCrossAndCommitOnRelease) {

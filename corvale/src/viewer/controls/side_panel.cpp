@@ -67,12 +67,23 @@ float checkbox_width(const char* caption) {
     return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + text_width(caption);
 }
 
+// A read-out beside the row when it fits there, else on its own lines,
+// wrapped at the panel's edge.
+void wrapped_readout(const std::string& text) {
+    same_line_wrapping(text_width(text.c_str()));
+    ImGui::PushTextWrapPos(visible_right_edge() - ImGui::GetWindowPos().x);
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::PopTextWrapPos();
+}
+
 void seed_line(WorldToolApp& app, gui::Frame& frame, std::optional<WorldStage>& pending) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Seed");
     ImGui::SameLine();
     ImGui::PushID("seed");
-    if (drag_u64("##seed", app.seed, 1.0, 0.0, 18446744073709551616.0).committed)
+    // Wide enough for the largest seed, 20 digits.
+    const float seed_width = text_width("18446744073709551615") + 2.0f * ImGui::GetStyle().FramePadding.x;
+    if (drag_u64("##seed", app.seed, 1.0, 0.0, 18446744073709551616.0, seed_width).committed)
         lower_pending_stage(pending, kWorldRowsStage);
     gui::probe_last_widget("Seed");
     same_line_wrapping(button_width("Randomize"));
@@ -94,7 +105,8 @@ void world_size_line(WorldToolApp& app, std::optional<WorldStage>& pending) {
     ImGui::SameLine();
     const DragOutcome w = drag_u32("##world_width", app.world_width, 1.0, 1.0, kU32Max);
     gui::probe_last_widget("World width");
-    same_line_wrapping(text_width("height"));
+    // The label and its value move to the next line together.
+    same_line_wrapping(text_width("height") + ImGui::GetStyle().ItemSpacing.x + number_field_width);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("height");
     ImGui::SameLine();
@@ -123,8 +135,8 @@ void world_rows(WorldToolApp& app, gui::Frame& frame, std::optional<WorldStage>&
     {
         const std::string readout =
             scale_readout_text(app.zoom, app.world_width, app.world_height, app.max_generation_dimension);
-        same_line_wrapping(text_width(readout.c_str()));
-        ImGui::TextUnformatted(readout.c_str());
+        wrapped_readout(readout);
+        gui::probe_last_widget("Scale read-out");
         hover_text(kScaleReadoutHelp);
     }
 
@@ -134,8 +146,8 @@ void world_rows(WorldToolApp& app, gui::Frame& frame, std::optional<WorldStage>&
     {
         const std::string readout =
             generation_limit_readout_text(app.world_width, app.world_height, app.max_generation_dimension);
-        same_line_wrapping(text_width(readout.c_str()));
-        ImGui::TextUnformatted(readout.c_str());
+        wrapped_readout(readout);
+        gui::probe_last_widget("Generation limit read-out");
     }
 
     if (f32_setting_row("Water level", kWaterLevelHelp, app.water_level_threshold, 0.005, 0.0, 1.0))

@@ -13,6 +13,7 @@
 #include "corvale/src/viewer/export/render_tab_for_export.hpp"
 #include "corvale/src/viewer/export/save_png.hpp"
 #include "corvale/src/viewer/mod/stage_runners.hpp"
+#include "corvale/src/world/generate_world.hpp"
 
 namespace corvale::viewer {
 
@@ -58,6 +59,9 @@ platform::Status dump_with_app(WorldToolApp app, const DumpImages& options, std:
     if (options.generation_limit) app.max_generation_dimension = *options.generation_limit;
     app.elevation.show_mesh = options.mesh;
     app.hydrology.show_mesh = options.mesh;
+    // A world the generator cannot hold ends the dump before any stage.
+    if (auto size = check_world_size(app.world_width, app.world_height); !size) return size;
+    if (auto zoom = check_world_zoom(app.zoom); !zoom) return zoom;
 
     std::vector<Tab> tabs = options.tabs;
     if (tabs.empty()) tabs.assign(kAllTabs.begin(), kAllTabs.end());

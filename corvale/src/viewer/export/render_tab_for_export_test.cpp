@@ -253,14 +253,15 @@ TEST(RenderTabForExport, RefusesWorldsWithoutPixels) {
     }
 }
 
-TEST(RenderTabForExport, TooLargeImageIsAMessage) {
-    // The stages run on a 16 x 16 grid; the world-size image cannot exist.
+TEST(RenderTabForExport, AWorldTooLargeToHoldIsAMessageBeforeAnyStage) {
+    // The stages would run on a 16 x 16 grid, but no world of this size can
+    // exist: no stage starts, and the export has nothing to draw.
     WorldToolApp app = small_app(4294967295u, 4294967295u, 16);
     app.zoom = 1e5;
     const auto r = export_tab(app, Tab::TectonicPlates);
-    ASSERT_TRUE(app.tectonic_plates.slot.output.has_value()) << app.stage_error.value_or("");
+    EXPECT_FALSE(app.tectonic_plates.slot.output.has_value());
+    EXPECT_EQ(app.stage_error, "world must hold fewer than 2^32 cells (requested 4294967295x4294967295)");
     ASSERT_FALSE(r.has_value());
-    EXPECT_NE(r.error().find("too large"), std::string::npos) << r.error();
 }
 
 }  // namespace

@@ -133,12 +133,20 @@ TEST_F(VennickProgram, FailuresExitOneWithTheMessage) {
     EXPECT_EQ(lines_of(taken.err).size(), 1u);
     EXPECT_EQ(taken.out.find("wrote"), std::string::npos);
 
-    // A world without cells: the plates stage refuses it, and the dump ends
-    // with that stage's message instead of waiting for ever.
+    // A world without cells, or with more than the world can hold: the size
+    // check refuses it before any stage, and the dump ends with its message
+    // instead of waiting for ever.
     const ProgramRun empty = run("dump-images --seed 1 --width 0 --height 64 --tab elevation");
     EXPECT_EQ(empty.status, 1);
-    EXPECT_EQ(empty.err.rfind("Error: tectonic plate generation requires", 0), 0u) << empty.err;
+    EXPECT_EQ(empty.err, "Error: world width and height must be non-zero (requested 0x64)\n");
     EXPECT_EQ(empty.out.find("generation:"), std::string::npos);
+    for (const char* size : {"--width 4294967295 --height 4294967295", "--width 400000 --height 400000 --tab biome"}) {
+        const ProgramRun huge = run(std::string("dump-images --seed 1 ") + size);
+        EXPECT_EQ(huge.status, 1) << size;
+        EXPECT_EQ(huge.err.rfind("Error: world must hold fewer than 2^32 cells (requested ", 0), 0u) << huge.err;
+        EXPECT_EQ(lines_of(huge.err).size(), 1u) << huge.err;
+        EXPECT_EQ(huge.out.find("wrote"), std::string::npos);
+    }
 }
 
 TEST_F(VennickProgram, GuiWithoutADisplayFails) {

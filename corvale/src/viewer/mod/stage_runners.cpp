@@ -14,6 +14,7 @@
 #include "corvale/src/rainfall/rainfall.hpp"
 #include "corvale/src/resources/resources.hpp"
 #include "corvale/src/world/world_stages.hpp"
+#include "corvale/src/world/generate_world.hpp"
 
 namespace corvale::viewer {
 
@@ -120,6 +121,15 @@ void ensure_tectonic_plates(WorldToolApp& app) {
     TectonicPlatesRecord& rec = app.tectonic_plates;
     const bool was_pending = rec.slot.pending;
     advance(rec.slot, app.stage_error, [&] {
+        // A world the generator cannot hold fails here, before any stage
+        // spends time on it.
+        auto size = check_world_size(app.world_width, app.world_height);
+        if (size) size = check_world_zoom(app.zoom);
+        if (!size) {
+            rec.slot.pending = false;
+            app.stage_error = size.error().outermost();
+            return;
+        }
         const StageContext ctx = stage_context(stage_world_params(app));
         const GenerationGrid grid = app_generation_grid(app);
         start_worker(rec.slot, [settings = rec.settings, ctx, w = app.world_width, h = app.world_height,
@@ -195,7 +205,7 @@ void ensure_temperature(WorldToolApp& app) {
                      [input = temperature_input(app.temperature.settings, stage_context(stage_world_params(app)),
                                                 *app.hydrology.slot.output)]() mutable {
                          return run_stage(WorldStage::temperature,
-                                          [&] { return platform::ok(run_temperature(std::move(input))); });
+                                          [&] { return run_temperature(std::move(input)); });
                      });
     });
 }

@@ -1,7 +1,11 @@
 #include "corvale/src/viewer/mod/stage_runners.hpp"
 
 #include <algorithm>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -144,19 +148,69 @@ TEST(StageRunners, FailedStageIsNotRetriedUntilInvalidated) {
     EXPECT_FALSE(app.stage_error.has_value());
 }
 
+// Caps the address space a little above what the process uses now, so a
+// large allocation fails at once instead of being granted.
+class AddressSpaceCap {
+public:
+    explicit AddressSpaceCap(std::uint64_t headroom) {
+        getrlimit(RLIMIT_AS, &old_);
+        std::ifstream statm("/proc/self/statm");
+        std::uint64_t pages = 0;
+        statm >> pages;
+        rlimit capped = old_;
+        capped.rlim_cur = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + headroom;
+        setrlimit(RLIMIT_AS, &capped);
+    }
+    ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &old_); }
+
+private:
+    rlimit old_{};
+};
+
 TEST(StageRunners, ThrowingStageIsReportedAsPanic) {
     // A world whose plate raster cannot be allocated: the stage throws.
     WorldToolApp app = small_app();
-    app.world_width = 4294967295u;
-    app.world_height = 4294967295u;
-    app.max_generation_dimension = 4294967295u;
-    app.zoom = 1e6;
-    run_tab_stage(app, Tab::TectonicPlates);
+    app.world_width = 65535u;
+    app.world_height = 65535u;  // 2^32 - 2^17 + 1 cells, the most the world holds
+    app.max_generation_dimension = 65535u;
+    app.zoom = 1e6;  // one plate seed: the raster is the first big thing
+    {
+        const AddressSpaceCap cap(std::uint64_t{1} << 30);
+        run_tab_stage(app, Tab::TectonicPlates);
+    }
     EXPECT_FALSE(app.tectonic_plates.slot.pending);
     EXPECT_FALSE(app.tectonic_plates.slot.output.has_value());
     EXPECT_FALSE(app.tectonic_plates.slot.elapsed.has_value());
     ASSERT_TRUE(app.stage_error.has_value());
     EXPECT_EQ(*app.stage_error, "generation worker panicked");
+}
+
+TEST(StageRunners, AWorldTheGeneratorCannotHoldStartsNoStage) {
+    struct Case {
+        std::uint32_t width, height;
+        double zoom;
+        const char* message;
+    };
+    const Case cases[] = {
+        {4294967295u, 4294967295u, 1.0, "world must hold fewer than 2^32 cells (requested 4294967295x4294967295)"},
+        {400000u, 400000u, 1.0, "world must hold fewer than 2^32 cells (requested 400000x400000)"},
+        {0u, 7u, 1.0, "world width and height must be non-zero (requested 0x7)"},
+        {64u, 64u, -1.0, "zoom must be a finite positive number, got -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        WorldToolApp app = small_app();
+        app.world_width = c.width;
+        app.world_height = c.height;
+        app.zoom = c.zoom;
+        for (const Tab tab : {Tab::TectonicPlates, Tab::Upscale}) {
+            ensure_tab_stage(app, tab);
+            EXPECT_EQ(workers(app), 0);
+            EXPECT_FALSE(app.tectonic_plates.slot.pending);
+            EXPECT_FALSE(app.tectonic_plates.slot.output.has_value());
+            EXPECT_EQ(app.stage_error, c.message);
+        }
+    }
 }
 
 TEST(StageRunners, AbandonedWorkerNeverReachesTheState) {

@@ -21,7 +21,9 @@ constexpr const char* kTabHelp = "Which tabs to export. Repeatable; defaults to 
 constexpr const char* kMeshHelp = "Render elevation and hydrology tabs as a 3D mesh";
 
 // CLI11 on its own lets "+5", "0x10" and saturated out-of-range values
-// through; these options take plain decimal numbers within their type.
+// through, and reads a leading 0 as octal; these options take plain decimal
+// numbers within their type. The text handed on to CLI11's conversion is the
+// value's own decimal form, so "010" is ten.
 template <class T>
 CLI::Validator unsigned_decimal() {
     return CLI::Validator(
@@ -33,21 +35,32 @@ CLI::Validator unsigned_decimal() {
             if (ec == std::errc::result_out_of_range || end != text.data() + text.size()) {
                 return fmt::format("{} is out of range (at most {})", text, std::numeric_limits<T>::max());
             }
+            text = fmt::format("{}", value);
             return {};
         },
         "", "");
 }
 
 // A zoom of 0, below 0 or not finite sizes no world; refused here rather
-// than handed to the stages.
+// than handed to the stages. Decimal forms only ("0x1p-2" is refused); the
+// text handed on is the shortest decimal form of the value read.
 CLI::Validator positive_finite_zoom() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
+            const bool decimal = !text.empty() && text.find_first_not_of("0123456789.eE+-") == std::string::npos;
+            // from_chars takes no leading plus sign.
+            const char* first = text.data() + (text.starts_with('+') ? 1 : 0);
             double value = 0.0;
-            if (!CLI::detail::lexical_cast(text, value)) return {};  // the conversion reports it
+            const auto [end, ec] =
+                decimal ? std::from_chars(first, text.data() + text.size(), value, std::chars_format::general)
+                        : std::from_chars_result{first, std::errc::invalid_argument};
+            if (ec != std::errc{} || end != text.data() + text.size()) {
+                return fmt::format("{} is not a decimal number", text);
+            }
             if (!std::isfinite(value) || !(value > 0.0)) {
                 return fmt::format("{} is not a finite number greater than 0", text);
             }
+            text = fmt::format("{}", value);
             return {};
         },
         "", "");
@@ -98,17 +111,17 @@ ToolCli::ToolCli() : values_(std::make_unique<Values>()), app_(std::make_unique<
     app.require_subcommand(0, 1);
 
     v.gui = app.add_subcommand("gui");
-    v.gui_seed_opt = v.gui->add_option("--seed", v.gui_seed)->type_name("SEED")->check(unsigned_decimal<std::uint64_t>());
+    v.gui_seed_opt = v.gui->add_option("--seed", v.gui_seed)->type_name("SEED")->transform(unsigned_decimal<std::uint64_t>());
 
     v.dump = app.add_subcommand("dump-images");
-    v.dump->add_option("--seed", v.seed)->type_name("SEED")->required()->check(unsigned_decimal<std::uint64_t>());
-    v.width_opt = v.dump->add_option("--width", v.width)->type_name("WIDTH")->check(unsigned_decimal<std::uint32_t>());
+    v.dump->add_option("--seed", v.seed)->type_name("SEED")->required()->transform(unsigned_decimal<std::uint64_t>());
+    v.width_opt = v.dump->add_option("--width", v.width)->type_name("WIDTH")->transform(unsigned_decimal<std::uint32_t>());
     v.height_opt =
-        v.dump->add_option("--height", v.height)->type_name("HEIGHT")->check(unsigned_decimal<std::uint32_t>());
-    v.zoom_opt = v.dump->add_option("--zoom", v.zoom, kZoomHelp)->type_name("ZOOM")->check(positive_finite_zoom());
+        v.dump->add_option("--height", v.height)->type_name("HEIGHT")->transform(unsigned_decimal<std::uint32_t>());
+    v.zoom_opt = v.dump->add_option("--zoom", v.zoom, kZoomHelp)->type_name("ZOOM")->transform(positive_finite_zoom());
     v.limit_opt = v.dump->add_option("--generation-limit", v.generation_limit, kGenerationLimitHelp)
                       ->type_name("GENERATION_LIMIT")
-                      ->check(unsigned_decimal<std::uint32_t>());
+                      ->transform(unsigned_decimal<std::uint32_t>());
     v.dump->add_option("--tab", v.tabs, kTabHelp)
         ->type_name("TABS")
         ->allow_extra_args(false)

@@ -69,11 +69,26 @@ TEST(ToolCli, DumpOptionsAreRead) {
 }
 
 TEST(ToolCli, ZoomAcceptsDecimalForms) {
-    for (const char* z : {"1", "0.25", "1e-3", "2.5E2"}) {
+    for (const char* z : {"1", "0.25", "1e-3", "2.5E2", "+0.5", "1e+2"}) {
         SCOPED_TRACE(z);
         const DumpImages d = dump_of(parse({"dump-images", "--seed", "1", "--zoom", z}));
         EXPECT_EQ(d.zoom, std::stod(z));
     }
+}
+
+TEST(ToolCli, NumbersAreDecimalWhateverTheirLeadingZeros) {
+    const DumpImages d = dump_of(parse({"dump-images", "--seed", "010", "--width", "032", "--height=0008", "--zoom",
+                                        "00.50", "--generation-limit", "0064"}));
+    EXPECT_EQ(d.seed, 10u);
+    EXPECT_EQ(d.width, 32u);
+    EXPECT_EQ(d.height, 8u);
+    EXPECT_EQ(d.zoom, 0.5);
+    EXPECT_EQ(d.generation_limit, 64u);
+    EXPECT_EQ(dump_of(parse({"dump-images", "--seed", "000"})).seed, 0u);
+    EXPECT_EQ(dump_of(parse({"dump-images", "--seed", "018446744073709551615"})).seed, 18446744073709551615u);
+    const Parsed gui = parse({"gui", "--seed", "0100"});
+    ASSERT_TRUE(gui.outcome.cli.has_value());
+    EXPECT_EQ(std::get<GuiCommand>(*gui.outcome.cli->command).seed, 100u);
 }
 
 struct UsageErrorCase {
@@ -99,6 +114,9 @@ TEST(ToolCli, UsageErrorsExitTwo) {
         {{"dump-images", "--seed", "1", "--zoom", "inf"}, "--zoom"},
         {{"dump-images", "--seed", "1", "--zoom", "1e400"}, "--zoom"},
         {{"dump-images", "--seed", "1", "--zoom", "abc"}, "--zoom"},
+        {{"dump-images", "--seed", "1", "--zoom", "0x1p-2"}, "--zoom"},
+        {{"dump-images", "--seed", "1", "--zoom", "0x10"}, "--zoom"},
+        {{"dump-images", "--seed", "1", "--zoom", "+-0.5"}, "--zoom"},
         {{"dump-images", "-s", "1"}, "-s"},
         {{"gui", "-s", "1"}, "-s"},
         {{"gui", "--seed", "-3"}, "--seed"},

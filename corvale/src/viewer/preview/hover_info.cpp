@@ -26,16 +26,16 @@ void paint_hover_readout(const HoverReadout& readout, const ScreenRect& area, fl
     ImFont* font = gui::monospace_font(kReadoutFontSize);
     const std::string text = readout.text();
     const ImVec2 size = gui::text_size(font, kReadoutFontSize, text);
-    const ImVec2 box_min(area.min_x + 6.0f, area.max_y - size.y - 14.0f);
-    const ImVec2 box_max(box_min.x + size.x + 12.0f, box_min.y + size.y + 8.0f);
-    draw->AddRectFilled(box_min, box_max, scaled_background(fill_factor), 3.0f);
+    const ReadoutBox r = readout_box(area, size.x, size.y);
+    draw->AddRectFilled(ImVec2(r.box.min_x, r.box.min_y), ImVec2(r.box.max_x, r.box.max_y),
+                        scaled_background(fill_factor), 3.0f);
     if (readout.bar_color) {
         const auto& c = *readout.bar_color;
-        draw->AddRectFilled(ImVec2(box_min.x + 6.0f, box_min.y + 4.0f),
-                            ImVec2(box_min.x + 9.0f, box_min.y + 4.0f + size.y), IM_COL32(c[0], c[1], c[2], 255));
+        draw->AddRectFilled(ImVec2(r.bar_x, r.text_y), ImVec2(r.bar_x + 3.0f, r.text_y + size.y),
+                            IM_COL32(c[0], c[1], c[2], 255));
     }
-    gui::draw_text(draw, font, kReadoutFontSize, ImVec2(box_min.x + 14.0f, box_min.y + 4.0f), gui::kLeftTop,
-                   gui::strong_text_color(), text);
+    gui::draw_text(draw, font, kReadoutFontSize, ImVec2(r.text_x, r.text_y), gui::kLeftTop, gui::strong_text_color(),
+                   text);
     draw->PopClipRect();
 }
 

@@ -139,4 +139,18 @@ std::uint8_t scale_color_channel(std::uint8_t c, float factor) {
     return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
 }
 
+ReadoutBox readout_box(const ScreenRect& area, float w, float h) {
+    constexpr float kPad = 6.0f;
+    constexpr float kTextLeft = 14.0f;  // padding, the 3-point bar and a gap
+    ReadoutBox r;
+    r.box.min_x = area.min_x + kPad;
+    r.box.min_y = area.max_y - h - 14.0f;
+    r.box.max_x = r.box.min_x + kTextLeft + w + kPad;
+    r.box.max_y = r.box.min_y + h + 8.0f;
+    r.bar_x = r.box.min_x + kPad;
+    r.text_x = r.box.min_x + kTextLeft;
+    r.text_y = r.box.min_y + 4.0f;
+    return r;
+}
+
 }  // namespace corvale::viewer

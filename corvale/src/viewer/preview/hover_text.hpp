@@ -77,6 +77,18 @@ HoverReadout biome_readout(const CellSample& sample, const BiomeTable& table, Ho
 HoverReadout resource_readout(const CellSample& sample, const ResourcesOutput& resources, HoverCell cell,
                               std::uint32_t grid_width, std::uint32_t grid_height, const WorldExtent& world);
 
+// Where a read-out of w x h points is painted in the bottom-left corner of
+// `area`: its box (bottom edge 6 points above the area's), the colour bar
+// and the text after it, with 6 points of box left on every side of the
+// text.
+struct ReadoutBox {
+    ScreenRect box;
+    float bar_x = 0.0f;   // the 3-point colour bar's left edge
+    float text_x = 0.0f;  // top-left corner of the text
+    float text_y = 0.0f;
+};
+ReadoutBox readout_box(const ScreenRect& area, float w, float h);
+
 // A style colour channel scaled for the read-out's box: the whole part of
 // c * factor + 0.5, within 0..255.
 std::uint8_t scale_color_channel(std::uint8_t c, float factor);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
 
 namespace corvale::viewer {
 namespace {
@@ -112,4 +113,21 @@ TEST(HoverText, BoxColourChannels) {
 }
 
 }  // namespace
+TEST(HoverText, ReadoutTextStaysInsideItsBox) {
+    const ScreenRect area{100.0f, 50.0f, 900.0f, 650.0f};
+    for (const auto [w, h] : {std::pair{0.0f, 0.0f}, std::pair{187.5f, 52.0f}, std::pair{640.0f, 13.0f}}) {
+        SCOPED_TRACE(w);
+        const ReadoutBox r = readout_box(area, w, h);
+        EXPECT_EQ(r.box.min_x, 106.0f);
+        EXPECT_EQ(r.box.max_y, area.max_y - 6.0f);
+        EXPECT_EQ(r.box.max_y - r.box.min_y, h + 8.0f);
+        EXPECT_EQ(r.bar_x, r.box.min_x + 6.0f);
+        EXPECT_EQ(r.text_x, r.box.min_x + 14.0f);
+        EXPECT_EQ(r.text_y, r.box.min_y + 4.0f);
+        // The same 6 points of box after the text as before the bar.
+        EXPECT_EQ(r.box.max_x - (r.text_x + w), 6.0f);
+        EXPECT_LE(r.text_y + h, r.box.max_y);
+    }
+}
+
 }  // namespace corvale::viewer

@@ -76,7 +76,9 @@ void mesh_checkbox(WorldToolApp& app, bool& show_mesh, gui::Frame& frame, bool w
 }
 
 void mesh_height_slider(const char* text, double& mesh_height, gui::Frame& frame) {
-    if (slider_f64(text, mesh_height, 0.0, 0.3).committed) frame.request_repaint();
+    const bool committed = slider_f64(text, mesh_height, 0.0, 0.3).committed;
+    gui::probe_last_widget(text);
+    if (committed) frame.request_repaint();
 }
 
 void regions_checks(WorldToolApp& app, gui::Frame& frame, bool wrap) {

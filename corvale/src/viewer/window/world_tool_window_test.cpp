@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -210,6 +211,39 @@ TEST_F(WindowFrames, PipelineListSelectsATabAndResetsTheView) {
     EXPECT_EQ(app().current_tab, Tab::Elevation);
     EXPECT_EQ(app().view_zoom, 1.0f);
     ASSERT_TRUE(frames_until([&] { return shown_texture(Tab::Elevation); }));
+}
+
+TEST_F(WindowFrames, LabelsFitTheirPanelsAtTheDefaultWidth) {
+    // The longest values the rows show: a 20-digit seed, a long scale
+    // read-out; and the elevation mesh with its height slider.
+    app().seed = 18446744073709551615u;
+    app().world_width = 4294967295u;
+    app().world_height = 1u;
+    app().square_world = false;
+    app().zoom = 0.123456789;
+    app().elevation.show_mesh = true;
+    app().current_tab = Tab::Elevation;
+    app().live_update = false;
+    frame();
+    frame();
+    const auto rect = [&](const char* name) {
+        const auto it = probe_.rects.find(name);
+        EXPECT_NE(it, probe_.rects.end()) << name;
+        return it == probe_.rects.end() ? std::array<float, 4>{} : it->second;
+    };
+    const float settings_right = rect("##settings_splitter")[0];
+    const float pipeline_left = rect("##pipeline_splitter")[2];
+    const float window_right = 1280.0f;
+    for (const char* name : {"Seed", "Randomize", "Scale read-out", "Generation limit read-out", "World width",
+                             "height", "Square"}) {
+        SCOPED_TRACE(name);
+        EXPECT_LE(rect(name)[2], settings_right) << name;
+    }
+    const auto seed = rect("Seed");
+    EXPECT_GE(seed[2] - seed[0], ImGui::CalcTextSize("18446744073709551615").x) << "the seed shows whole";
+    const auto mesh = rect("Mesh height");
+    EXPECT_GE(mesh[0], pipeline_left);
+    EXPECT_LE(mesh[2], window_right - ImGui::GetStyle().WindowPadding.x);
 }
 
 class NarrowWindowFrames : public WindowFrames {
