@@ -6,6 +6,7 @@
 #include "halvane/src/lib/economy/public_food.hpp"
 #include "halvane/src/lib/settlement/day_steps_standin.hpp"
 #include "halvane/src/lib/settlement/departures.hpp"
+#include "halvane/src/lib/settlement/natural_sites.hpp"
 #include "halvane/src/lib/systems/employment.hpp"
 #include "halvane/src/lib/systems/wages.hpp"
 #include "platform/log.hpp"
@@ -48,7 +49,7 @@ void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rn
         supply_household_food(economy, FoodReserveClock{s.food_reserve_days, s.food_reserve_started}, s.population,
                               s.institutions, s.id, goods);
     }
-    if (day >= s.next_survey_day) run_natural_site_survey_standin(s, day, kinds, world);
+    if (day >= s.next_survey_day) run_natural_site_survey(s, day, kinds, world);
     // Financing and the layout both see the survey as it stood after the survey step.
     const NaturalSiteSurvey survey = s.natural_sites;
     if (is_due(s.construction.cadence, day)) {
