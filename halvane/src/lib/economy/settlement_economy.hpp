@@ -32,6 +32,7 @@ struct MoneyFlows {
     std::int64_t surplus_sales = 0;   // the government's sale of surplus stock
     std::int64_t trade_received = 0;  // paid in by other settlements for shipments
     std::int64_t tribute_received = 0;  // from a defeated settlement
+    std::int64_t bank_endowments = 0;  // a new bank's starting funds
     // Destroyed.
     std::int64_t input_purchases = 0;    // inputs taken from the common store
     std::int64_t food_purchases = 0;     // household food paid under private property
@@ -42,7 +43,9 @@ struct MoneyFlows {
     std::int64_t tribute_paid = 0;       // to the settlement that defeated this one
     std::int64_t occupation_costs = 0;   // an occupied settlement's upkeep of its occupation
 
-    std::int64_t created() const { return producer_sales + surplus_sales + trade_received + tribute_received; }
+    std::int64_t created() const {
+        return producer_sales + surplus_sales + trade_received + tribute_received + bank_endowments;
+    }
     std::int64_t destroyed() const {
         return input_purchases + food_purchases + food_aid + reserve_purchases + trade_paid + trade_spent + tribute_paid +
                occupation_costs;

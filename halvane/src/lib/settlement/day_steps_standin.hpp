@@ -1,6 +1,6 @@
 #pragma once
 // STAND-INS for the steps of the settlement's day that later work builds:
-// construction progress, business financing,
+// business financing,
 // building placement, taxation and demography. Each changes nothing, draws
 // nothing and reports no error, so the day update runs its full order.
 
@@ -13,9 +13,6 @@
 #include "platform/error.hpp"
 
 namespace halvane {
-
-inline void run_construction_progress_standin(Settlement& /*settlement*/, std::uint64_t /*day*/,
-                                              const GoodSet& /*goods*/, const BusinessKindSet& /*kinds*/) {}
 
 inline void run_business_financing_standin(Settlement& /*settlement*/, std::uint64_t /*day*/,
                                            const GoodSet& /*goods*/, const BusinessKindSet& /*kinds*/,

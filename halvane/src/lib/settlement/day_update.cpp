@@ -5,6 +5,7 @@
 #include "halvane/src/lib/economy/production.hpp"
 #include "halvane/src/lib/economy/public_food.hpp"
 #include "halvane/src/lib/settlement/day_steps_standin.hpp"
+#include "halvane/src/lib/settlement/construction.hpp"
 #include "halvane/src/lib/settlement/departures.hpp"
 #include "halvane/src/lib/settlement/natural_sites.hpp"
 #include "halvane/src/lib/systems/employment.hpp"
@@ -53,7 +54,7 @@ void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rn
     // Financing and the layout both see the survey as it stood after the survey step.
     const NaturalSiteSurvey survey = s.natural_sites;
     if (is_due(s.construction.cadence, day)) {
-        run_construction_progress_standin(s, day, goods, kinds);
+        run_construction_progress(s, kinds, goods);
         run_business_financing_standin(s, day, goods, kinds, survey);
     }
     if (is_due(s.layout_cadence, day)) {
