@@ -1,7 +1,7 @@
 #pragma once
 // STAND-INS for the steps of the settlement's day that later work builds:
 // business financing,
-// building placement, taxation and demography. Each changes nothing, draws
+// building placement and demography. Each changes nothing, draws
 // nothing and reports no error, so the day update runs its full order.
 
 #include <cstdint>
@@ -24,9 +24,6 @@ inline platform::Status place_settlement_buildings_standin(Settlement& /*settlem
                                                            const NaturalSiteSurvey& /*survey*/) {
     return {};
 }
-
-inline void collect_taxes_standin(Settlement& /*settlement*/, std::uint64_t /*day*/, const GoodSet& /*goods*/,
-                                  const BusinessKindSet& /*kinds*/) {}
 
 inline platform::Status run_demography_standin(Settlement& /*settlement*/, std::uint64_t /*day*/, SimRng& /*rng*/,
                                                const BusinessKindSet& /*kinds*/) {

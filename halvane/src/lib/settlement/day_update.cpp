@@ -8,6 +8,7 @@
 #include "halvane/src/lib/settlement/construction.hpp"
 #include "halvane/src/lib/settlement/departures.hpp"
 #include "halvane/src/lib/settlement/natural_sites.hpp"
+#include "halvane/src/lib/settlement/taxation.hpp"
 #include "halvane/src/lib/systems/employment.hpp"
 #include "halvane/src/lib/systems/wages.hpp"
 #include "platform/log.hpp"
@@ -62,7 +63,7 @@ void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rn
             log_step_error("Error updating city layout", placed.error(), s.id);
         }
     }
-    if (is_due(s.taxation_cadence, day)) collect_taxes_standin(s, day, goods, kinds);
+    if (is_due(s.taxation_cadence, day)) collect_taxes(s);
     if (!economy.loans.empty()) service_loans(economy);
     if (is_due(s.demography.cadence, day)) {
         if (auto people = run_demography_standin(s, day, rng, kinds); !people) {
