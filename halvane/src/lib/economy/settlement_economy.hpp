@@ -32,6 +32,8 @@ struct MoneyFlows {
     std::int64_t surplus_sales = 0;   // the government's sale of surplus stock
     std::int64_t trade_received = 0;  // paid in by other settlements for shipments
     std::int64_t tribute_received = 0;  // from a defeated settlement
+    std::int64_t bank_endowments = 0;  // a new bank's starting funds
+    std::int64_t labour_levy = 0;      // one unit per citizen outside wage labour
     // Destroyed.
     std::int64_t input_purchases = 0;    // inputs taken from the common store
     std::int64_t food_purchases = 0;     // household food paid under private property
@@ -41,11 +43,14 @@ struct MoneyFlows {
     std::int64_t trade_spent = 0;        // trading halls founded, shipment transport
     std::int64_t tribute_paid = 0;       // to the settlement that defeated this one
     std::int64_t occupation_costs = 0;   // an occupied settlement's upkeep of its occupation
+    std::int64_t public_works = 0;       // the government's spending above its reserve
 
-    std::int64_t created() const { return producer_sales + surplus_sales + trade_received + tribute_received; }
+    std::int64_t created() const {
+        return producer_sales + surplus_sales + trade_received + tribute_received + bank_endowments + labour_levy;
+    }
     std::int64_t destroyed() const {
         return input_purchases + food_purchases + food_aid + reserve_purchases + trade_paid + trade_spent + tribute_paid +
-               occupation_costs;
+               occupation_costs + public_works;
     }
     friend bool operator==(const MoneyFlows&, const MoneyFlows&) = default;
 };

@@ -1,7 +1,6 @@
 #pragma once
 // STAND-INS for the steps of the settlement's day that later work builds:
-// the natural-site survey, construction progress, business financing,
-// taxation and demography. Each changes nothing, draws
+// business financing and demography. Each changes nothing, draws
 // nothing and reports no error, so the day update runs its full order.
 
 #include <cstdint>
@@ -14,18 +13,10 @@
 
 namespace halvane {
 
-inline void run_natural_site_survey_standin(Settlement& /*settlement*/, std::uint64_t /*day*/,
-                                            const BusinessKindSet& /*kinds*/, const corvale::GeneratedWorld& /*world*/) {}
-
-inline void run_construction_progress_standin(Settlement& /*settlement*/, std::uint64_t /*day*/,
-                                              const GoodSet& /*goods*/, const BusinessKindSet& /*kinds*/) {}
-
 inline void run_business_financing_standin(Settlement& /*settlement*/, std::uint64_t /*day*/,
                                            const GoodSet& /*goods*/, const BusinessKindSet& /*kinds*/,
                                            const NaturalSiteSurvey& /*survey*/) {}
 
-inline void collect_taxes_standin(Settlement& /*settlement*/, std::uint64_t /*day*/, const GoodSet& /*goods*/,
-                                  const BusinessKindSet& /*kinds*/) {}
 
 inline platform::Status run_demography_standin(Settlement& /*settlement*/, std::uint64_t /*day*/, SimRng& /*rng*/,
                                                const BusinessKindSet& /*kinds*/) {

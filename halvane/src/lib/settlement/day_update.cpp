@@ -6,7 +6,10 @@
 #include "halvane/src/lib/economy/production.hpp"
 #include "halvane/src/lib/economy/public_food.hpp"
 #include "halvane/src/lib/settlement/day_steps_standin.hpp"
+#include "halvane/src/lib/settlement/construction.hpp"
 #include "halvane/src/lib/settlement/departures.hpp"
+#include "halvane/src/lib/settlement/natural_sites.hpp"
+#include "halvane/src/lib/settlement/taxation.hpp"
 #include "halvane/src/lib/systems/employment.hpp"
 #include "halvane/src/lib/systems/wages.hpp"
 #include "platform/log.hpp"
@@ -49,11 +52,11 @@ void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rn
         supply_household_food(economy, FoodReserveClock{s.food_reserve_days, s.food_reserve_started}, s.population,
                               s.institutions, s.id, goods);
     }
-    if (day >= s.next_survey_day) run_natural_site_survey_standin(s, day, kinds, world);
+    if (day >= s.next_survey_day) run_natural_site_survey(s, day, kinds, world);
     // Financing and the layout both see the survey as it stood after the survey step.
     const NaturalSiteSurvey survey = s.natural_sites;
     if (is_due(s.construction.cadence, day)) {
-        run_construction_progress_standin(s, day, goods, kinds);
+        run_construction_progress(s, kinds, goods);
         run_business_financing_standin(s, day, goods, kinds, survey);
     }
     if (is_due(s.layout_cadence, day)) {
@@ -62,7 +65,7 @@ void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rn
             log_step_error("Error updating city layout", placed.error(), s.id);
         }
     }
-    if (is_due(s.taxation_cadence, day)) collect_taxes_standin(s, day, goods, kinds);
+    if (is_due(s.taxation_cadence, day)) collect_taxes(s);
     if (!economy.loans.empty()) service_loans(economy);
     if (is_due(s.demography.cadence, day)) {
         if (auto people = run_demography_standin(s, day, rng, kinds); !people) {

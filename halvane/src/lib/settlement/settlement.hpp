@@ -73,6 +73,13 @@ struct FoundingParameters {
 // Ordered so that the state has one order wherever it is visited.
 using NaturalSiteSurvey = std::map<std::uint64_t, std::vector<std::pair<std::int32_t, std::int32_t>>>;
 
+// How far the survey of one kind has got.
+struct SurveyProgress {
+    std::uint64_t rings_done = 0;
+    bool complete = false;
+    friend bool operator==(const SurveyProgress&, const SurveyProgress&) = default;
+};
+
 struct Settlement {
     SettlementId id;
     CivilisationId civilisation = 0;
@@ -92,6 +99,7 @@ struct Settlement {
     city_layout::CityLayout layout;
     city_layout::FoundingRoadRequest founding_road_request;
     NaturalSiteSurvey natural_sites;
+    std::map<std::uint64_t, SurveyProgress> survey_progress;  // by business kind position
     std::uint64_t next_survey_day = 0;
     ColonisationPolicy colonisation;
     std::uint16_t food_reserve_days = 180;

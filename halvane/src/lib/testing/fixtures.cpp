@@ -51,6 +51,7 @@ std::shared_ptr<const corvale::GeneratedWorld> small_world(
     corvale::GeneratedWorld w;
     const std::size_t cells = std::size_t{width} * height;
     w.land_value.codes.assign(cells, 0);
+    w.regions.assign(cells, 0);  // one region, so cells can be sampled
     w.land_value.offset = 0.0f;
     w.land_value.step = 1.0f;
     for (std::uint32_t y = 0; y < height; ++y) {

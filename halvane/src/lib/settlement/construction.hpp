@@ -1,0 +1,32 @@
+#pragma once
+// Construction progress: materials from the common store and labour from
+// the builder guilds reach the sites; finished buildings open, a new bank
+// with its starting funds and a house with a resident household.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+#include "halvane/src/lib/economy/definition_sets.hpp"
+#include "halvane/src/lib/settlement/settlement.hpp"
+
+namespace halvane {
+
+inline constexpr float kBaseLaborPerSite = 0.3f;
+inline constexpr std::int64_t kBankStartingFunds = 1800;
+
+// Household -> the summed residential capacity of the buildings it lives
+// in, whatever their state (16-bit sums, wrapping).
+std::map<HouseholdId, std::uint16_t> compute_housing_capacity(const std::map<BusinessId, Business>& businesses,
+                                                              const BusinessKindSet& kinds);
+
+// The household with the most members beyond its housing capacity; the
+// smallest id among equals; none when every household is housed.
+std::optional<HouseholdId> choose_resident_household(const Population& population, const BusinessKindSet& kinds,
+                                                     const SettlementEconomy& economy);
+
+// A bank's starting funds are paid at its first completion only, not when
+// it is rebuilt after a ruin.
+void run_construction_progress(Settlement& settlement, const BusinessKindSet& kinds, const GoodSet& goods);
+
+}  // namespace halvane
