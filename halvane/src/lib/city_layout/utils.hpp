@@ -12,18 +12,13 @@
 
 #include <fmt/format.h>
 
+#include "halvane/src/lib/utils/ids.hpp"
 #include "halvane/src/lib/utils/position.hpp"
 
 namespace halvane::city_layout {
 
-template <class Tag>
-struct Id32 {
-    std::uint32_t value = 0;
-
-    constexpr Id32() = default;
-    constexpr explicit Id32(std::uint32_t v) : value(v) {}
-    friend constexpr auto operator<=>(Id32, Id32) = default;
-};
+using halvane::Id32;
+using halvane::to_string;
 
 struct RoadNodeIdTag { static constexpr const char* kName = "RoadNodeId"; };
 struct RoadIdTag { static constexpr const char* kName = "RoadId"; };
@@ -36,11 +31,6 @@ using RoadId = Id32<RoadIdTag>;
 using DistrictId = Id32<DistrictIdTag>;
 using BlockId = Id32<BlockIdTag>;
 using ParcelId = Id32<ParcelIdTag>;
-
-template <class Tag>
-std::string to_string(Id32<Tag> id) {
-    return fmt::format("{}({})", Tag::kName, id.value);
-}
 
 inline constexpr std::uint32_t kSecondSeriesBit = 0x80000000u;
 inline constexpr std::uint32_t kSplitSeriesBit = 0x40000000u;
@@ -92,15 +82,3 @@ struct CellHash {
 
 }  // namespace halvane::city_layout
 
-template <class Tag>
-struct fmt::formatter<halvane::city_layout::Id32<Tag>> : fmt::formatter<std::string> {
-    template <class Ctx>
-    auto format(halvane::city_layout::Id32<Tag> id, Ctx& ctx) const {
-        return fmt::formatter<std::string>::format(halvane::city_layout::to_string(id), ctx);
-    }
-};
-
-template <class Tag>
-struct std::hash<halvane::city_layout::Id32<Tag>> {
-    std::size_t operator()(halvane::city_layout::Id32<Tag> id) const noexcept { return id.value; }
-};

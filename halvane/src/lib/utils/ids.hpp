@@ -1,6 +1,7 @@
 #pragma once
-// Small typed ids. Each wraps one u16 and never converts into another; the
-// text form is the type name with the number in parentheses: CitizenId(7).
+// Small typed ids. Each wraps one unsigned integer and never converts into
+// another; the text form is the type name with the number in parentheses:
+// CitizenId(7).
 
 #include <compare>
 #include <cstdint>
@@ -11,14 +12,19 @@
 
 namespace halvane {
 
-template <class Tag>
-struct Id16 {
-    std::uint16_t value = 0;
+template <class Tag, class Rep>
+struct TypedId {
+    Rep value = 0;
 
-    constexpr Id16() = default;
-    constexpr explicit Id16(std::uint16_t v) : value(v) {}
-    friend constexpr auto operator<=>(Id16, Id16) = default;
+    constexpr TypedId() = default;
+    constexpr explicit TypedId(Rep v) : value(v) {}
+    friend constexpr auto operator<=>(TypedId, TypedId) = default;
 };
+
+template <class Tag>
+using Id16 = TypedId<Tag, std::uint16_t>;
+template <class Tag>
+using Id32 = TypedId<Tag, std::uint32_t>;
 
 struct CitizenIdTag { static constexpr const char* kName = "CitizenId"; };
 struct HouseholdIdTag { static constexpr const char* kName = "HouseholdId"; };
@@ -33,22 +39,22 @@ using BusinessId = Id16<BusinessIdTag>;
 // A civilisation's position in the engine's list; dense and stable.
 using CivilisationId = std::uint16_t;
 
-template <class Tag>
-std::string to_string(Id16<Tag> id) {
+template <class Tag, class Rep>
+std::string to_string(TypedId<Tag, Rep> id) {
     return fmt::format("{}({})", Tag::kName, id.value);
 }
 
 }  // namespace halvane
 
-template <class Tag>
-struct fmt::formatter<halvane::Id16<Tag>> : fmt::formatter<std::string> {
+template <class Tag, class Rep>
+struct fmt::formatter<halvane::TypedId<Tag, Rep>> : fmt::formatter<std::string> {
     template <class Ctx>
-    auto format(halvane::Id16<Tag> id, Ctx& ctx) const {
+    auto format(halvane::TypedId<Tag, Rep> id, Ctx& ctx) const {
         return fmt::formatter<std::string>::format(halvane::to_string(id), ctx);
     }
 };
 
-template <class Tag>
-struct std::hash<halvane::Id16<Tag>> {
-    std::size_t operator()(halvane::Id16<Tag> id) const noexcept { return id.value; }
+template <class Tag, class Rep>
+struct std::hash<halvane::TypedId<Tag, Rep>> {
+    std::size_t operator()(halvane::TypedId<Tag, Rep> id) const noexcept { return id.value; }
 };
