@@ -10,6 +10,7 @@
 #include "halvane/src/lib/engine/founding.hpp"
 #include "halvane/src/lib/testing/civilisation_tally.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
+#include "halvane/src/lib/testing/founded_engine.hpp"
 #include "halvane/src/lib/testing/state_dump.hpp"
 #include "platform/error.hpp"
 #include "platform/log.hpp"
@@ -27,11 +28,7 @@ struct FiftyYears {
 FiftyYears fifty_years(int threads) {
     return platform::with_threads(threads, [] {
         platform::log::Capture capture;
-        const auto& defs = testing::shipped_definitions();
-        auto made = new_engine(testing::shared_test_world(), defs.goods, defs.business_kinds, defs.civilisations, 1);
-        if (!made) platform::fatal(made.error().full());
-        HalvaneEngine& e = *made;
-        if (!found_initial_settlements(e, 6)) ADD_FAILURE();
+        HalvaneEngine e = testing::founded_engine(6, 1);
         FiftyYears run;
         run.tally = testing::step_and_tally(e, 50 * 365);
         run.logged = capture.with_message("diplomatic event").size();

@@ -4,6 +4,7 @@
 
 #include "halvane/src/lib/engine/founding.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
+#include "halvane/src/lib/testing/founded_engine.hpp"
 #include "halvane/src/lib/testing/state_dump.hpp"
 #include "platform/log.hpp"
 #include "platform/pool.hpp"
@@ -89,12 +90,10 @@ TEST(ContactScan, RecentContactBlocksFor365Days) {
 }
 
 TEST(StepDays, StateAfter400DaysIsTheSameOnAnyThreadCount) {
-    const auto& defs = testing::shipped_definitions();
     std::vector<std::string> dumps;
     for (int threads : {1, 2, 8}) {
         dumps.push_back(platform::with_threads(threads, [&] {
-            auto e = *new_engine(testing::shared_test_world(), defs.goods, defs.business_kinds, defs.civilisations, 1);
-            if (!found_initial_settlements(e, 12)) ADD_FAILURE();
+            HalvaneEngine e = testing::founded_engine(12, 1);
             step_days(e, 400);
             EXPECT_EQ(e.day, 400u);
             return testing::dump_engine(e);

@@ -9,6 +9,7 @@
 #include "halvane/src/lib/diplomacy/diplomacy.hpp"
 #include "halvane/src/lib/engine/founding.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
+#include "halvane/src/lib/testing/founded_engine.hpp"
 #include "halvane/src/lib/testing/state_dump.hpp"
 #include "halvane/src/lib/testing/war_tally.hpp"
 #include "platform/log.hpp"
@@ -28,9 +29,7 @@ struct Century {
 Century hundred_years(int threads) {
     return platform::with_threads(threads, [] {
         platform::log::Capture capture;
-        const auto& defs = testing::shipped_definitions();
-        auto e = *new_engine(testing::shared_test_world(), defs.goods, defs.business_kinds, defs.civilisations, 1);
-        if (!found_initial_settlements(e, 6)) ADD_FAILURE();
+        HalvaneEngine e = testing::founded_engine(6, 1);
         Century run;
         run.tally = testing::step_and_tally_wars(e, 100 * 365);
         run.battle_lines = capture.with_message("battle resolved").size();
