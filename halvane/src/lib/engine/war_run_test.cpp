@@ -110,11 +110,13 @@ WarRun fighting_war(int threads) {
 }
 
 // Two farming civilisations at war that are too weak to attack each other.
+// They grow no food; their people age and die only on day 0, so that both
+// sides are still there to grow weary.
 WarRun idle_war(int threads) {
     return platform::with_threads(threads, [] {
         HalvaneEngine e = two_civilisations({{}, 0.0f}, {{}, 0.0f});
-        settle(e, 0, 2, 2, 100, 0.0f);
-        settle(e, 1, 6, 2, 100, 0.0f);
+        settle(e, 0, 2, 2, 100, 0.0f).demography.cadence = SystemCadence{0};
+        settle(e, 1, 6, 2, 100, 0.0f).demography.cadence = SystemCadence{0};
         e.diplomacy.treaties[treaty_key(0, 1)].at_war = 1;
         step_days(e, 389);
         WarRun run;

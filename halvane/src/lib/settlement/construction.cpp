@@ -7,17 +7,6 @@
 
 namespace halvane {
 
-std::map<HouseholdId, std::uint16_t> compute_housing_capacity(const std::map<BusinessId, Business>& businesses,
-                                                              const BusinessKindSet& kinds) {
-    std::map<HouseholdId, std::uint16_t> capacity;
-    for (const auto& [id, b] : businesses) {
-        if (!b.resident_household) continue;
-        auto& c = capacity[*b.resident_household];
-        c = static_cast<std::uint16_t>(c + kinds[b.kind].residential_capacity);
-    }
-    return capacity;
-}
-
 std::optional<HouseholdId> choose_resident_household(const Population& population, const BusinessKindSet& kinds,
                                                      const SettlementEconomy& economy) {
     const auto committed = compute_housing_capacity(economy.businesses, kinds);

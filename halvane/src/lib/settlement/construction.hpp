@@ -8,17 +8,13 @@
 #include <optional>
 
 #include "halvane/src/lib/economy/definition_sets.hpp"
+#include "halvane/src/lib/settlement/household_housing.hpp"
 #include "halvane/src/lib/settlement/settlement.hpp"
 
 namespace halvane {
 
 inline constexpr float kBaseLaborPerSite = 0.3f;
 inline constexpr std::int64_t kBankStartingFunds = 1800;
-
-// Household -> the summed residential capacity of the buildings it lives
-// in, whatever their state (16-bit sums, wrapping).
-std::map<HouseholdId, std::uint16_t> compute_housing_capacity(const std::map<BusinessId, Business>& businesses,
-                                                              const BusinessKindSet& kinds);
 
 // The household with the most members beyond its housing capacity; the
 // smallest id among equals; none when every household is housed.

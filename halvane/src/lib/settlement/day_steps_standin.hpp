@@ -1,7 +1,7 @@
 #pragma once
-// STAND-INS for the steps of the settlement's day that later work builds:
-// business financing and demography. Each changes nothing, draws
-// nothing and reports no error, so the day update runs its full order.
+// STAND-IN for the step of the settlement's day that later work builds:
+// business financing. It changes nothing and draws nothing, so the day
+// update runs its full order.
 
 #include <cstdint>
 
@@ -16,11 +16,5 @@ namespace halvane {
 inline void run_business_financing_standin(Settlement& /*settlement*/, std::uint64_t /*day*/,
                                            const GoodSet& /*goods*/, const BusinessKindSet& /*kinds*/,
                                            const NaturalSiteSurvey& /*survey*/) {}
-
-
-inline platform::Status run_demography_standin(Settlement& /*settlement*/, std::uint64_t /*day*/, SimRng& /*rng*/,
-                                               const BusinessKindSet& /*kinds*/) {
-    return {};
-}
 
 }  // namespace halvane

@@ -7,6 +7,7 @@
 #include "halvane/src/lib/economy/public_food.hpp"
 #include "halvane/src/lib/settlement/day_steps_standin.hpp"
 #include "halvane/src/lib/settlement/construction.hpp"
+#include "halvane/src/lib/settlement/demography.hpp"
 #include "halvane/src/lib/settlement/departures.hpp"
 #include "halvane/src/lib/settlement/natural_sites.hpp"
 #include "halvane/src/lib/settlement/taxation.hpp"
@@ -68,7 +69,7 @@ void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rn
     if (is_due(s.taxation_cadence, day)) collect_taxes(s);
     if (!economy.loans.empty()) service_loans(economy);
     if (is_due(s.demography.cadence, day)) {
-        if (auto people = run_demography_standin(s, day, rng, kinds); !people) {
+        if (auto people = run_demography(s, rng, kinds); !people) {
             log_step_error("Error updating population", people.error(), s.id);
         }
     }

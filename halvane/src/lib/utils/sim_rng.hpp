@@ -22,6 +22,10 @@ struct SimRng {
     std::uint64_t uniform_closed(std::uint64_t lo, std::uint64_t hi);
     // True with probability p (one 32-bit word; p >= 1 is always true).
     bool bernoulli(double p);
+    // True with probability p on one 64-bit value u: u < floor(p * 2^64).
+    // A chance of 1 (or more) succeeds without a draw; every other chance,
+    // 0 and NaN included, draws.
+    bool trial(double p);
     // An index into the weights, chosen with probability weight / total.
     std::size_t weighted(std::initializer_list<std::uint32_t> weights);
     // A fair random bit (the top bit of one word).

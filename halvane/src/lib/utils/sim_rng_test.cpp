@@ -49,6 +49,31 @@ TEST(SimRng, DrawsStayInRangeWithTheirShares) {
     EXPECT_EQ(rng.uniform_closed(9, 9), 9u);
 }
 
+TEST(SimRng, TrialComparesOneSixtyFourBitValueAndSkipsTheDrawOnlyForCertainty) {
+    struct Case {
+        double p;
+        bool draws;
+    };
+    for (const Case c : {Case{1.0, false}, Case{0.0, true}, Case{0.3, true}, Case{NAN, true}, Case{-0.5, true}}) {
+        SimRng rng = sim_rng(9);
+        SimRng mirror = sim_rng(9);
+        const bool hit = rng.trial(c.p);
+        if (c.draws) {
+            const std::uint64_t u = mirror.stream.next_u64();
+            const bool want = c.p > 0.0 && u < static_cast<std::uint64_t>(c.p * 18446744073709551616.0);
+            EXPECT_EQ(hit, want) << c.p;
+        } else {
+            EXPECT_TRUE(hit);
+        }
+        // Both streams stand at the same place afterwards.
+        EXPECT_EQ(rng.stream.next_u32(), mirror.stream.next_u32()) << c.p;
+    }
+    SimRng rng = sim_rng(2);
+    int hits = 0;
+    for (int i = 0; i < 100000; ++i) hits += rng.trial(0.25);
+    EXPECT_NEAR(hits / 100000.0, 0.25, 0.01);
+}
+
 TEST(SeedFormulas, SettlementAndColonisation) {
     EXPECT_EQ(settlement_day_seed(0, 0, 1234), 1234u);
     EXPECT_EQ(settlement_day_seed(0, 1, ~0ull), 0x9E3779B97F4A7C15ull - 1);

@@ -1,0 +1,294 @@
+#include "halvane/src/lib/settlement/demography.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "halvane/src/lib/settlement/household_housing.hpp"
+#include "halvane/src/lib/utils/clamp.hpp"
+#include "platform/log.hpp"
+#include "platform/numeric.hpp"
+
+namespace halvane {
+namespace {
+
+constexpr const char* kTarget = "halvane::lib::systems::demography";
+constexpr const char* kPopulationTarget = "halvane::lib::population::population";
+
+// Upper limits (exclusive) of the death table's bands 0 to 11.
+constexpr std::array<std::uint16_t, 12> kBandEnds = {365,   1825,  5475,  10950, 14600, 18250,
+                                                     21900, 25550, 29200, 32850, 36500, 40150};
+
+constexpr double kMarriageRate = 0.35;
+constexpr float kMarriageHungerDays = 60.0f;
+constexpr float kSmallestMarriageFactor = 0.15f;
+constexpr float kFertilityHungerDays = 30.0f;
+constexpr float kSmallestHungerFactor = 0.05f;
+constexpr float kChildCostDays = 90.0f;
+constexpr float kSmallestWealthFactor = 0.2f;
+constexpr float kUnhousedBirthFactor = 0.55f;
+
+struct FertileAges {
+    std::uint16_t from;
+    std::uint16_t until;  // exclusive
+    float rate;
+};
+constexpr std::array<FertileAges, 6> kFertility = {{{6570, 7300, 0.12f},
+                                                    {7300, 9125, 0.22f},
+                                                    {9125, 10950, 0.24f},
+                                                    {10950, 12775, 0.19f},
+                                                    {12775, 14600, 0.10f},
+                                                    {14600, 16425, 0.03f}}};
+
+// 1 - (1 - p)^n: a daily chance raised to a run of n days.
+double over_days(double p, std::uint32_t days) { return days == 1 ? p : 1.0 - std::pow(1.0 - p, double(days)); }
+
+bool debug_on(const char* target) { return platform::log::enabled(platform::log::Level::Debug, target); }
+
+const HouseholdCondition* condition_of(const Settlement& s, HouseholdId household) {
+    const auto& list = s.demography.household_conditions;
+    if (household.value >= list.size() || !list[household.value]) return nullptr;
+    return &*list[household.value];
+}
+
+platform::Error missing_condition(HouseholdId household) {
+    return platform::Error(fmt::format("Household {} has no condition", household));
+}
+
+platform::Error missing_citizen(CitizenId citizen) {
+    return platform::Error(fmt::format("Citizen {} does not exist", citizen));
+}
+
+float hunger_of(const SettlementEconomy& economy, const Population& people, CitizenId citizen) {
+    const auto c = people.citizens.find(citizen);
+    if (c == people.citizens.end()) return 0.0f;
+    const auto h = economy.hunger.find(c->second.household);
+    return h == economy.hunger.end() ? 0.0f : h->second;
+}
+
+bool share_a_parent(const Citizen& a, const Citizen& b) {
+    for (const auto& p : {a.parent_a, a.parent_b}) {
+        if (p && (p == b.parent_a || p == b.parent_b)) return true;
+    }
+    return false;
+}
+
+platform::Status decide_and_remove_deaths(Settlement& s, SimRng& rng, std::uint32_t days) {
+    Population& people = s.population;
+    const DeathTable& table = s.demography.daily_death_probability;
+    std::vector<CitizenId> dead;
+    for (const auto& [id, c] : people.citizens) {
+        const HouseholdCondition* condition = condition_of(s, c.household);
+        if (!condition) return platform::fail(missing_condition(c.household));
+        if (rng.trial(death_chance(table, c.age_days, *condition, days))) dead.push_back(id);
+    }
+    const bool log = debug_on(kTarget);
+    for (const CitizenId id : dead) {
+        if (log) {
+            const auto c = people.citizens.find(id);
+            const unsigned years = c == people.citizens.end() ? 0u : c->second.age_days / 365u;
+            platform::log::debug(kTarget, fmt::format("Citizen {} died at age {}", id, years));
+        }
+        if (auto removed = remove_citizen(people, id); !removed) return removed;
+    }
+    if (!dead.empty()) compute_household_conditions(s);
+    return {};
+}
+
+std::vector<std::pair<CitizenId, CitizenId>> pair_candidates(const Population& people, SimRng& rng) {
+    std::vector<CitizenId> men;
+    std::vector<CitizenId> women;
+    for (const auto& [id, c] : people.citizens) {
+        if (c.spouse || c.age_days < kAdultAgeDays) continue;
+        (c.female == 1 ? women : men).push_back(id);
+    }
+    rng.stream.shuffle_slice(men);
+    rng.stream.shuffle_slice(women);
+    std::vector<std::pair<CitizenId, CitizenId>> pairs;
+    const std::size_t n = std::min(men.size(), women.size());
+    for (std::size_t i = 0; i < n; ++i) pairs.emplace_back(men[i], women[i]);
+    return pairs;
+}
+
+platform::Status marry(Settlement& s, CitizenId m, CitizenId w) {
+    Population& people = s.population;
+    auto man = people.citizens.find(m);
+    if (man == people.citizens.end()) return platform::fail(missing_citizen(m));
+    auto woman = people.citizens.find(w);
+    if (woman == people.citizens.end()) return platform::fail(missing_citizen(w));
+    const HouseholdId old_m = man->second.household;
+    const HouseholdId old_w = woman->second.household;
+    for (const auto& [citizen, old] : {std::pair{m, old_m}, std::pair{w, old_w}}) {
+        if (auto h = people.households.find(old); h != people.households.end()) std::erase(h->second.members, citizen);
+    }
+    const HouseholdId home = create_household(people);
+    people.households.at(home).members = {m, w};
+    man->second.household = home;
+    woman->second.household = home;
+    if (auto married = marry_citizens(people, m, w); !married) return married;
+    people.changed = true;
+    for (const HouseholdId old : {old_m, old_w}) {
+        if (old == home) continue;
+        auto h = people.households.find(old);
+        if (h == people.households.end() || !h->second.members.empty()) continue;
+        people.households.erase(h);
+        people.dissolved_households.push_back(DissolvedHousehold{old, home});
+    }
+    if (debug_on(kPopulationTarget)) {
+        platform::log::debug(kPopulationTarget, "married",
+                             {{"a", to_string(m)}, {"b", to_string(w)}, {"new_household", to_string(home)}});
+    }
+    if (debug_on(kTarget)) platform::log::debug(kTarget, fmt::format("Citizen {} married {}", m, w));
+    return {};
+}
+
+platform::Status decide_and_make_marriages(Settlement& s, SimRng& rng, double years) {
+    Population& people = s.population;
+    const auto pairs = pair_candidates(people, rng);
+    std::vector<std::pair<CitizenId, CitizenId>> accepted;
+    for (const auto& [m, w] : pairs) {
+        const float hardship = platform::nan_max(
+            platform::nan_max(hunger_of(s.economy, people, m), hunger_of(s.economy, people, w)), 0.0f);
+        // The trial is drawn also for a pair that kinship then rejects.
+        if (!rng.trial(marriage_chance(hardship, years))) continue;
+        if (share_a_parent(people.citizens.at(m), people.citizens.at(w))) continue;
+        accepted.emplace_back(m, w);
+    }
+    for (const auto& [m, w] : accepted) {
+        if (auto married = marry(s, m, w); !married) return married;
+    }
+    if (!accepted.empty()) compute_household_conditions(s);
+    return {};
+}
+
+platform::Result<std::vector<std::pair<CitizenId, CitizenId>>> decide_births(const Settlement& s, SimRng& rng,
+                                                                           double years) {
+    const Population& people = s.population;
+    const BirthTerms terms = birth_terms(s.institutions);
+    std::vector<std::pair<CitizenId, CitizenId>> births;
+    for (const auto& [id, c] : people.citizens) {
+        if (!c.spouse || !(id < *c.spouse)) continue;
+        const auto spouse = people.citizens.find(*c.spouse);
+        if (spouse == people.citizens.end()) continue;
+        const Citizen* mother = nullptr;
+        if (c.female != 0) {
+            mother = &c;
+        } else if (spouse->second.female == 1) {
+            mother = &spouse->second;
+        } else {
+            continue;
+        }
+        const float rate = fertility_rate(mother->age_days);
+        if (rate == 0.0f) continue;  // no draw outside the fertile ages
+        const HouseholdCondition* condition = condition_of(s, mother->household);
+        if (!condition) return platform::fail(missing_condition(mother->household));
+        if (rng.trial(birth_chance(rate, *condition, terms, years))) births.emplace_back(id, *c.spouse);
+    }
+    return births;
+}
+
+platform::Status make_births(Settlement& s, SimRng& rng, const std::vector<std::pair<CitizenId, CitizenId>>& births) {
+    Population& people = s.population;
+    std::uint64_t women = 0;
+    std::uint64_t men = 0;
+    for (const auto& [id, c] : people.citizens) {
+        if (c.age_days < kAdultAgeDays) continue;
+        ++(c.female == 1 ? women : men);
+    }
+    const double boy = newborn_boy_chance(women, men);
+    const bool log = debug_on(kTarget);
+    for (const auto& [p1, p2] : births) {
+        const std::uint8_t female = rng.trial(boy) ? 0 : 1;
+        const auto parent = people.citizens.find(p1);
+        if (parent == people.citizens.end()) return platform::fail(missing_citizen(p1));
+        auto child = create_citizen_in_household(people, parent->second.household, 0, female);
+        if (!child) return platform::fail(child.error());
+        Citizen& born = people.citizens.at(*child);
+        born.parent_a = p1;
+        born.parent_b = p2;
+        if (log) platform::log::debug(kTarget, fmt::format("Citizen {} born to {} and {}", *child, p1, p2));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::size_t death_band(std::uint16_t age_days) {
+    return static_cast<std::size_t>(std::ranges::upper_bound(kBandEnds, age_days) - kBandEnds.begin());
+}
+
+double hunger_hazard(float h) {
+    if (h < 14.0f) return 0.0;
+    if (h < 30.0f) return 0.0005;
+    if (h < 60.0f) return 0.003;
+    if (h < 90.0f) return 0.01;
+    return 0.03;  // also for NaN
+}
+
+double death_chance(const DeathTable& table, std::uint16_t age_days, const HouseholdCondition& condition,
+                    std::uint32_t days) {
+    const std::size_t column = (condition.housed ? 0 : 2) + (condition.poor ? 1 : 0);
+    const double base = over_days(table[death_band(age_days)][column], days);
+    double hazard = hunger_hazard(condition.hunger);
+    const unsigned years = age_days / 365u;
+    if (years < 5 || years >= 65) hazard *= 1.5;
+    hazard = std::min(hazard, 0.95);
+    hazard = over_days(hazard, days);
+    return 1.0 - (1.0 - base) * (1.0 - hazard);
+}
+
+double marriage_chance(float hardship_days, double years) {
+    const float factor = clamp_min_max(1.0f - hardship_days / kMarriageHungerDays, kSmallestMarriageFactor, 1.0f);
+    return 1.0 - std::pow(1.0 - kMarriageRate * double(factor), years);
+}
+
+float fertility_rate(std::uint16_t age) {
+    for (const FertileAges& band : kFertility) {
+        if (age >= band.from && age < band.until) return band.rate;
+    }
+    return 0.0f;
+}
+
+BirthTerms birth_terms(const Institutions& institutions) {
+    const float cost = institutions.market_freedom * kChildCostDays;
+    // A NaN cost counts as no limit, like a cost of 0.
+    return BirthTerms{cost, !(cost > 0.0f) || institutions.labor != LaborRegime::FreeWage};
+}
+
+double birth_chance(float rate, const HouseholdCondition& household, const BirthTerms& terms, double years) {
+    const float wealth = terms.unlimited
+                             ? 1.0f
+                             : clamp_min_max(static_cast<float>(household.balance) / terms.child_cost,
+                                             kSmallestWealthFactor, 1.0f);
+    const float housing = household.housed ? 1.0f : kUnhousedBirthFactor;
+    const float fed = clamp_min_max(1.0f - household.hunger / kFertilityHungerDays, kSmallestHungerFactor, 1.0f);
+    const float annual = housing * (rate * wealth) * fed;
+    return 1.0 - std::pow(1.0 - double(annual), years);
+}
+
+double newborn_boy_chance(std::uint64_t women, std::uint64_t men) {
+    if (women + men == 0) return 0.5;
+    const double share = double(women) / double(women + men);
+    return std::clamp(0.5 + 0.9 * (share - 0.5), 0.3, 0.7);
+}
+
+platform::Status run_demography(Settlement& s, SimRng& rng, const BusinessKindSet& kinds) {
+    const std::uint32_t days = s.demography.cadence.period.value_or(1);
+    const double years = double(days) / 365.0;
+
+    for (auto& [id, c] : s.population.citizens) c.age_days = static_cast<std::uint16_t>(c.age_days + days);
+    refresh_housing_capacity(s, kinds);
+    compute_household_conditions(s);
+
+    if (auto deaths = decide_and_remove_deaths(s, rng, days); !deaths) return deaths;
+    if (auto marriages = decide_and_make_marriages(s, rng, years); !marriages) return marriages;
+    auto births = decide_births(s, rng, years);
+    if (!births) return platform::fail(births.error());
+    return make_births(s, rng, *births);
+}
+
+}  // namespace halvane

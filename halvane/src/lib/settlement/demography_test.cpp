@@ -1,0 +1,340 @@
+#include "halvane/src/lib/settlement/demography.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "halvane/src/lib/testing/fixtures.hpp"
+#include "platform/log.hpp"
+
+namespace halvane {
+namespace {
+
+constexpr HouseholdCondition kHousedFed{100, 0.0f, false, true};
+
+TEST(Demography, AgeBandsEndOnWholeYears) {
+    const std::pair<std::uint16_t, std::size_t> cases[] = {{0, 0},      {364, 0},    {365, 1},     {1824, 1},
+                                                           {1825, 2},   {5474, 2},   {5475, 3},    {10950, 4},
+                                                           {36499, 10}, {40149, 11}, {40150, 12}, {65535, 12}};
+    for (const auto& [age, band] : cases) EXPECT_EQ(death_band(age), band) << age;
+}
+
+TEST(Demography, HungerHazardBySteps) {
+    const std::pair<float, double> cases[] = {{0.0f, 0.0},      {13.9f, 0.0},  {14.0f, 0.0005}, {29.9f, 0.0005},
+                                              {30.0f, 0.003},   {59.9f, 0.003}, {60.0f, 0.01},  {89.9f, 0.01},
+                                              {90.0f, 0.03},    {400.0f, 0.03}, {NAN, 0.03},    {-5.0f, 0.0}};
+    for (const auto& [hunger, hazard] : cases) EXPECT_EQ(hunger_hazard(hunger), hazard) << hunger;
+}
+
+TEST(Demography, DeathChanceCombinesTheTableWithTheHungerHazard) {
+    const DeathTable table = build_death_table();
+    struct Case {
+        std::uint16_t age;
+        HouseholdCondition condition;
+        std::uint32_t days;
+        double base;    // the table entry
+        double hazard;  // the daily hazard after the age factor
+    };
+    const HouseholdCondition hungry_poor_unhoused{0, 20.0f, true, false};
+    const Case cases[] = {
+        {9000, kHousedFed, 1, table[3][0], 0.0},
+        {9000, hungry_poor_unhoused, 1, table[3][3], 0.0005},
+        {1824, hungry_poor_unhoused, 1, table[1][3], 0.0005 * 1.5},   // four years old
+        {1825, hungry_poor_unhoused, 1, table[2][3], 0.0005},         // five
+        {23725, hungry_poor_unhoused, 1, table[7][3], 0.0005 * 1.5},  // sixty-five
+        {23724, hungry_poor_unhoused, 1, table[7][3], 0.0005},
+        {9000, HouseholdCondition{0, 20.0f, false, true}, 1, table[3][0], 0.0005},
+        {9000, HouseholdCondition{0, 20.0f, true, true}, 1, table[3][1], 0.0005},
+        {9000, HouseholdCondition{0, 20.0f, false, false}, 1, table[3][2], 0.0005},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(death_chance(table, c.age, c.condition, c.days), 1.0 - (1.0 - c.base) * (1.0 - c.hazard)) << c.age;
+    }
+    // A run standing for 30 days raises both to 30 days before combining them.
+    const double base30 = 1.0 - std::pow(1.0 - table[3][3], 30.0);
+    const double hazard30 = 1.0 - std::pow(1.0 - 0.0005, 30.0);
+    EXPECT_EQ(death_chance(table, 9000, hungry_poor_unhoused, 30), 1.0 - (1.0 - base30) * (1.0 - hazard30));
+    // Starving infants: the hazard is capped before it is raised.
+    const HouseholdCondition starving{0, 200.0f, true, false};
+    EXPECT_EQ(death_chance(table, 100, starving, 1), 1.0 - (1.0 - table[0][3]) * (1.0 - 0.045));
+    EXPECT_EQ(death_chance(table, 9000, starving, 0), 0.0);
+}
+
+TEST(Demography, DeathTableMatchesTheAnnualRates) {
+    // The founding table turns annual chances into daily ones.
+    const DeathTable table = build_death_table();
+    EXPECT_NEAR(1.0 - std::pow(1.0 - table[0][0], 365.0), 0.06, 1e-12);
+    EXPECT_NEAR(1.0 - std::pow(1.0 - table[12][3], 365.0), 1.0 - 0.98 * 0.01, 1e-12);
+    EXPECT_NEAR(1.0 - std::pow(1.0 - table[8][1], 365.0), 1.0 - 0.988 * 0.9, 1e-12);
+}
+
+TEST(Demography, MarriageChanceFallsWithHunger) {
+    const double y = 1.0 / 365.0;
+    const std::pair<float, double> cases[] = {{0.0f, 0.35}, {30.0f, 0.175}, {51.0f, 0.35 * double(0.15f)},
+                                              {600.0f, 0.35 * double(0.15f)}};
+    for (const auto& [hardship, annual] : cases) {
+        EXPECT_DOUBLE_EQ(marriage_chance(hardship, y), 1.0 - std::pow(1.0 - annual, y)) << hardship;
+    }
+    EXPECT_DOUBLE_EQ(marriage_chance(0.0f, 1.0), 0.35);
+    EXPECT_EQ(marriage_chance(0.0f, 0.0), 0.0);
+}
+
+TEST(Demography, FertilityByTheMothersAge) {
+    const std::pair<std::uint16_t, float> cases[] = {{6569, 0.0f},   {6570, 0.12f},  {7299, 0.12f}, {7300, 0.22f},
+                                                     {9125, 0.24f},  {10950, 0.19f}, {12775, 0.10f}, {14600, 0.03f},
+                                                     {16424, 0.03f}, {16425, 0.0f},  {40000, 0.0f}};
+    for (const auto& [age, rate] : cases) EXPECT_EQ(fertility_rate(age), rate) << age;
+}
+
+TEST(Demography, BirthChanceByWealthHousingAndHunger) {
+    Institutions wage;
+    wage.labor = LaborRegime::FreeWage;
+    wage.market_freedom = 0.5f;
+    Institutions corvee = wage;
+    corvee.labor = LaborRegime::Corvee;
+    Institutions free_of_cost = wage;
+    free_of_cost.market_freedom = 0.0f;
+    struct Case {
+        const char* name;
+        Institutions institutions;
+        HouseholdCondition household;
+        float want_annual;
+    };
+    const Case cases[] = {
+        {"balance 9 of 45", wage, {9, 0.0f, false, true}, 0.22f * 0.2f},
+        {"balance 30 of 45", wage, {30, 0.0f, false, true}, 0.22f * (30.0f / 45.0f)},
+        {"rich", wage, {400, 0.0f, false, true}, 0.22f},
+        {"corvee", corvee, {0, 0.0f, true, true}, 0.22f},
+        {"no child cost", free_of_cost, {0, 0.0f, true, true}, 0.22f},
+        {"unhoused", wage, {400, 0.0f, false, false}, 0.55f * 0.22f},
+        {"hungry", wage, {400, 15.0f, false, true}, 0.22f * 0.5f},
+        {"starving", wage, {400, 300.0f, false, true}, 0.22f * 0.05f},
+    };
+    for (const Case& c : cases) {
+        const BirthTerms terms = birth_terms(c.institutions);
+        EXPECT_FLOAT_EQ(static_cast<float>(birth_chance(0.22f, c.household, terms, 1.0)), c.want_annual) << c.name;
+    }
+    EXPECT_EQ(birth_terms(wage).child_cost, 45.0f);
+    EXPECT_FALSE(birth_terms(wage).unlimited);
+}
+
+TEST(Demography, SexOfNewbornsLeansToTheScarcerSex) {
+    EXPECT_DOUBLE_EQ(newborn_boy_chance(6, 4), 0.59);
+    EXPECT_DOUBLE_EQ(newborn_boy_chance(5, 5), 0.5);
+    EXPECT_DOUBLE_EQ(newborn_boy_chance(3, 0), 0.7);
+    EXPECT_DOUBLE_EQ(newborn_boy_chance(0, 3), 0.3);
+    EXPECT_DOUBLE_EQ(newborn_boy_chance(0, 0), 0.5);
+}
+
+// --- whole runs -----------------------------------------------------------
+
+CitizenId person(Population& p, HouseholdId h, std::uint16_t age, std::uint8_t female,
+                 std::optional<CitizenId> a = {}, std::optional<CitizenId> b = {}) {
+    const CitizenId id = *create_citizen_in_household(p, h, age, female);
+    p.citizens.at(id).parent_a = a;
+    p.citizens.at(id).parent_b = b;
+    return id;
+}
+
+// Household 0: a couple (0, 1) with their grown son 2 and daughter 3;
+// household 1: unmarried man 4 and woman 5; household 2: woman 6, past
+// child-bearing. Communal labour, no buildings, nobody hungry.
+Settlement village(std::uint32_t period) {
+    Settlement s;
+    s.demography.daily_death_probability = build_death_table();
+    s.demography.cadence = SystemCadence{period};
+    Population& p = s.population;
+    const HouseholdId h0 = create_household(p);
+    const HouseholdId h1 = create_household(p);
+    const HouseholdId h2 = create_household(p);
+    const CitizenId father = person(p, h0, 10000, 0);
+    const CitizenId mother = person(p, h0, 9500, 1);
+    (void)marry_citizens(p, father, mother);
+    person(p, h0, 7000, 0, father, mother);
+    person(p, h0, 6800, 1, father, mother);
+    person(p, h1, 9000, 0);
+    person(p, h1, 8000, 1);
+    person(p, h2, 17000, 1);
+    p.changed = false;
+    return s;
+}
+
+// The outcome of one run, replayed from the written order of the draws on a
+// generator of its own. Covers runs in which nobody dies.
+struct Replay {
+    std::set<CitizenId> dead;
+    int kin_rejected = 0;  // pairs whose trial succeeded but who share a parent
+    std::vector<std::pair<CitizenId, CitizenId>> marriages;
+    std::vector<std::pair<std::pair<CitizenId, CitizenId>, std::uint8_t>> births;  // parents, child's female
+};
+
+Replay replay(const Settlement& before, SimRng& rng) {
+    const std::uint32_t days = before.demography.cadence.period.value_or(1);
+    const double years = days / 365.0;
+    std::map<CitizenId, Citizen> people = before.population.citizens;
+    for (auto& [id, c] : people) c.age_days = static_cast<std::uint16_t>(c.age_days + days);
+    const HouseholdCondition unhoused{0, 0.0f, false, false};
+    Replay r;
+    for (const auto& [id, c] : people) {
+        if (rng.trial(death_chance(before.demography.daily_death_probability, c.age_days, unhoused, days))) {
+            r.dead.insert(id);
+        }
+    }
+    if (!r.dead.empty()) return r;
+    std::vector<CitizenId> men, women;
+    for (const auto& [id, c] : people) {
+        if (!c.spouse && c.age_days >= kAdultAgeDays) (c.female ? women : men).push_back(id);
+    }
+    rng.stream.shuffle_slice(men);
+    rng.stream.shuffle_slice(women);
+    for (std::size_t i = 0; i < std::min(men.size(), women.size()); ++i) {
+        const bool yes = rng.trial(marriage_chance(0.0f, years));
+        const Citizen& m = people.at(men[i]);
+        const Citizen& w = people.at(women[i]);
+        const bool siblings = m.parent_a && m.parent_a == w.parent_a;
+        if (yes && siblings) ++r.kin_rejected;
+        if (yes && !siblings) r.marriages.emplace_back(men[i], women[i]);
+    }
+    for (const auto& [m, w] : r.marriages) {
+        people.at(m).spouse = w;
+        people.at(w).spouse = m;
+    }
+    std::uint64_t adult_women = 0, adult_men = 0;
+    for (const auto& [id, c] : people) {
+        if (c.age_days >= kAdultAgeDays) ++(c.female ? adult_women : adult_men);
+    }
+    std::vector<std::pair<CitizenId, CitizenId>> accepted;
+    for (const auto& [id, c] : people) {
+        if (!c.spouse || !(id < *c.spouse)) continue;
+        const Citizen& mother = c.female ? c : people.at(*c.spouse);
+        const float rate = fertility_rate(mother.age_days);
+        if (rate == 0.0f) continue;
+        if (rng.trial(birth_chance(rate, unhoused, BirthTerms{0.0f, true}, years))) accepted.emplace_back(id, *c.spouse);
+    }
+    const double boy = newborn_boy_chance(adult_women, adult_men);
+    for (const auto& parents : accepted) r.births.push_back({parents, rng.trial(boy) ? std::uint8_t{0} : std::uint8_t{1}});
+    return r;
+}
+
+TEST(DemographyRun, DrawsComeInTheWrittenOrder) {
+    const auto kinds = testing::kinds_of({});
+    int deaths = 0, marriages = 0, births = 0, kin_rejected = 0, seeds_checked = 0;
+    for (std::uint64_t seed = 0; seed < 200; ++seed) {
+        Settlement s = village(365);
+        SimRng rng = sim_rng(seed);
+        SimRng mirror = sim_rng(seed);
+        const Settlement before = s;
+        const Replay want = replay(before, mirror);
+        ASSERT_TRUE(run_demography(s, rng, *kinds)) << seed;
+        const Population& p = s.population;
+        if (!want.dead.empty()) {
+            // The death trials come first; what follows depends on who died.
+            ++deaths;
+            for (const CitizenId id : want.dead) EXPECT_FALSE(p.citizens.contains(id)) << seed;
+            EXPECT_GE(p.citizens.size(), before.population.citizens.size() - want.dead.size()) << seed;
+            continue;
+        }
+        ++seeds_checked;
+        // Both generators stand at the same place: nothing more, nothing less was drawn.
+        EXPECT_EQ(rng.stream.next_u64(), mirror.stream.next_u64()) << seed;
+        for (const auto& [m, w] : want.marriages) {
+            EXPECT_EQ(p.citizens.at(m).spouse, w) << seed;
+            EXPECT_EQ(p.citizens.at(m).household, p.citizens.at(w).household) << seed;
+            EXPECT_EQ(p.households.at(p.citizens.at(m).household).members.front(), m) << seed;
+        }
+        marriages += static_cast<int>(want.marriages.size());
+        kin_rejected += want.kin_rejected;
+        if (want.kin_rejected > 0) EXPECT_FALSE(p.citizens.at(CitizenId{2}).spouse) << seed;
+        ASSERT_EQ(p.citizens.size(), before.population.citizens.size() + want.births.size()) << seed;
+        std::uint16_t child = 7;
+        for (const auto& [parents, female] : want.births) {
+            const Citizen& c = p.citizens.at(CitizenId{child++});
+            EXPECT_EQ(c.parent_a, parents.first) << seed;
+            EXPECT_EQ(c.parent_b, parents.second) << seed;
+            EXPECT_EQ(c.female, female) << seed;
+            EXPECT_EQ(c.age_days, 0) << seed;
+            EXPECT_EQ(c.household, p.citizens.at(parents.first).household) << seed;
+            ++births;
+        }
+    }
+    // The seeds reached every kind of outcome.
+    EXPECT_GT(seeds_checked, 150);
+    EXPECT_GT(deaths, 0);
+    EXPECT_GT(marriages, 50);
+    EXPECT_GT(births, 10);
+    EXPECT_GT(kin_rejected, 0);
+}
+
+TEST(DemographyRun, PeriodZeroAgesNobodyButDrawsEveryTrial) {
+    Settlement s = village(0);
+    const Settlement before = s;
+    SimRng rng = sim_rng(4);
+    ASSERT_TRUE(run_demography(s, rng, *testing::kinds_of({})));
+    EXPECT_EQ(s.population, before.population);
+    // Seven death trials, the shuffles of two men and three women, two
+    // marriage trials and one birth trial (the only mother of fertile age).
+    SimRng mirror = sim_rng(4);
+    for (int i = 0; i < 7; ++i) (void)mirror.stream.next_u64();
+    std::vector<int> men(2), women(3);
+    mirror.stream.shuffle_slice(men);
+    mirror.stream.shuffle_slice(women);
+    for (int i = 0; i < 2 + 1; ++i) (void)mirror.stream.next_u64();
+    EXPECT_EQ(rng.stream.next_u64(), mirror.stream.next_u64());
+}
+
+TEST(DemographyRun, AMarriageOfTheLastTwoMembersDissolvesTheirHouseholdToTheNewOne) {
+    // Each run until the first marriage: the household of man 4 and woman 5
+    // goes when both leave it; the parents' household stays with others in it.
+    const auto kinds = testing::kinds_of({});
+    bool seen_dissolved = false, seen_kept = false;
+    for (std::uint64_t seed = 0; seed < 40 && !(seen_dissolved && seen_kept); ++seed) {
+        Settlement s = village(365);
+        SimRng rng = sim_rng(seed);
+        ASSERT_TRUE(run_demography(s, rng, *kinds));
+        const Population& p = s.population;
+        for (const auto& [id, c] : p.citizens) {
+            if (!c.spouse || id == CitizenId{0} || id == CitizenId{1}) continue;
+            const HouseholdId home = c.household;
+            EXPECT_GE(home.value, 3) << seed;
+            EXPECT_TRUE(p.changed);
+        }
+        if (p.citizens.contains(CitizenId{4}) && p.citizens.at(CitizenId{4}).spouse == CitizenId{5}) {
+            EXPECT_FALSE(p.households.contains(HouseholdId{1})) << seed;
+            EXPECT_TRUE(std::ranges::any_of(p.dissolved_households, [&](const DissolvedHousehold& d) {
+                return d.household == HouseholdId{1} && d.heir == p.citizens.at(CitizenId{4}).household;
+            })) << seed;
+            seen_dissolved = true;
+        }
+        if (p.citizens.contains(CitizenId{2}) && p.citizens.at(CitizenId{2}).spouse) {
+            EXPECT_TRUE(p.households.contains(HouseholdId{0})) << seed;
+            seen_kept = true;
+        }
+    }
+    EXPECT_TRUE(seen_dissolved);
+    EXPECT_TRUE(seen_kept);
+}
+
+TEST(DemographyRun, ABrokenHouseholdLinkIsAPopulationError) {
+    Settlement s = village(1);
+    s.population.citizens.at(CitizenId{6}).household = HouseholdId{40};
+    SimRng rng = sim_rng(1);
+    const auto run = run_demography(s, rng, *testing::kinds_of({}));
+    ASSERT_FALSE(run);
+    EXPECT_EQ(run.error().full(), "Household HouseholdId(40) has no condition");
+}
+
+TEST(DemographyRun, AnEmptySettlementOnlyRebuildsItsTables) {
+    Settlement s;
+    s.demography.household_conditions.resize(3);
+    SimRng rng = sim_rng(1);
+    SimRng mirror = sim_rng(1);
+    ASSERT_TRUE(run_demography(s, rng, *testing::kinds_of({})));
+    EXPECT_TRUE(s.demography.household_conditions.empty());
+    EXPECT_EQ(s.demography.housing_capacity_revision, 0u);
+    EXPECT_EQ(rng.stream.next_u32(), mirror.stream.next_u32());
+}
+
+}  // namespace
+}  // namespace halvane

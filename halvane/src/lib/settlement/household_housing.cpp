@@ -1,0 +1,52 @@
+#include "halvane/src/lib/settlement/household_housing.hpp"
+
+namespace halvane {
+
+std::map<HouseholdId, std::uint16_t> compute_housing_capacity(const std::map<BusinessId, Business>& businesses,
+                                                              const BusinessKindSet& kinds) {
+    std::map<HouseholdId, std::uint16_t> capacity;
+    for (const auto& [id, b] : businesses) {
+        if (!b.resident_household) continue;
+        auto& c = capacity[*b.resident_household];
+        c = static_cast<std::uint16_t>(c + kinds[b.kind].residential_capacity);
+    }
+    return capacity;
+}
+
+void refresh_housing_capacity(Settlement& settlement, const BusinessKindSet& kinds) {
+    DemographyState& d = settlement.demography;
+    const std::uint64_t revision = settlement.economy.buildings_revision;
+    if (d.housing_capacity_revision == revision) return;
+    d.housing_capacity = compute_housing_capacity(settlement.economy.businesses, kinds);
+    d.housing_capacity_revision = revision;
+}
+
+void compute_household_conditions(Settlement& settlement) {
+    auto& conditions = settlement.demography.household_conditions;
+    conditions.clear();
+    const auto& households = settlement.population.households;
+    if (households.empty()) return;
+    conditions.resize(std::size_t{households.rbegin()->first.value} + 1);
+
+    const bool wage_labour = settlement.institutions.labor == LaborRegime::FreeWage;
+    const auto& capacity = settlement.demography.housing_capacity;
+    const auto& hunger = settlement.economy.hunger;
+    // Households, accounts, hunger and capacity are all in household id
+    // order, so one walk of each finds every entry.
+    HouseholdBalances balances(settlement.economy.accounts);
+    auto hungry = hunger.begin();
+    auto room = capacity.begin();
+    for (const auto& [id, household] : households) {
+        while (hungry != hunger.end() && hungry->first < id) ++hungry;
+        while (room != capacity.end() && room->first < id) ++room;
+        HouseholdCondition c;
+        c.balance = balances.at(id);
+        c.hunger = hungry != hunger.end() && hungry->first == id ? hungry->second : 0.0f;
+        c.poor = wage_labour && c.balance < kPoorBalance;
+        const std::uint16_t have = room != capacity.end() && room->first == id ? room->second : 0;
+        c.housed = have >= static_cast<std::uint16_t>(household.members.size());
+        conditions[id.value] = c;
+    }
+}
+
+}  // namespace halvane

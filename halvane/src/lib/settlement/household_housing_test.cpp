@@ -1,0 +1,122 @@
+#include "halvane/src/lib/settlement/household_housing.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "halvane/src/lib/testing/fixtures.hpp"
+
+namespace halvane {
+namespace {
+
+// A household of `members` people (ages and sexes do not matter here).
+HouseholdId household_of(Settlement& s, std::size_t members) {
+    const HouseholdId h = create_household(s.population);
+    for (std::size_t i = 0; i < members; ++i) (void)create_citizen_in_household(s.population, h, 9000, 0);
+    return h;
+}
+
+BusinessId house(Settlement& s, std::uint64_t kind, std::optional<HouseholdId> resident) {
+    const auto id = create_business(s.economy, kind, government_owner(s.id), {}, 0.0f);
+    s.economy.businesses.at(*id).resident_household = resident;
+    return *id;
+}
+
+TEST(HouseholdConditions, HousedWhenItsBuildingsHoldEveryMember) {
+    auto kinds = testing::kinds_of({testing::residential_kind("house", 4), testing::residential_kind("cottage", 2)});
+    struct Case {
+        std::size_t members;
+        bool second_building;
+        bool housed;
+    };
+    for (const Case c : {Case{6, true, true}, Case{7, true, false}, Case{4, false, true}, Case{5, false, false}}) {
+        Settlement s;
+        const HouseholdId h = household_of(s, c.members);
+        house(s, 0, h);  // under construction: still counts
+        if (c.second_building) {
+            const BusinessId ruined = house(s, 1, h);
+            s.economy.businesses.at(ruined).construction.reset();
+            s.economy.businesses.at(ruined).ruined = true;
+        }
+        refresh_housing_capacity(s, *kinds);
+        compute_household_conditions(s);
+        ASSERT_EQ(s.demography.household_conditions.size(), 1u);
+        EXPECT_EQ(s.demography.household_conditions[0]->housed, c.housed) << c.members;
+    }
+}
+
+TEST(HouseholdConditions, WithoutABuildingOnlyAnEmptyHouseholdIsHoused) {
+    Settlement s;
+    household_of(s, 0);
+    household_of(s, 1);
+    refresh_housing_capacity(s, *testing::kinds_of({}));
+    compute_household_conditions(s);
+    EXPECT_TRUE(s.demography.household_conditions[0]->housed);
+    EXPECT_FALSE(s.demography.household_conditions[1]->housed);
+}
+
+TEST(HouseholdConditions, OnlyWageLabourMakesALowBalancePoor) {
+    struct Case {
+        LaborRegime labor;
+        std::int64_t balance;
+        bool poor;
+    };
+    const Case cases[] = {{LaborRegime::FreeWage, 2, true},  {LaborRegime::FreeWage, 3, false},
+                          {LaborRegime::FreeWage, 0, true},  {LaborRegime::Corvee, 0, false},
+                          {LaborRegime::Communal, 2, false}, {LaborRegime::Corvee, 500, false}};
+    for (const Case& c : cases) {
+        Settlement s;
+        s.institutions.labor = c.labor;
+        const HouseholdId h = household_of(s, 2);
+        credit_account(s.economy.accounts, household_owner(h), c.balance, false);
+        compute_household_conditions(s);
+        const HouseholdCondition& got = *s.demography.household_conditions[h.value];
+        EXPECT_EQ(got.poor, c.poor) << static_cast<int>(c.labor) << " " << c.balance;
+        EXPECT_EQ(got.balance, c.balance);
+    }
+}
+
+TEST(HouseholdConditions, OnePositionPerIdUpToTheLargestWithGapsEmpty) {
+    Settlement s;
+    s.institutions.labor = LaborRegime::FreeWage;
+    for (int i = 0; i < 6; ++i) household_of(s, 1);
+    for (std::uint16_t gone : {2, 3, 4}) s.population.households.erase(HouseholdId{gone});
+    credit_account(s.economy.accounts, household_owner(HouseholdId{5}), 40, false);
+    credit_account(s.economy.accounts, government_owner(s.id), 900, false);
+    s.economy.hunger[HouseholdId{1}] = 17.5f;
+    s.economy.hunger[HouseholdId{3}] = 99.0f;  // no such household: ignored
+    compute_household_conditions(s);
+    const auto& list = s.demography.household_conditions;
+    ASSERT_EQ(list.size(), 6u);
+    for (std::size_t gap : {2, 3, 4}) EXPECT_FALSE(list[gap]) << gap;
+    EXPECT_EQ(*list[0], (HouseholdCondition{0, 0.0f, true, false}));
+    EXPECT_EQ(*list[1], (HouseholdCondition{0, 17.5f, true, false}));
+    EXPECT_EQ(*list[5], (HouseholdCondition{40, 0.0f, false, false}));
+
+    s.population.households.clear();
+    compute_household_conditions(s);
+    EXPECT_TRUE(s.demography.household_conditions.empty());
+}
+
+TEST(HousingCache, RebuiltOnlyWhenTheBuildingsRevisionMoves) {
+    auto kinds = testing::kinds_of({testing::residential_kind("house", 4)});
+    Settlement s;
+    const HouseholdId h = household_of(s, 3);
+    const BusinessId b = house(s, 0, h);
+    refresh_housing_capacity(s, *kinds);
+    EXPECT_EQ(s.demography.housing_capacity_revision, s.economy.buildings_revision);
+    EXPECT_EQ(s.demography.housing_capacity.at(h), 4);
+
+    // A change the revision does not record leaves the cache as it was.
+    s.economy.businesses.at(b).resident_household.reset();
+    refresh_housing_capacity(s, *kinds);
+    EXPECT_EQ(s.demography.housing_capacity.at(h), 4);
+
+    ++s.economy.buildings_revision;
+    refresh_housing_capacity(s, *kinds);
+    EXPECT_TRUE(s.demography.housing_capacity.empty());
+    EXPECT_EQ(s.demography.housing_capacity_revision, s.economy.buildings_revision);
+}
+
+}  // namespace
+}  // namespace halvane
