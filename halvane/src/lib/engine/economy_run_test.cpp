@@ -10,6 +10,7 @@
 #include "halvane/src/lib/engine/founding.hpp"
 #include "halvane/src/lib/testing/economy_fixtures.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
+#include "halvane/src/lib/testing/founded_engine.hpp"
 #include "halvane/src/lib/testing/state_dump.hpp"
 #include "platform/log.hpp"
 #include "platform/pool.hpp"
@@ -21,28 +22,7 @@ constexpr std::uint64_t kThreeYears = 3 * 365;
 
 // Six founded settlements, each given a small working economy (financing
 // is not running yet, so nothing else would build one).
-HalvaneEngine six_settlements() {
-    const auto& defs = testing::shipped_definitions();
-    auto engine = new_engine(testing::shared_test_world(), defs.goods, defs.business_kinds, defs.civilisations, 7);
-    if (!engine) ADD_FAILURE() << engine.error().full();
-    auto founded = found_initial_settlements(*engine, 6);
-    if (!founded) ADD_FAILURE() << founded.error().full();
-    const BusinessKindSet& kinds = *defs.business_kinds;
-    for (Settlement& s : engine->settlements) {
-        const Owner gov = government_owner(s.id);
-        const Owner first = household_owner(s.population.households.begin()->first);
-        const Owner last = household_owner(s.population.households.rbegin()->first);
-        testing::add_operating_business(s, kinds, "smallholding", gov);
-        testing::add_operating_business(s, kinds, "grain_farm", first);
-        testing::add_operating_business(s, kinds, "windmill", last);
-        testing::add_operating_business(s, kinds, "bakery", first);
-        testing::add_operating_business(s, kinds, "lumber_camp", gov);
-        testing::add_operating_business(s, kinds, "weaver", last);
-        const BusinessId bank = testing::add_operating_business(s, kinds, "bank", gov);
-        credit_account(s.economy.accounts, business_owner(bank), 600, false);
-    }
-    return std::move(*engine);
-}
+HalvaneEngine six_settlements() { return testing::founded_engine_with_economy(6, 7); }
 
 TEST(EconomyRun, MoneyAuditHoldsEveryDayOfThreeYears) {
     HalvaneEngine engine = six_settlements();

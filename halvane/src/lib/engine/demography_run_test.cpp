@@ -1,0 +1,112 @@
+// Years of founded settlements with the whole day update, demography
+// included: the population's invariants and the money audit after every
+// day, the same bits on 1 and 8 threads, and a census every five years.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "halvane/src/lib/engine/day_loop.hpp"
+#include "halvane/src/lib/testing/economy_fixtures.hpp"
+#include "halvane/src/lib/testing/founded_engine.hpp"
+#include "halvane/src/lib/testing/population_invariants.hpp"
+#include "halvane/src/lib/testing/state_dump.hpp"
+#include "platform/pool.hpp"
+#include "platform/log.hpp"
+
+namespace halvane {
+namespace {
+
+constexpr std::uint64_t kYear = 365;
+
+// Six founded towns with a small economy and six cottages each.
+HalvaneEngine towns() { return testing::founded_engine_with_economy(6, 7, 6); }
+
+std::string census(const HalvaneEngine& e) {
+    std::string out = fmt::format("year {}:", e.day / kYear);
+    for (const Settlement& s : e.settlements) {
+        std::size_t hungry = 0;
+        for (const auto& [h, days] : s.economy.hunger) hungry += days > 0.0f;
+        out += fmt::format(" [{} people {} households {} hungry {} money {} businesses {}]", s.id.value,
+                           s.population.citizens.size(), s.population.households.size(), hungry,
+                           testing::money_in(s), s.economy.businesses.size());
+    }
+    return out;
+}
+
+// Steps day by day, checking after each; the first faults end the run.
+std::vector<std::string> step_checked(HalvaneEngine& e, std::uint64_t days) {
+    std::vector<std::string> faults;
+    for (std::uint64_t i = 0; i < days && faults.empty(); ++i) {
+        std::vector<std::int64_t> before;
+        for (const Settlement& s : e.settlements) before.push_back(testing::money_in(s));
+        const std::uint64_t day = e.day;
+        step_days(e, 1);
+        for (std::size_t k = 0; k < before.size(); ++k) {
+            const Settlement& s = e.settlements[k];
+            if (auto fault = testing::audit_money(s, before[k], day); !fault.empty()) faults.push_back(fault);
+            if (auto fault = testing::population_faults(s, *e.business_kinds); !fault.empty()) {
+                faults.push_back(fmt::format("day {}: {}", day, fault));
+            }
+        }
+    }
+    return faults;
+}
+
+// Years of the soak run: TARNHOLLOW_SOAK_YEARS, else 20.
+std::uint64_t soak_years() {
+    const char* text = std::getenv("TARNHOLLOW_SOAK_YEARS");
+    const long years = text ? std::atol(text) : 0;
+    return years > 0 ? static_cast<std::uint64_t>(years) : 20;
+}
+
+TEST(DemographyRun, TenYearsKeepThePopulationWholeAndTheSameOnOneAndEightThreads) {
+    const auto run = [](int threads, bool check) {
+        return platform::with_threads(threads, [threads, check] {
+            HalvaneEngine e = towns();
+            std::uint64_t born = 0, households = 0;
+            for (const Settlement& s : e.settlements) households += s.population.households.size();
+            if (check) {
+                const auto faults = step_checked(e, 10 * kYear);
+                EXPECT_TRUE(faults.empty()) << fmt::format("{}", fmt::join(faults, "\n"));
+            } else {
+                step_days(e, 10 * kYear);
+            }
+            for (const Settlement& s : e.settlements) born += s.population.next_citizen_id;
+            std::cout << threads << " threads, " << census(e) << '\n';
+            return std::pair{testing::state_hash(testing::dump_engine(e)), std::pair{born, households}};
+        });
+    };
+    const auto one = run(1, true);
+    const auto eight = run(8, false);
+    EXPECT_EQ(one.first, eight.first);
+    EXPECT_EQ(one, eight);
+}
+
+// The towns live: people are born, marry and die for decades, and the
+// towns neither empty nor swell beyond what their food and houses carry.
+TEST(DemographySoak, TownsNeitherDieOutNorExplode) {
+    HalvaneEngine e = towns();
+    std::size_t founded = 0;
+    for (const Settlement& s : e.settlements) founded += s.population.citizens.size();
+    std::uint64_t born = 0;
+    for (std::uint64_t year = 0; year < soak_years(); year += 5) {
+        const auto faults = step_checked(e, 5 * kYear);
+        ASSERT_TRUE(faults.empty()) << fmt::format("{}", fmt::join(faults, "\n"));
+        std::cout << census(e) << '\n';
+    }
+    std::size_t living = 0;
+    for (const Settlement& s : e.settlements) {
+        living += s.population.citizens.size();
+        born += s.population.next_citizen_id;
+        EXPECT_LT(s.population.citizens.size(), 400u) << s.id.value;
+    }
+    EXPECT_GT(born, founded * 2);
+    EXPECT_GT(living, founded / 2);
+    EXPECT_LT(living, founded * 4);
+}
+
+}  // namespace
+}  // namespace halvane
