@@ -6,6 +6,7 @@
 
 #include "halvane/src/lib/testing/economy_fixtures.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
+#include "platform/log.hpp"
 
 namespace halvane {
 namespace {
@@ -127,6 +128,28 @@ TEST(DayUpdate, ALoanGrantedTodayIsServicedToday) {
     EXPECT_EQ(s.economy.loans.at(0).outstanding, 52);
     EXPECT_EQ(s.economy.accounts.balances.at(household_owner(HouseholdId{0})), 52);
     EXPECT_EQ(s.economy.accounts.balances.at(business_owner(bank)), 948);
+}
+
+TEST(DayUpdate, DemographyAgesEveryoneDailyAndItsErrorIsLoggedBeforeTheClosingBookkeeping) {
+    Day d{testing::goods_of({}), testing::kinds_of({})};
+    Settlement s = town();
+    d.run(s, 0);
+    for (const auto& [id, c] : s.population.citizens) EXPECT_EQ(c.age_days, 9001) << id.value;
+
+    // A citizen whose household is gone stops the step at its first pass.
+    s.population.citizens.at(CitizenId{3}).household = HouseholdId{9};
+    s.population.dissolved_households.push_back(DissolvedHousehold{HouseholdId{1}, std::nullopt});
+    platform::log::Capture capture;
+    d.run(s, 1);
+    const auto errors = capture.with_message("Error updating population: Household HouseholdId(9) has no condition");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].target, "halvane::lib::settlement");
+    ASSERT_NE(errors[0].field("settlement_id"), nullptr);
+    EXPECT_EQ(errors[0].field("settlement_id")->text(), "1");
+    // Aging ran before the failure; the closing bookkeeping ran after it.
+    EXPECT_EQ(s.population.citizens.at(CitizenId{0}).age_days, 9002);
+    EXPECT_TRUE(s.population.dissolved_households.empty());
+    EXPECT_FALSE(s.economy.accounts.balances.contains(household_owner(HouseholdId{1})));
 }
 
 TEST(DayUpdate, MoneyAuditHoldsForASettlementOfEveryRegime) {
