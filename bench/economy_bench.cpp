@@ -1,8 +1,10 @@
 // The daily economy of one settlement on one thread: settlement_day_update
 // for settlements of about 100, 1000 and 5000 citizens with the shipped
 // definitions and a mix of businesses that grows with the population,
-// measured after 200 warm-up days (past the free-food period). Reports
-// citizen-days per second; the per-day cost should grow linearly.
+// measured after 200 warm-up days (past the free-food period). People are
+// born, marry and die, so the warmed-up settlement is restored every
+// simulated year (untimed) to keep its size. Reports citizen-days per
+// second; the per-day cost should grow linearly.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -31,16 +33,27 @@ void BM_SettlementDay(benchmark::State& state) {
         settlement_day_update(s, day, rng, *defs.goods, *defs.business_kinds, *world);
         ++day;
     };
+    double citizen_days = 0.0;
     platform::with_threads(1, [&] {
         for (int i = 0; i < 200; ++i) one_day();
-        for (auto _ : state) one_day();
+        const Settlement warm = s;
+        std::uint64_t days = 0;
+        for (auto _ : state) {
+            if (++days % 365 == 0) {
+                state.PauseTiming();
+                s = warm;
+                state.ResumeTiming();
+            }
+            citizen_days += static_cast<double>(s.population.citizens.size());
+            one_day();
+        }
     });
     const double people = static_cast<double>(s.population.citizens.size());
     state.counters["citizens"] = people;
     state.counters["businesses"] = static_cast<double>(s.economy.businesses.size());
     state.counters["jobs"] = static_cast<double>(s.economy.jobs.size());
     state.counters["citizen_days_per_s"] =
-        benchmark::Counter(people * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(citizen_days, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_SettlementDay)->ArgName("citizens")->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);

@@ -63,13 +63,6 @@ platform::Error missing_citizen(CitizenId citizen) {
     return platform::Error(fmt::format("Citizen {} does not exist", citizen));
 }
 
-float hunger_of(const SettlementEconomy& economy, const Population& people, CitizenId citizen) {
-    const auto c = people.citizens.find(citizen);
-    if (c == people.citizens.end()) return 0.0f;
-    const auto h = economy.hunger.find(c->second.household);
-    return h == economy.hunger.end() ? 0.0f : h->second;
-}
-
 bool share_a_parent(const Citizen& a, const Citizen& b) {
     for (const auto& p : {a.parent_a, a.parent_b}) {
         if (p && (p == b.parent_a || p == b.parent_b)) return true;
@@ -99,16 +92,24 @@ platform::Status decide_and_remove_deaths(Settlement& s, SimRng& rng, std::uint3
     return {};
 }
 
-std::vector<std::pair<CitizenId, CitizenId>> pair_candidates(const Population& people, SimRng& rng) {
-    std::vector<CitizenId> men;
-    std::vector<CitizenId> women;
-    for (const auto& [id, c] : people.citizens) {
+struct Candidate {
+    CitizenId id;
+    float hunger = 0.0f;  // of its household
+};
+
+std::vector<std::pair<Candidate, Candidate>> pair_candidates(const Settlement& s, SimRng& rng) {
+    std::vector<Candidate> men;
+    std::vector<Candidate> women;
+    for (const auto& [id, c] : s.population.citizens) {
         if (c.spouse || c.age_days < kAdultAgeDays) continue;
-        (c.female == 1 ? women : men).push_back(id);
+        // The condition table holds each household's entry of the hunger
+        // map (0 without one), and demography changes no hunger.
+        const HouseholdCondition* condition = condition_of(s, c.household);
+        (c.female == 1 ? women : men).push_back(Candidate{id, condition ? condition->hunger : 0.0f});
     }
     rng.stream.shuffle_slice(men);
     rng.stream.shuffle_slice(women);
-    std::vector<std::pair<CitizenId, CitizenId>> pairs;
+    std::vector<std::pair<Candidate, Candidate>> pairs;
     const std::size_t n = std::min(men.size(), women.size());
     for (std::size_t i = 0; i < n; ++i) pairs.emplace_back(men[i], women[i]);
     return pairs;
@@ -148,15 +149,16 @@ platform::Status marry(Settlement& s, CitizenId m, CitizenId w) {
 
 platform::Status decide_and_make_marriages(Settlement& s, SimRng& rng, double years) {
     Population& people = s.population;
-    const auto pairs = pair_candidates(people, rng);
+    const auto pairs = pair_candidates(s, rng);
+    const double unburdened = marriage_chance(0.0f, years);
     std::vector<std::pair<CitizenId, CitizenId>> accepted;
     for (const auto& [m, w] : pairs) {
-        const float hardship = platform::nan_max(
-            platform::nan_max(hunger_of(s.economy, people, m), hunger_of(s.economy, people, w)), 0.0f);
+        const float hardship = platform::nan_max(platform::nan_max(m.hunger, w.hunger), 0.0f);
+        const double chance = hardship == 0.0f ? unburdened : marriage_chance(hardship, years);
         // The trial is drawn also for a pair that kinship then rejects.
-        if (!rng.trial(marriage_chance(hardship, years))) continue;
-        if (share_a_parent(people.citizens.at(m), people.citizens.at(w))) continue;
-        accepted.emplace_back(m, w);
+        if (!rng.trial(chance)) continue;
+        if (share_a_parent(people.citizens.at(m.id), people.citizens.at(w.id))) continue;
+        accepted.emplace_back(m.id, w.id);
     }
     for (const auto& [m, w] : accepted) {
         if (auto married = marry(s, m, w); !married) return married;
