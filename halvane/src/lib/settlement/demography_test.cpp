@@ -316,6 +316,49 @@ TEST(DemographyRun, AMarriageOfTheLastTwoMembersDissolvesTheirHouseholdToTheNewO
     EXPECT_TRUE(seen_kept);
 }
 
+TEST(DemographyRun, CandidatesWhoShareAParentNeverMarry) {
+    // One man and one woman; in a run standing for ten years the marriage
+    // trial nearly always succeeds (unless one of them dies first). Parents
+    // need not be alive to count.
+    const std::optional<CitizenId> none;
+    const CitizenId x{90}, y{91}, z{92};
+    struct Case {
+        const char* name;
+        std::optional<CitizenId> man_a, man_b, woman_a, woman_b;
+        bool woman_is_his_child;
+        bool may_marry;
+    };
+    const Case cases[] = {
+        {"strangers", none, none, none, none, false, true},
+        {"only a second parent shared", y, x, z, x, false, false},
+        {"full siblings", y, x, y, x, false, false},
+        {"first parent of one is second of the other", x, none, z, x, false, false},
+        {"his own daughter", none, none, none, none, true, true},
+    };
+    const auto kinds = testing::kinds_of({});
+    for (const Case& c : cases) {
+        int married = 0;
+        for (std::uint64_t seed = 0; seed < 20; ++seed) {
+            Settlement s;
+            s.demography.daily_death_probability = build_death_table();
+            s.demography.cadence = SystemCadence{3650};
+            const HouseholdId h = create_household(s.population);
+            const CitizenId man = person(s.population, h, 12000, 0, c.man_a, c.man_b);
+            const CitizenId woman = c.woman_is_his_child ? person(s.population, h, 7000, 1, man, none)
+                                                         : person(s.population, h, 7000, 1, c.woman_a, c.woman_b);
+            SimRng rng = sim_rng(seed);
+            ASSERT_TRUE(run_demography(s, rng, *kinds));
+            const auto m = s.population.citizens.find(man);
+            if (m != s.population.citizens.end() && m->second.spouse == woman) ++married;
+        }
+        if (c.may_marry) {
+            EXPECT_GT(married, 10) << c.name;
+        } else {
+            EXPECT_EQ(married, 0) << c.name;
+        }
+    }
+}
+
 TEST(DemographyRun, ABrokenHouseholdLinkIsAPopulationError) {
     Settlement s = village(1);
     s.population.citizens.at(CitizenId{6}).household = HouseholdId{40};
