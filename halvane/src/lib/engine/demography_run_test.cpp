@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -29,9 +31,13 @@ std::string census(const HalvaneEngine& e) {
     for (const Settlement& s : e.settlements) {
         std::size_t hungry = 0;
         for (const auto& [h, days] : s.economy.hunger) hungry += days > 0.0f;
-        out += fmt::format(" [{} people {} households {} hungry {} money {} businesses {}]", s.id.value,
+        std::map<std::string, int> kinds;
+        for (const auto& [id, b] : s.economy.businesses) ++kinds[(*e.business_kinds)[b.kind].id];
+        std::string built;
+        for (const auto& [kind, n] : kinds) built += fmt::format(" {}={}", kind, n);
+        out += fmt::format("\n  settlement {}: {} people, {} households, {} hungry, money {};{}", s.id.value,
                            s.population.citizens.size(), s.population.households.size(), hungry,
-                           testing::money_in(s), s.economy.businesses.size());
+                           testing::money_in(s), built);
     }
     return out;
 }
@@ -92,6 +98,7 @@ TEST(DemographySoak, TownsNeitherDieOutNorExplode) {
     std::size_t founded = 0;
     for (const Settlement& s : e.settlements) founded += s.population.citizens.size();
     std::uint64_t born = 0;
+    std::cout << census(e) << '\n';
     for (std::uint64_t year = 0; year < soak_years(); year += 5) {
         const auto faults = step_checked(e, 5 * kYear);
         ASSERT_TRUE(faults.empty()) << fmt::format("{}", fmt::join(faults, "\n"));
