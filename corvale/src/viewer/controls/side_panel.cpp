@@ -6,7 +6,9 @@
 #include <imgui.h>
 
 #include "corvale/src/noise/random_seed.hpp"
+#include "corvale/src/viewer/controls/section_rules.hpp"
 #include "corvale/src/viewer/controls/setting_rows.hpp"
+#include "corvale/src/viewer/controls/stage_sections_ui.hpp"
 #include "corvale/src/viewer/controls/world_rows_logic.hpp"
 #include "corvale/src/viewer/mod/invalidation.hpp"
 #include "corvale/src/viewer/mod/view_caches.hpp"
@@ -169,20 +171,31 @@ bool live_update_row(WorldToolApp& app, gui::Frame& frame) {
 }
 
 void invalidate_pending(WorldToolApp& app, gui::Frame& frame, std::optional<WorldStage> pending) {
-    if (!pending) return;
-    invalidate_from(app, *pending);
-    if (app.live_update) frame.request_repaint();
+    if (apply_section_edits(app, pending)) frame.request_repaint();
+}
+
+void settings_file_buttons(WorldToolApp& app, gui::Frame& frame, const SettingsFiles& files) {
+    const bool save = ImGui::Button("Save as default");
+    gui::probe_last_widget("Save as default");
+    hover_text(save_hover_text(files).c_str());
+    same_line_wrapping(button_width("Reload default"));
+    const bool reload = ImGui::Button("Reload default");
+    gui::probe_last_widget("Reload default");
+    hover_text(reload_hover_text(files).c_str());
+    if (save) save_settings_clicked(app, files);
+    if (reload && reload_settings_clicked(app, files)) frame.request_repaint();
 }
 
 }  // namespace
 
-SidePanelEvents settings_side_panel(WorldToolApp& app, gui::Frame& frame) {
+SidePanelEvents settings_side_panel(WorldToolApp& app, gui::Frame& frame, const SettingsFiles& files) {
     SidePanelEvents events;
     heading_label("Vennick");
     ImGui::Separator();
     ImGui::TextUnformatted("Global settings");
     std::optional<WorldStage> pending;
     world_rows(app, frame, pending);
+    settings_file_buttons(app, frame, files);
 
     if (app.settings_status) ImGui::TextUnformatted(app.settings_status->c_str());
     if (app.settings_error) error_label(app.settings_error->c_str());
@@ -190,14 +203,23 @@ SidePanelEvents settings_side_panel(WorldToolApp& app, gui::Frame& frame) {
     if (live_update_row(app, frame)) events.generate_up_to = WorldStage::resources;
     invalidate_pending(app, frame, pending);
 
-    for (const SectionHeader& section : settings_sections) {
+    using Body = void (*)(SectionContext&);
+    constexpr Body bodies[9] = {tectonic_plates_panel, land_value_panel, elevation_panel,
+                                rainfall_panel,        hydrology_panel,  temperature_panel,
+                                regions_panel,         biome_panel,      resources_panel};
+    for (std::size_t i = 0; i < std::size(settings_sections); ++i) {
+        const SectionHeader& section = settings_sections[i];
         ImGui::Separator();
         std::optional<WorldStage> section_pending;
         const bool open = ImGui::CollapsingHeader(section.title);
+        gui::probe_last_widget(std::string("section:") + section.title);
         if (section.description[0] != '\0') hover_text(section.description);
-        // The sections' rows come with their own stage settings; an open
-        // header shows nothing until then.
-        (void)open;
+        if (open) {
+            ImGui::PushID(section.title);
+            SectionContext context{app, frame, section_pending, events};
+            bodies[i](context);
+            ImGui::PopID();
+        }
         invalidate_pending(app, frame, section_pending);
     }
     return events;
