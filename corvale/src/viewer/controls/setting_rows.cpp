@@ -78,11 +78,12 @@ bool probed(const char* label, F&& draw) {
     return out.committed;
 }
 
+// The value goes below the label where both do not fit the panel's width.
 void row_label(const char* label, const char* help) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(label);
     if (help != nullptr) hover_text(help);
-    ImGui::SameLine();
+    same_line_wrapping(kNumberWidth);
 }
 
 }  // namespace

@@ -197,8 +197,11 @@ SidePanelEvents settings_side_panel(WorldToolApp& app, gui::Frame& frame, const 
     world_rows(app, frame, pending);
     settings_file_buttons(app, frame, files);
 
+    // A path in an error can be wider than the panel.
+    ImGui::PushTextWrapPos(visible_right_edge() - ImGui::GetWindowPos().x);
     if (app.settings_status) ImGui::TextUnformatted(app.settings_status->c_str());
     if (app.settings_error) error_label(app.settings_error->c_str());
+    ImGui::PopTextWrapPos();
 
     if (live_update_row(app, frame)) events.generate_up_to = WorldStage::resources;
     invalidate_pending(app, frame, pending);
