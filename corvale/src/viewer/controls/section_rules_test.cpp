@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
+#include "corvale/src/viewer/controls/side_panel.hpp"
 #include "corvale/src/viewer/mod/view_caches.hpp"
 #include "corvale/src/viewer/testing/test_app.hpp"
 
@@ -32,30 +36,32 @@ Kept kept(const WorldToolApp& app) {
 TEST(SectionRules, EachSectionsEditsInvalidateItsStageAndTheLaterOnes) {
     constexpr bool y = true, n = false;
     const struct {
-        Section section;
+        const char* section;
         Kept kept;
     } cases[] = {
-        {Section::tectonic_plates, {n, n, n, n, n, n, n, n, y, n}},
-        {Section::land_value, {y, n, n, n, n, n, n, n, y, n}},
-        {Section::elevation, {y, y, n, n, n, n, n, n, y, n}},
-        {Section::rainfall, {y, y, y, n, n, n, n, n, y, n}},
-        {Section::hydrology, {y, y, y, y, n, n, n, n, y, n}},
-        {Section::temperature, {y, y, y, y, y, n, n, n, y, n}},
-        {Section::regions, {y, y, y, y, y, y, n, n, y, n}},
-        {Section::resources, {y, y, y, y, y, y, y, y, y, n}},
+        {"Tectonic plates", {n, n, n, n, n, n, n, n, y, n}},
+        {"Land value", {y, n, n, n, n, n, n, n, y, n}},
+        {"Elevation", {y, y, n, n, n, n, n, n, y, n}},
+        {"Rainfall", {y, y, y, n, n, n, n, n, y, n}},
+        {"Hydrology", {y, y, y, y, n, n, n, n, y, n}},
+        {"Temperature", {y, y, y, y, y, n, n, n, y, n}},
+        {"Regions", {y, y, y, y, y, y, n, n, y, n}},
+        {"Resources", {y, y, y, y, y, y, y, y, y, n}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.section));
+        SCOPED_TRACE(c.section);
+        const auto section = std::find_if(std::begin(settings_sections), std::end(settings_sections),
+                                          [&](const SectionHeader& h) { return std::string(h.title) == c.section; });
+        ASSERT_NE(section, std::end(settings_sections));
+        ASSERT_TRUE(section->stage);
         WorldToolApp app = finished_app();
         app.live_update = true;
         const auto generation = app.settings_generation;
-        EXPECT_TRUE(apply_section_edits(app, section_stage(c.section))) << "live update asks for a frame";
+        EXPECT_TRUE(apply_section_edits(app, section->stage)) << "live update asks for a frame";
         EXPECT_EQ(kept(app), c.kept);
         EXPECT_EQ(app.settings_generation, generation + 1);
         EXPECT_FALSE(app.stage_error);
-        if (c.section != Section::tectonic_plates) {
-            EXPECT_EQ(static_cast<bool>(app.land_value.land_mask_preview), c.section != Section::land_value);
-        }
+        EXPECT_EQ(static_cast<bool>(app.land_value.land_mask_preview), c.kept.land);
         EXPECT_EQ(static_cast<bool>(app.hydrology.river_network_preview), c.kept.hydrology);
     }
 }
@@ -71,7 +77,7 @@ TEST(SectionRules, NoEditNoInvalidationAndNoFrameWithLiveUpdateOff) {
 }
 
 TEST(SectionRules, BiomeEditsInvalidateNoStageButTheBiomeViewAndResources) {
-    EXPECT_FALSE(section_stage(Section::biome));
+    EXPECT_FALSE(settings_sections[7].stage) << settings_sections[7].title;
     constexpr bool y = true, n = false;
     const struct {
         const char* name;

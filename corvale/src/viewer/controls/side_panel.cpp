@@ -18,22 +18,25 @@
 namespace corvale::viewer {
 
 const SectionHeader settings_sections[9] = {
-    {"Tectonic plates", ""},
-    {"Land value", ""},
-    {"Elevation", ""},
-    {"Rainfall", ""},
-    {"Hydrology", ""},
-    {"Temperature", ""},
+    {"Tectonic plates", "", WorldStage::tectonic_plates},
+    {"Land value", "", WorldStage::land_value},
+    {"Elevation", "", WorldStage::elevation},
+    {"Rainfall", "", WorldStage::rainfall},
+    {"Hydrology", "", WorldStage::hydrology},
+    {"Temperature", "", WorldStage::temperature},
     {"Regions",
      "Dense, cost-weighted subdivision of the land: seeds spread like the plate seeds above but far denser, and "
      "each pixel is claimed by whichever seed is cheapest to travel to (through elevation, slope, cold and "
-     "rivers), not whichever is closest in a straight line."},
+     "rivers), not whichever is closest in a straight line.",
+     WorldStage::regions},
     {"Biome",
      "Not a generation step: a biome is a pure function of one cell's elevation, temperature, rainfall, water and "
-     "coast distance, evaluated while rendering. Changing a threshold redraws the map without rerunning anything."},
+     "coast distance, evaluated while rendering. Changing a threshold redraws the map without rerunning anything.",
+     std::nullopt},
     {"Resources",
      "Natural deposits derived from reusable environmental and geological placement profiles. Edit the profile "
-     "membership itself in data/corvale/resources.json."},
+     "membership itself in data/corvale/resources.json.",
+     WorldStage::resources},
 };
 
 namespace {
@@ -219,7 +222,7 @@ SidePanelEvents settings_side_panel(WorldToolApp& app, gui::Frame& frame, const 
         if (section.description[0] != '\0') hover_text(section.description);
         if (open) {
             ImGui::PushID(section.title);
-            SectionContext context{app, frame, section_pending, events};
+            SectionContext context{app, frame, section.stage, section_pending, events};
             bodies[i](context);
             ImGui::PopID();
         }

@@ -26,10 +26,13 @@ struct SidePanelEvents {
 SidePanelEvents settings_side_panel(WorldToolApp& app, gui::Frame& frame, const SettingsFiles& files);
 
 // The nine section headers, in panel order, with their hover texts
-// (empty for none).
+// (empty for none) and the first stage their edits invalidate. The biome
+// section has none: biomes are classified while drawing, so its edits reset
+// the biome view and the resources stage instead.
 struct SectionHeader {
     const char* title;
     const char* description;
+    std::optional<WorldStage> stage;
 };
 extern const SectionHeader settings_sections[9];
 

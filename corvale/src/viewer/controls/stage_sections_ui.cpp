@@ -84,7 +84,7 @@ constexpr const char* kMaskWarpHelp =
 
 void tectonic_plates_panel(SectionContext& s) {
     TectonicPlatesSettings& t = s.app.tectonic_plates.settings;
-    const WorldStage k = *section_stage(Section::tectonic_plates);
+    const WorldStage k = *s.stage;
     lower(s, k, u32_row("Minimum distance", t.minimal_distance_between_plate_seeds, 1.0, 1.0, kU32Max));
     next("k (samples per seed for Poisson Disk)");
     lower(s, k, u32_row("k (samples per seed for Poisson Disk)", t.land_gen_poisson_samples_per_seed, 1.0, 1.0,
@@ -110,7 +110,7 @@ void tectonic_plates_panel(SectionContext& s) {
 
 void land_value_panel(SectionContext& s) {
     LandValueSettings& l = s.app.land_value.settings;
-    const WorldStage k = *section_stage(Section::land_value);
+    const WorldStage k = *s.stage;
     lower(s, k, f64_row("Continental plate probability", l.continental_plate_probability, 0.01, 0.0, 1.0));
     ImGui::SameLine();
     ImGui::TextUnformatted(oceanic_text(l.continental_plate_probability).c_str());
@@ -173,7 +173,7 @@ void land_value_panel(SectionContext& s) {
 
 void elevation_panel(SectionContext& s) {
     ElevationSettings& e = s.app.elevation.settings;
-    const WorldStage k = *section_stage(Section::elevation);
+    const WorldStage k = *s.stage;
     const struct {
         const char* label;
         float& field;
@@ -204,7 +204,7 @@ void elevation_panel(SectionContext& s) {
 
 void rainfall_panel(SectionContext& s) {
     RainfallSettings& r = s.app.rainfall.settings;
-    const WorldStage k = *section_stage(Section::rainfall);
+    const WorldStage k = *s.stage;
     ImGui::TextUnformatted("Wind (drag the dial)");
     lower(s, k, wind_dial(r.wind_direction_degrees, r.wind_spread_degrees));
     ImGui::SameLine();
@@ -239,7 +239,7 @@ void rainfall_panel(SectionContext& s) {
 void hydrology_panel(SectionContext& s) {
     HydrologySettings& h = s.app.hydrology.settings;
     DropletErosionSettings& d = h.droplet;
-    const WorldStage k = *section_stage(Section::hydrology);
+    const WorldStage k = *s.stage;
     ImGui::TextUnformatted("Flow");
     lower(s, k, f32_row("Base flow (drainage area vs. moisture)", h.base_flow, 0.01, 0.0, kF32Max));
     lower(s, k, f64_row("River density (fraction of land)", h.river_land_fraction, 0.001, 0.0, 0.2));
@@ -346,7 +346,7 @@ void hydrology_panel(SectionContext& s) {
 
 void temperature_panel(SectionContext& s) {
     TemperatureSettings& t = s.app.temperature.settings;
-    const WorldStage k = *section_stage(Section::temperature);
+    const WorldStage k = *s.stage;
     label_with_help("Climate range (pole → equator)",
                     "The slice of the climate spectrum this world occupies. The full 0-1 span puts icecap and jungle "
                     "512 km apart at the default cell size; narrow the band for a world that is all temperate. Equal "
@@ -358,7 +358,7 @@ void temperature_panel(SectionContext& s) {
 
 void regions_panel(SectionContext& s) {
     RegionsSettings& r = s.app.regions.settings;
-    const WorldStage k = *section_stage(Section::regions);
+    const WorldStage k = *s.stage;
     ImGui::TextUnformatted("Seed spacing");
     lower(s, k, u32_row("Base spacing", r.minimal_distance_between_region_seeds, 1.0, 1.0, kU32Max));
     next("k (Poisson disk samples)");
@@ -445,7 +445,7 @@ void biome_panel(SectionContext& s) {
 
 void resources_panel(SectionContext& s) {
     ResourceSettings& r = s.app.resources.settings;
-    const WorldStage k = *section_stage(Section::resources);
+    const WorldStage k = *s.stage;
     lower(s, k, f32_setting_row("Tectonic belt width",
                                 "Width, at the 1000-cell reference scale, assigned to convergent, divergent and "
                                 "transform geological belts.",

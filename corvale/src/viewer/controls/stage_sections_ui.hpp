@@ -14,6 +14,7 @@ namespace corvale::viewer {
 struct SectionContext {
     WorldToolApp& app;
     gui::Frame& frame;
+    std::optional<WorldStage> stage;  // the section's own (settings_sections)
     std::optional<WorldStage>& pending;
     SidePanelEvents& events;
 };
