@@ -226,11 +226,12 @@ bool river_threshold_editor(float& flat, float& steep) {
     return ended;
 }
 
-void share_bar(double share, std::array<std::uint8_t, 3> color) {
+void share_bar(double share, std::array<std::uint8_t, 3> color, std::string_view name) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImRect area(origin, ImVec2(origin.x + kShareBarWidth, origin.y + kShareBarHeight));
     ImGui::ItemSize(area);
     ImGui::ItemAdd(area, 0);
+    gui::probe_last_widget(name);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->AddRectFilled(area.Min, area.Max, ImGui::GetColorU32(ImGuiCol_FrameBg), 2.0f);
     const float fill = share_fill_width(share);

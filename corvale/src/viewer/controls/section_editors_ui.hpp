@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "corvale/src/settings/world_settings.hpp"
 #include "corvale/src/viewer/mod/world_tool_app.hpp"
@@ -19,8 +20,8 @@ bool curve_editor(std::array<float, 2>& p1, std::array<float, 2>& p2);
 bool wind_dial(float& direction, float spread);
 // 220 x 84: the flat and steep river threshold multipliers.
 bool river_threshold_editor(float& flat, float& steep);
-// 80 x 14 and its percentage.
-void share_bar(double share, std::array<std::uint8_t, 3> color);
+// 80 x 14 and its percentage; the bar is probed under `name`.
+void share_bar(double share, std::array<std::uint8_t, 3> color, std::string_view name);
 // The toolkit's sRGB colour button; true when the colour changed.
 bool color_button(const char* id, std::array<std::uint8_t, 3>& color);
 // The bound editors of a biome's rule: a range slider per bound pair it has

@@ -49,6 +49,12 @@ void generate_button(SectionContext& s, const char* caption, WorldStage stage) {
     s.events.generate_up_to = stage;
 }
 
+bool checkbox(const char* label, bool& value) {
+    const bool switched = ImGui::Checkbox(label, &value);
+    gui::probe_last_widget(label);
+    return switched;
+}
+
 // A label with a hover text.
 void label_with_help(const char* text, const char* help) {
     ImGui::TextUnformatted(text);
@@ -89,7 +95,7 @@ void tectonic_plates_panel(SectionContext& s) {
     next("k (samples per seed for Poisson Disk)");
     lower(s, k, u32_row("k (samples per seed for Poisson Disk)", t.land_gen_poisson_samples_per_seed, 1.0, 1.0,
                         kU32Max));
-    lower(s, k, ImGui::Checkbox("Use seed count as plate count", &t.use_seed_count_for_plates));
+    lower(s, k, checkbox("Use seed count as plate count", t.use_seed_count_for_plates));
     ImGui::BeginDisabled(t.use_seed_count_for_plates);
     lower(s, k, count_row("Number of plates", t.num_plates, 1.0, kU64Max));
     ImGui::EndDisabled();
@@ -129,8 +135,8 @@ void land_value_panel(SectionContext& s) {
     LandMask& m = l.land_mask;
     ImGui::PushID("land_mask");
     ImGui::TextUnformatted("Land mask");
-    lower(s, k, ImGui::Checkbox("Remove continents outside the circle", &m.enabled));
-    lower(s, k, ImGui::Checkbox("Allow poles in the circle mask", &m.allow_poles));
+    lower(s, k, checkbox("Remove continents outside the circle", m.enabled));
+    lower(s, k, checkbox("Allow poles in the circle mask", m.allow_poles));
     ImGui::BeginDisabled(!m.enabled);
     lower(s, k, f64_row("Strength", m.strength, 0.05, 0.0, 5.0));
     next("Radius");
@@ -232,7 +238,7 @@ void rainfall_panel(SectionContext& s) {
     lower(s, k, u32_row("Circulation bands (latitude belts; 0 = one global wind)", r.circulation_bands, 0.05, 0.0,
                         16.0));
     lower(s, k, f32_row("Circulation band sharpness", r.circulation_band_sharpness, 0.05, 1.0, 20.0));
-    lower(s, k, ImGui::Checkbox("Normalize land moisture to [0, 1]", &r.normalize_land_rainfall));
+    lower(s, k, checkbox("Normalize land moisture to [0, 1]", r.normalize_land_rainfall));
     generate_button(s, "Generate moisture", k);
 }
 
@@ -428,8 +434,7 @@ void biome_panel(SectionContext& s) {
         if (counts) {
             if (const auto share = biome_share(*counts, i)) {
                 ImGui::SameLine();
-                share_bar(*share, def.color);
-                gui::probe_last_widget("share:" + def.id);
+                share_bar(*share, def.color, "share:" + def.id);
             }
         }
         ImGui::Indent();
