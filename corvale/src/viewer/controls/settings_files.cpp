@@ -115,27 +115,6 @@ SettingsFiles builtin_settings_files() {
     return {in_source("/../data/corvale/default_settings.json"), in_source("/../data/corvale/resources.json")};
 }
 
-WorldSettings collect_world_settings(const WorldToolApp& app) {
-    WorldSettings s;
-    s.seed = app.seed;
-    s.world_width = app.world_width;
-    s.world_height = app.world_height;
-    s.chunk_size = app.chunk_size;
-    s.zoom = app.zoom;
-    s.max_generation_dimension = app.max_generation_dimension;
-    s.water_level_threshold = app.water_level_threshold;
-    s.tectonic_plates = app.tectonic_plates.settings;
-    s.land_value = app.land_value.settings;
-    s.elevation = app.elevation.settings;
-    s.rainfall = app.rainfall.settings;
-    s.hydrology = app.hydrology.settings;
-    s.temperature = app.temperature.settings;
-    s.regions = app.regions.settings;
-    s.biome = app.biome_settings;
-    s.resources = app.resources.settings;
-    return s;
-}
-
 std::expected<void, std::string> save_default_settings(const WorldToolApp& app, const SettingsFiles& files) {
     const WorldSettings settings = collect_world_settings(app);
     // A null in either document would make the next build's defaults fail

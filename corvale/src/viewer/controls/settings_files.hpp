@@ -21,9 +21,6 @@ struct SettingsFiles {
 // built.
 SettingsFiles builtin_settings_files();
 
-// Every setting of the state as one record.
-WorldSettings collect_world_settings(const WorldToolApp& app);
-
 // Writes both documents. Nothing is written while a value is not finite
 // (the error names it). Each text goes to a temporary file beside its
 // target, is flushed to disk, and only when both are there are they
