@@ -42,6 +42,8 @@ public:
     // Appends an object member (keys are not checked for repeats); returns it.
     Value& set(std::string key, Value v);
 
+    // A number's text or a string's contents.
+    const std::string& text() const { return text_; }
     const std::vector<Value>& items() const { return items_; }
     const std::vector<std::pair<std::string, Value>>& members() const { return members_; }
 

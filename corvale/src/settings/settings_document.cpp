@@ -257,7 +257,7 @@ Value resource_rule(const ResourceRule& r) {
 
 }  // namespace
 
-platform::Result<std::string> default_settings_document(const WorldSettings& ws) {
+Value default_settings_tree(const WorldSettings& ws) {
     Value o = Value::object();
     o.set("seed", u(ws.seed));
     o.set("world_width", u(ws.world_width));
@@ -275,10 +275,10 @@ platform::Result<std::string> default_settings_document(const WorldSettings& ws)
     o.set("regions", regions(ws.regions));
     o.set("biome", biome(ws.biome));
     o.sort_keys();
-    return o.write();
+    return o;
 }
 
-platform::Result<std::string> resources_document(const ResourceSettings& rs) {
+Value resources_tree(const ResourceSettings& rs) {
     Value o = Value::object();
     o.set("tectonic_margin_width", f(rs.tectonic_margin_width));
     Value profiles = Value::array();
@@ -309,7 +309,57 @@ platform::Result<std::string> resources_document(const ResourceSettings& rs) {
         resources.push(std::move(ro));
     }
     o.set("resources", std::move(resources));
-    return o.write();
+    return o;
+}
+
+platform::Result<std::string> default_settings_document(const WorldSettings& ws) {
+    return default_settings_tree(ws).write();
+}
+
+platform::Result<std::string> resources_document(const ResourceSettings& rs) { return resources_tree(rs).write(); }
+
+namespace {
+
+// Depth first, members in document order. An array element that is an
+// object with a string "id" is named by that id.
+bool find_null(const Value& v, std::string& path) {
+    if (v.type() == Value::Type::Null) return true;
+    const std::size_t keep = path.size();
+    if (v.type() == Value::Type::Object) {
+        for (const auto& [key, member] : v.members()) {
+            path += keep == 0 ? key : "." + key;
+            if (find_null(member, path)) return true;
+            path.resize(keep);
+        }
+    } else if (v.type() == Value::Type::Array) {
+        for (std::size_t i = 0; i < v.items().size(); ++i) {
+            const Value& item = v.items()[i];
+            std::string name = std::to_string(i);
+            for (const auto& [key, member] : item.members()) {
+                if (key == "id" && member.type() == Value::Type::String) name = member.text();
+            }
+            path += "[" + name + "]";
+            if (find_null(item, path)) return true;
+            path.resize(keep);
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> first_null(const Value& tree, const char* prefix) {
+    std::string path = prefix;
+    if (!find_null(tree, path)) return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+std::optional<std::string> first_non_finite_setting(const WorldSettings& ws) {
+    return first_null(default_settings_tree(ws), "");
+}
+
+std::optional<std::string> first_non_finite_resource_setting(const ResourceSettings& rs) {
+    return first_null(resources_tree(rs), "");
 }
 
 }  // namespace corvale

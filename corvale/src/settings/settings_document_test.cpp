@@ -1,7 +1,9 @@
 #include "corvale/src/settings/settings_document.hpp"
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -148,6 +150,47 @@ TEST(SettingsDocument, NonFiniteValuesBecomeNullAndDoNotReload) {
     ResourceSettings rs = load_default_resource_settings();
     rs.resources[0].richness = -std::numeric_limits<float>::infinity();
     EXPECT_TRUE(contains(*resources_document(rs), "\"richness\": null,"));
+}
+
+TEST(SettingsDocument, FirstNonFiniteSettingIsNamedByItsKeyPath) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    WorldSettings ws = load_default_world_settings();
+    EXPECT_EQ(first_non_finite_setting(ws), std::nullopt);
+    EXPECT_EQ(first_non_finite_resource_setting(ws.resources), std::nullopt);
+
+    struct Case {
+        std::function<void(WorldSettings&)> edit;
+        const char* path;
+    };
+    const std::vector<Case> cases{
+        {[&](WorldSettings& s) { s.water_level_threshold = nan; }, "water_level_threshold"},
+        {[&](WorldSettings& s) { s.zoom = -std::numeric_limits<double>::infinity(); }, "zoom"},
+        {[&](WorldSettings& s) { s.elevation.curve_p2[1] = inf; }, "elevation.curve_p2[1]"},
+        {[&](WorldSettings& s) { s.land_value.land_mask.radius = std::nan(""); }, "land_value.land_mask.radius"},
+        {[&](WorldSettings& s) { s.biome.defs[2].when.elevation_max = nan; },
+         nullptr},  // named below by the definition's id
+        // Keys are sorted: biome comes before elevation.
+        {[&](WorldSettings& s) {
+             s.elevation.ocean_depth = nan;
+             s.biome.aridity_base = inf;
+         },
+         "biome.aridity_base"},
+    };
+    for (const Case& c : cases) {
+        WorldSettings s = ws;
+        c.edit(s);
+        const std::string expected =
+            c.path != nullptr ? c.path : "biome.defs[" + ws.biome.defs[2].id + "].when.elevation_max";
+        EXPECT_EQ(first_non_finite_setting(s), expected);
+    }
+
+    ResourceSettings rs = ws.resources;
+    rs.resources[1].noise.scale = std::nan("");
+    EXPECT_EQ(first_non_finite_resource_setting(rs), "resources[" + rs.resources[1].id + "].noise.scale");
+    rs = ws.resources;
+    rs.tectonic_margin_width = inf;
+    EXPECT_EQ(first_non_finite_resource_setting(rs), "tectonic_margin_width");
 }
 
 }  // namespace

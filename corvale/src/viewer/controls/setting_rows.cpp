@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include "corvale/src/viewer/controls/commit_rule.hpp"
+#include "corvale/src/viewer/controls/finite_entry.hpp"
 #include "corvale/src/viewer/controls/range_slider_logic.hpp"
 #include "gui/fonts.hpp"
 #include "gui/ui_style.hpp"
@@ -59,8 +60,10 @@ template <class T>
 DragOutcome drag_scalar(const char* id, ImGuiDataType type, T& value, double speed, T lo, T hi,
                         const char* format, float width = kNumberWidth) {
     ImGui::SetNextItemWidth(width);
-    const bool changed = ImGui::DragScalar(id, type, &value, static_cast<float>(speed), &lo, &hi, format,
-                                           ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoRoundToFormat);
+    const T before = value;
+    bool changed = ImGui::DragScalar(id, type, &value, static_cast<float>(speed), &lo, &hi, format,
+                                     ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoRoundToFormat);
+    if (reject_non_finite(value, before)) changed = false;
     return tracked(changed);
 }
 
@@ -75,11 +78,12 @@ bool probed(const char* label, F&& draw) {
     return out.committed;
 }
 
+// The value goes below the label where both do not fit the panel's width.
 void row_label(const char* label, const char* help) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(label);
     if (help != nullptr) hover_text(help);
-    ImGui::SameLine();
+    same_line_wrapping(kNumberWidth);
 }
 
 }  // namespace

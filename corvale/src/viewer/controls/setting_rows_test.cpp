@@ -1,10 +1,12 @@
 // The rows driven through ImGui frames without a window: the pointer and
 // keys are set on ImGui's IO between frames.
 #include "corvale/src/viewer/controls/setting_rows.hpp"
+#include "corvale/src/viewer/controls/finite_entry.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include <imgui.h>
@@ -155,6 +157,54 @@ TEST_F(RowsTest, TypedValueCommitsAndIsClampedToTheRange) {
     EXPECT_FLOAT_EQ(water, 1.0f) << "7 lies above the range";
     frame(draw);
     EXPECT_EQ(commits, 1);
+}
+
+TEST(FiniteEntry, NonFiniteEditsAreUndone) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    float v = nan;
+    EXPECT_TRUE(reject_non_finite(v, 0.25f));
+    EXPECT_EQ(v, 0.25f);
+    double d = -std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(reject_non_finite(d, 1.5));
+    EXPECT_EQ(d, 1.5);
+    v = 0.75f;
+    EXPECT_FALSE(reject_non_finite(v, 0.25f));
+    EXPECT_EQ(v, 0.75f);
+    // A value that was not finite before may become finite.
+    v = 0.5f;
+    EXPECT_FALSE(reject_non_finite(v, nan));
+    std::uint32_t u = 7;
+    EXPECT_FALSE(reject_non_finite(u, 3u));
+}
+
+// The text field's own filter keeps letters out too; the row does not rely
+// on it.
+TEST_F(RowsTest, TypedNonFiniteValuesAreRejectedAndThePreviousValueKept) {
+    for (const char* typed : {"nan", "-nan", "inf", "-inf"}) {
+        SCOPED_TRACE(typed);
+        float water = 0.25f;
+        double zoom = 1.5;
+        int commits = 0;
+        const auto draw = [&] {
+            commits += f32_setting_row("Water level", "help", water, 0.005, 0.0, 1.0);
+            commits += f64_setting_row("Scale", "help", zoom, 0.05, 8.0);
+        };
+        frame(draw);
+        ImGuiIO& io = gui_.io();
+        for (const char* row : {"Water level", "Scale"}) {
+            open_text_field(row, draw);
+            ASSERT_TRUE(io.WantTextInput);
+            io.AddInputCharactersUTF8(typed);
+            frame(draw);
+            EXPECT_EQ(water, 0.25f);
+            EXPECT_EQ(zoom, 1.5);
+            press_enter(draw);
+            frame(draw);
+        }
+        EXPECT_EQ(water, 0.25f);
+        EXPECT_EQ(zoom, 1.5);
+        EXPECT_EQ(commits, 0);
+    }
 }
 
 TEST_F(RowsTest, TypedDigitsCommitOnceWhenEnteredOrWhenTheFieldLosesFocus) {

@@ -6,7 +6,9 @@
 #include <imgui.h>
 
 #include "corvale/src/noise/random_seed.hpp"
+#include "corvale/src/viewer/controls/section_rules.hpp"
 #include "corvale/src/viewer/controls/setting_rows.hpp"
+#include "corvale/src/viewer/controls/stage_sections_ui.hpp"
 #include "corvale/src/viewer/controls/world_rows_logic.hpp"
 #include "corvale/src/viewer/mod/invalidation.hpp"
 #include "corvale/src/viewer/mod/view_caches.hpp"
@@ -16,22 +18,25 @@
 namespace corvale::viewer {
 
 const SectionHeader settings_sections[9] = {
-    {"Tectonic plates", ""},
-    {"Land value", ""},
-    {"Elevation", ""},
-    {"Rainfall", ""},
-    {"Hydrology", ""},
-    {"Temperature", ""},
+    {"Tectonic plates", "", WorldStage::tectonic_plates},
+    {"Land value", "", WorldStage::land_value},
+    {"Elevation", "", WorldStage::elevation},
+    {"Rainfall", "", WorldStage::rainfall},
+    {"Hydrology", "", WorldStage::hydrology},
+    {"Temperature", "", WorldStage::temperature},
     {"Regions",
      "Dense, cost-weighted subdivision of the land: seeds spread like the plate seeds above but far denser, and "
      "each pixel is claimed by whichever seed is cheapest to travel to (through elevation, slope, cold and "
-     "rivers), not whichever is closest in a straight line."},
+     "rivers), not whichever is closest in a straight line.",
+     WorldStage::regions},
     {"Biome",
      "Not a generation step: a biome is a pure function of one cell's elevation, temperature, rainfall, water and "
-     "coast distance, evaluated while rendering. Changing a threshold redraws the map without rerunning anything."},
+     "coast distance, evaluated while rendering. Changing a threshold redraws the map without rerunning anything.",
+     std::nullopt},
     {"Resources",
      "Natural deposits derived from reusable environmental and geological placement profiles. Edit the profile "
-     "membership itself in data/corvale/resources.json."},
+     "membership itself in data/corvale/resources.json.",
+     WorldStage::resources},
 };
 
 namespace {
@@ -169,35 +174,58 @@ bool live_update_row(WorldToolApp& app, gui::Frame& frame) {
 }
 
 void invalidate_pending(WorldToolApp& app, gui::Frame& frame, std::optional<WorldStage> pending) {
-    if (!pending) return;
-    invalidate_from(app, *pending);
-    if (app.live_update) frame.request_repaint();
+    if (apply_section_edits(app, pending)) frame.request_repaint();
+}
+
+void settings_file_buttons(WorldToolApp& app, gui::Frame& frame, const SettingsFiles& files) {
+    const bool save = ImGui::Button("Save as default");
+    gui::probe_last_widget("Save as default");
+    hover_text(save_hover_text(files).c_str());
+    same_line_wrapping(button_width("Reload default"));
+    const bool reload = ImGui::Button("Reload default");
+    gui::probe_last_widget("Reload default");
+    hover_text(reload_hover_text(files).c_str());
+    if (save) save_settings_clicked(app, files);
+    if (reload && reload_settings_clicked(app, files)) frame.request_repaint();
 }
 
 }  // namespace
 
-SidePanelEvents settings_side_panel(WorldToolApp& app, gui::Frame& frame) {
+SidePanelEvents settings_side_panel(WorldToolApp& app, gui::Frame& frame, const SettingsFiles& files) {
     SidePanelEvents events;
     heading_label("Vennick");
     ImGui::Separator();
     ImGui::TextUnformatted("Global settings");
     std::optional<WorldStage> pending;
     world_rows(app, frame, pending);
+    settings_file_buttons(app, frame, files);
 
+    // A path in an error can be wider than the panel.
+    ImGui::PushTextWrapPos(visible_right_edge() - ImGui::GetWindowPos().x);
     if (app.settings_status) ImGui::TextUnformatted(app.settings_status->c_str());
     if (app.settings_error) error_label(app.settings_error->c_str());
+    ImGui::PopTextWrapPos();
 
     if (live_update_row(app, frame)) events.generate_up_to = WorldStage::resources;
     invalidate_pending(app, frame, pending);
 
-    for (const SectionHeader& section : settings_sections) {
+    using Body = void (*)(SectionContext&);
+    constexpr Body bodies[9] = {tectonic_plates_panel, land_value_panel, elevation_panel,
+                                rainfall_panel,        hydrology_panel,  temperature_panel,
+                                regions_panel,         biome_panel,      resources_panel};
+    for (std::size_t i = 0; i < std::size(settings_sections); ++i) {
+        const SectionHeader& section = settings_sections[i];
         ImGui::Separator();
         std::optional<WorldStage> section_pending;
         const bool open = ImGui::CollapsingHeader(section.title);
+        gui::probe_last_widget(std::string("section:") + section.title);
         if (section.description[0] != '\0') hover_text(section.description);
-        // The sections' rows come with their own stage settings; an open
-        // header shows nothing until then.
-        (void)open;
+        if (open) {
+            ImGui::PushID(section.title);
+            SectionContext context{app, frame, section.stage, section_pending, events};
+            bodies[i](context);
+            ImGui::PopID();
+        }
         invalidate_pending(app, frame, section_pending);
     }
     return events;

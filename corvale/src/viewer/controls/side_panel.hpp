@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "corvale/src/viewer/controls/settings_files.hpp"
 #include "corvale/src/viewer/mod/world_tool_app.hpp"
 #include "gui/runner.hpp"
 
@@ -21,13 +22,17 @@ struct SidePanelEvents {
     std::optional<WorldStage> generate_up_to;
 };
 
-SidePanelEvents settings_side_panel(WorldToolApp& app, gui::Frame& frame);
+// "Save as default" and "Reload default" use `files`.
+SidePanelEvents settings_side_panel(WorldToolApp& app, gui::Frame& frame, const SettingsFiles& files);
 
 // The nine section headers, in panel order, with their hover texts
-// (empty for none).
+// (empty for none) and the first stage their edits invalidate. The biome
+// section has none: biomes are classified while drawing, so its edits reset
+// the biome view and the resources stage instead.
 struct SectionHeader {
     const char* title;
     const char* description;
+    std::optional<WorldStage> stage;
 };
 extern const SectionHeader settings_sections[9];
 

@@ -8,32 +8,8 @@ namespace corvale::viewer {
 namespace {
 
 using testing::run_tab_stage;
+using testing::finished_app;
 using testing::small_app;
-
-TextureHandle dummy_texture() {
-    static int anchor = 0;
-    return TextureHandle(std::make_shared<int>(0), reinterpret_cast<GpuTexture*>(&anchor));
-}
-
-// Every stage computed, every texture filled, every statistic present.
-WorldToolApp finished_app() {
-    WorldToolApp app = small_app();
-    run_tab_stage(app, Tab::Resources);
-    EXPECT_FALSE(app.resources.slot.pending);
-    for (auto& t : app.tectonic_plates.textures) t = dummy_texture();
-    for (TextureHandle* t : {&app.land_value.texture, &app.land_value.land_mask_preview, &app.elevation.texture,
-                             &app.rainfall.texture, &app.hydrology.texture, &app.hydrology.river_network_preview,
-                             &app.temperature.texture, &app.regions.texture, &app.resources.texture,
-                             &app.biome_cache.texture, &app.biome_cache.rule_regions_texture}) {
-        *t = dummy_texture();
-    }
-    app.biome_cache.biome_cell_counts = std::vector<std::uint32_t>{1, 2};
-    app.biome_cache.climate_samples = std::vector<ClimateSample>{{}};
-    app.biome_cache.elevation_histograms = std::vector<ElevationHistogram>{{}};
-    app.upscale_cache_key = UpscaleCacheKey{};
-    app.stage_error = "earlier failure";
-    return app;
-}
 
 struct Kept {
     bool plates, land, elevation, rainfall, hydrology, temperature, regions, biome, resources;

@@ -81,6 +81,27 @@ void apply_world_settings(WorldToolApp& app, WorldSettings settings) {
     invalidate_from(app, WorldStage::tectonic_plates);
 }
 
+WorldSettings collect_world_settings(const WorldToolApp& app) {
+    WorldSettings s;
+    s.seed = app.seed;
+    s.world_width = app.world_width;
+    s.world_height = app.world_height;
+    s.chunk_size = app.chunk_size;
+    s.zoom = app.zoom;
+    s.max_generation_dimension = app.max_generation_dimension;
+    s.water_level_threshold = app.water_level_threshold;
+    s.tectonic_plates = app.tectonic_plates.settings;
+    s.land_value = app.land_value.settings;
+    s.elevation = app.elevation.settings;
+    s.rainfall = app.rainfall.settings;
+    s.hydrology = app.hydrology.settings;
+    s.temperature = app.temperature.settings;
+    s.regions = app.regions.settings;
+    s.biome = app.biome_settings;
+    s.resources = app.resources.settings;
+    return s;
+}
+
 std::shared_ptr<const BiomeTable> biome_table_or_default(const WorldToolApp& app) {
     const double span = app_world_span(app);
     auto table = build_biome_table(app.biome_settings, app.seed, span);

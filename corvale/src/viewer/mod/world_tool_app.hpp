@@ -206,6 +206,10 @@ WorldToolApp new_world_tool_app(std::optional<std::uint64_t> seed);
 // stage. Biome settings that do not compile set settings_error.
 void apply_world_settings(WorldToolApp& app, WorldSettings settings);
 
+// Every setting of the state as one record: what apply_world_settings
+// loaded, as edited since.
+WorldSettings collect_world_settings(const WorldToolApp& app);
+
 // The generation grid of the state's world size and limit.
 GenerationGrid app_generation_grid(const WorldToolApp& app);
 double app_generation_scale(const WorldToolApp& app);

@@ -58,6 +58,32 @@ inline bool generate_everything(WorldToolApp& app) {
         app, [&] { return !app.resources.slot.pending; }, [&] { ensure_resources(app); });
 }
 
+// A handle that holds no GPU texture but is not empty.
+inline TextureHandle dummy_texture() {
+    static int anchor = 0;
+    return TextureHandle(std::make_shared<int>(0), reinterpret_cast<GpuTexture*>(&anchor));
+}
+
+// Every stage computed, every texture filled, every statistic present.
+inline WorldToolApp finished_app() {
+    WorldToolApp app = small_app();
+    run_tab_stage(app, Tab::Resources);
+    EXPECT_FALSE(app.resources.slot.pending);
+    for (auto& t : app.tectonic_plates.textures) t = dummy_texture();
+    for (TextureHandle* t : {&app.land_value.texture, &app.land_value.land_mask_preview, &app.elevation.texture,
+                             &app.rainfall.texture, &app.hydrology.texture, &app.hydrology.river_network_preview,
+                             &app.temperature.texture, &app.regions.texture, &app.resources.texture,
+                             &app.biome_cache.texture, &app.biome_cache.rule_regions_texture}) {
+        *t = dummy_texture();
+    }
+    app.biome_cache.biome_cell_counts = std::vector<std::uint32_t>{1, 2};
+    app.biome_cache.climate_samples = std::vector<ClimateSample>{{}};
+    app.biome_cache.elevation_histograms = std::vector<ElevationHistogram>{{}};
+    app.upscale_cache_key = UpscaleCacheKey{};
+    app.stage_error = "earlier failure";
+    return app;
+}
+
 // Workers left running by a test (abandoned or never collected) would still
 // be inside the pool when the process tears it down; wait for them first.
 class DrainStageWorkers : public ::testing::Environment {

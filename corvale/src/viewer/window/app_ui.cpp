@@ -36,12 +36,12 @@ constexpr ImGuiWindowFlags kLayerFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWin
 
 }  // namespace
 
-SidePanelEvents narrow_layout(float width, float height, WorldToolApp& app, gui::Frame& frame,
+SidePanelEvents narrow_layout(float width, float height, WorldToolApp& app, gui::Frame& frame, const SettingsFiles& files,
                               PanelBounds settings_height) {
     SidePanelEvents events;
     float& entry = app.panel_widths[1];
     ImGui::BeginChild("settings", ImVec2(width, entry), false, ImGuiWindowFlags_HorizontalScrollbar);
-    events = settings_side_panel(app, frame);
+    events = settings_side_panel(app, frame, files);
     ImGui::EndChild();
     if (const auto dy = gui::splitter("##settings_splitter", ImVec2(width, kSplitterThickness), gui::SplitAxis::Horizontal)) {
         entry = drag_panel_size(entry, *dy, settings_height);
@@ -55,13 +55,14 @@ SidePanelEvents narrow_layout(float width, float height, WorldToolApp& app, gui:
     return events;
 }
 
-SidePanelEvents wide_layout(WorldToolApp& app, float height, gui::Frame& frame, PanelBounds settings_width,
+SidePanelEvents wide_layout(WorldToolApp& app, float height, gui::Frame& frame, const SettingsFiles& files,
+                            PanelBounds settings_width,
                             PanelBounds pipeline_width) {
     SidePanelEvents events;
     const float h = std::max(height, 1.0f);
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     ImGui::BeginChild("settings", ImVec2(app.panel_widths[0], h), false, ImGuiWindowFlags_HorizontalScrollbar);
-    events = settings_side_panel(app, frame);
+    events = settings_side_panel(app, frame, files);
     ImGui::EndChild();
     ImGui::SameLine();
     if (const auto dx = gui::splitter("##settings_splitter", ImVec2(kSplitterThickness, h), gui::SplitAxis::Vertical)) {
@@ -88,7 +89,7 @@ SidePanelEvents wide_layout(WorldToolApp& app, float height, gui::Frame& frame, 
     return events;
 }
 
-SidePanelEvents app_ui(WorldToolApp& app, gui::Frame& frame) {
+SidePanelEvents app_ui(WorldToolApp& app, gui::Frame& frame, const SettingsFiles& files) {
     step_tab_by_keys(app, frame);
 
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -103,9 +104,10 @@ SidePanelEvents app_ui(WorldToolApp& app, gui::Frame& frame) {
     clamp_panel_widths(app.panel_widths, kind, avail.x, avail.y);
     SidePanelEvents events;
     if (kind == LayoutKind::Narrow) {
-        events = narrow_layout(avail.x, avail.y, app, frame, settings_height_bounds(avail.y));
+        events = narrow_layout(avail.x, avail.y, app, frame, files, settings_height_bounds(avail.y));
     } else {
-        events = wide_layout(app, avail.y, frame, settings_width_bounds(avail.x), pipeline_width_bounds(avail.x));
+        events = wide_layout(app, avail.y, frame, files, settings_width_bounds(avail.x),
+                             pipeline_width_bounds(avail.x));
     }
     ImGui::End();
     return events;

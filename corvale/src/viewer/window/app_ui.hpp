@@ -13,12 +13,13 @@
 namespace corvale::viewer {
 
 // Draws one frame into the whole viewport.
-SidePanelEvents app_ui(WorldToolApp& app, gui::Frame& frame);
+SidePanelEvents app_ui(WorldToolApp& app, gui::Frame& frame, const SettingsFiles& files);
 
 // The two layouts, given the root's available size.
-SidePanelEvents narrow_layout(float width, float height, WorldToolApp& app, gui::Frame& frame,
+SidePanelEvents narrow_layout(float width, float height, WorldToolApp& app, gui::Frame& frame, const SettingsFiles& files,
                               PanelBounds settings_height);
-SidePanelEvents wide_layout(WorldToolApp& app, float height, gui::Frame& frame, PanelBounds settings_width,
+SidePanelEvents wide_layout(WorldToolApp& app, float height, gui::Frame& frame, const SettingsFiles& files,
+                            PanelBounds settings_width,
                             PanelBounds pipeline_width);
 
 }  // namespace corvale::viewer

@@ -10,7 +10,7 @@
 
 namespace corvale::viewer {
 
-WorldToolWindow::WorldToolWindow(WorldToolApp app) : app_(std::move(app)) {}
+WorldToolWindow::WorldToolWindow(WorldToolApp app) : app_(std::move(app)), settings_files_(builtin_settings_files()) {}
 
 void WorldToolWindow::update(gui::Frame& frame) {
     gui::set_ui_fonts(&frame.fonts());
@@ -19,7 +19,7 @@ void WorldToolWindow::update(gui::Frame& frame) {
     // below instead.
     (void)app_logic(app_);
 
-    const SidePanelEvents events = app_ui(app_, frame);
+    const SidePanelEvents events = app_ui(app_, frame, settings_files_);
     if (events.generate_up_to) generating_ = ChainRun{*events.generate_up_to, app_.settings_generation};
 
     if (generating_) {

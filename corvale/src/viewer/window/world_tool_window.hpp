@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "corvale/src/viewer/controls/settings_files.hpp"
 #include "corvale/src/viewer/mod/world_tool_app.hpp"
 #include "gui/runner.hpp"
 #include "platform/error.hpp"
@@ -24,6 +25,9 @@ public:
     const WorldToolApp& state() const { return app_; }
     // A generate button is still bringing its chain up to date.
     bool generating() const { return generating_.has_value(); }
+    // Where "Save as default" writes and "Reload default" reads; the source
+    // tree's documents unless replaced.
+    void set_settings_files(SettingsFiles files) { settings_files_ = std::move(files); }
 
 private:
     struct ChainRun {
@@ -35,6 +39,7 @@ private:
 
     WorldToolApp app_;
     std::optional<ChainRun> generating_;
+    SettingsFiles settings_files_;
 };
 
 // The creator handed to the runner: builds the state for `seed` (the

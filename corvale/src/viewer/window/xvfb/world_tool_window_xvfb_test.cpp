@@ -20,9 +20,11 @@
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/testing/stage_outputs.hpp"
+#include "corvale/src/viewer/controls/settings_files.hpp"
 #include "corvale/src/viewer/export/save_png.hpp"
 #include "corvale/src/viewer/mesh3d/gl_terrain_mesh.hpp"
 #include "corvale/src/viewer/mod/invalidation.hpp"
@@ -61,7 +63,7 @@ struct Step {
     int max_frames = 600;
 };
 
-enum class Session { Layers, Views };
+enum class Session { Layers, Views, Sections };
 
 // The session around the tool's own application object.
 class ScriptedWindow : public gui::App {
@@ -73,8 +75,10 @@ public:
         gui::set_widget_probe(&probe_);
         if (session == Session::Layers) {
             build_script();
-        } else {
+        } else if (session == Session::Views) {
             build_views_script();
+        } else {
+            build_sections_script();
         }
     }
     ~ScriptedWindow() override { gui::set_widget_probe(nullptr); }
@@ -193,6 +197,30 @@ private:
         if (while_held) once("while held", while_held);
         once("release", [this] { held_ = false; });
         wait_frames(2);
+    }
+
+    // Scrolls the side panel until the widget lies well inside the window.
+    void show(const std::string& widget) {
+        add("scroll to " + widget, [this, widget] {
+            const auto it = probe_.rects.find(widget);
+            if (it == probe_.rects.end()) return false;
+            const float cy = (it->second[1] + it->second[3]) / 2.0f;
+            const float bottom = ImGui::GetIO().DisplaySize.y - 60.0f;
+            if (cy >= 40.0f && cy <= bottom) return true;
+            // ImGui forgets a wheel turn given in the middle of a frame, so
+            // the panel is scrolled directly.
+            for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+                const std::string name = w->Name;
+                if (name.find("/settings_") == std::string::npos) continue;
+                ImGui::SetScrollY(w, std::max(0.0f, w->Scroll.y + (cy > bottom ? 60.0f : -60.0f)));
+            }
+            return false;
+        });
+        wait_frames(1);
+    }
+    void show_and_click(const std::string& widget) {
+        show(widget);
+        click(widget);
     }
 
     void build_script() {
@@ -469,6 +497,190 @@ private:
         once("error cleared", [this] { EXPECT_FALSE(app().mesh3d->setup_error->text); });
     }
 
+    // Every section of the side panel opened in turn; the drawn editors
+    // dragged; a setting saved to and reloaded from a temporary folder.
+    void build_sections_script() {
+        const fs::path folder = fs::current_path() / "defaults";
+        fs::create_directories(folder);
+        const SettingsFiles files{(folder / "default_settings.json").string(), (folder / "resources.json").string()};
+        window_->set_settings_files(files);
+        wait_until("first frame", [] { return true; });
+        once("tall window", [this] { glfwSetWindowSize(glfw_, 1280, 1060); });
+        wait_until("tall layout", [] { return ImGui::GetIO().DisplaySize.y == 1060.0f; });
+        once("elevation tab", [this] { select_tab(app(), Tab::Elevation); });
+        wait_until("elevation shown", [this] { return shown_texture(Tab::Elevation); });
+        wait_frames(2);
+
+        const auto open = [this](const std::string& title) {
+            show_and_click("section:" + title);
+            wait_frames(2);
+        };
+        const auto expect_widgets = [this](std::string name, std::vector<std::string> widgets) {
+            once("widgets of " + name, [this, widgets] {
+                for (const std::string& w : widgets) EXPECT_EQ(probe_.rects.count(w), 1u) << w;
+            });
+        };
+        const auto close = [this, open](const std::string& title) {
+            open(title);
+            once("closed " + title, [this] { probe_.rects.clear(); });
+            wait_frames(2);
+        };
+
+        open("Tectonic plates");
+        expect_widgets("plates", {"Minimum distance", "Number of plates", "Generate tectonic plates"});
+        close("Tectonic plates");
+
+        open("Land value");
+        expect_widgets("land value", {"inland_water_bar", "inland:sea", "inland:lake", "land-mask-preview",
+                                      "Generate land values"});
+        once("mask preview uploaded", [this] {
+            const gui::Texture t = texture_of(app().land_value.land_mask_preview);
+            EXPECT_EQ(t.width(), 128u);
+            EXPECT_EQ(t.height(), 128u);
+        });
+        screenshot("/tmp/vennick_sections_land_value.png");
+        // The lake handle: committed once, on release; land value onward.
+        auto generation = std::make_shared<std::uint64_t>();
+        auto lake = std::make_shared<double>();
+        once("before the lake drag", [this, generation, lake] {
+            *generation = app().settings_generation;
+            *lake = app().land_value.settings.inland_lake_max_span;
+        });
+        show("inland:lake");
+        drag("inland:lake", 32.0f, 0.0f, 4, [this, generation] {
+            EXPECT_EQ(app().settings_generation, *generation) << "nothing while dragging";
+        });
+        once("lake span committed", [this, generation, lake] {
+            EXPECT_NEAR(app().land_value.settings.inland_lake_max_span, *lake + 0.05, 1e-9);
+            EXPECT_EQ(app().settings_generation, *generation + 1);
+            EXPECT_TRUE(app().tectonic_plates.slot.output) << "the plates stay";
+        });
+        close("Land value");
+
+        // The curve editor: the elevation layer is generated again and
+        // differs from before.
+        wait_until("elevation shown again", [this] { return shown_texture(Tab::Elevation); });
+        auto before = std::make_shared<std::vector<float>>();
+        once("elevation before", [this, before] {
+            const auto& e = app().elevation.slot.output->elevation;
+            before->assign(e.begin(), e.end());
+        });
+        open("Elevation");
+        expect_widgets("elevation", {"curve_editor", "curve_p1", "curve_p2", "Ocean depth", "Generate elevation"});
+        auto p1 = std::make_shared<std::array<float, 2>>();
+        once("before the curve drag", [this, generation, p1] {
+            *generation = app().settings_generation;
+            *p1 = app().elevation.settings.curve_p1;
+        });
+        show("curve_p1");
+        drag("curve_p1", 30.0f, -40.0f, 5, [this, generation] {
+            EXPECT_EQ(app().settings_generation, *generation) << "nothing while dragging";
+        });
+        once("curve point committed", [this, generation, p1] {
+            EXPECT_NEAR(app().elevation.settings.curve_p1[0], (*p1)[0] + 0.15f, 1e-4f);
+            EXPECT_NEAR(app().elevation.settings.curve_p1[1], (*p1)[1] + 0.2f, 1e-4f);
+            EXPECT_EQ(app().settings_generation, *generation + 1);
+            EXPECT_TRUE(app().land_value.slot.output) << "land value stays";
+        });
+        wait_until("elevation regenerated", [this] { return shown_texture(Tab::Elevation); });
+        once("elevation changed", [this, before] {
+            const auto& e = app().elevation.slot.output->elevation;
+            ASSERT_EQ(e.size(), before->size());
+            EXPECT_FALSE(std::equal(e.begin(), e.end(), before->begin())) << "the new curve shows";
+        });
+        screenshot("/tmp/vennick_sections_elevation.png");
+        close("Elevation");
+
+        // The wind dial: dragged from the centre straight down, to 180°.
+        open("Rainfall");
+        expect_widgets("rainfall", {"wind_dial", "Spread (degrees blended around the heading)", "Generate moisture"});
+        once("before the dial drag", [this, generation] { *generation = app().settings_generation; });
+        show("wind_dial");
+        drag("wind_dial", 0.0f, 40.0f, 4, [this, generation] {
+            EXPECT_NEAR(app().rainfall.settings.wind_direction_degrees, 180.0f, 1e-3f) << "the needle follows";
+            EXPECT_EQ(app().settings_generation, *generation);
+        });
+        once("wind committed", [this, generation] {
+            EXPECT_NEAR(app().rainfall.settings.wind_direction_degrees, 180.0f, 1e-3f);
+            EXPECT_EQ(app().settings_generation, *generation + 1);
+            EXPECT_TRUE(app().elevation.slot.output) << "elevation stays";
+        });
+        screenshot("/tmp/vennick_sections_rainfall.png");
+        close("Rainfall");
+
+        open("Hydrology");
+        expect_widgets("hydrology", {"river_threshold_editor", "river:flat", "river:steep", "droplet streams",
+                                     "Generate hydrology"});
+        show_and_click("Generate hydrology");
+        wait_until("drainage preview", [this] {
+            return app().hydrology.slot.output && app().hydrology.river_network_preview;
+        });
+        show("hydrology-river-network-preview");
+        wait_frames(2);
+        screenshot("/tmp/vennick_sections_hydrology.png");
+        close("Hydrology");
+
+        open("Temperature");
+        expect_widgets("temperature", {"Elevation strength", "Generate temperature"});
+        close("Temperature");
+        open("Regions");
+        expect_widgets("regions", {"Base spacing", "Water multiplier", "Generate regions"});
+        close("Regions");
+
+        // Biome shares appear once the biome tab has been drawn.
+        once("biome tab", [this] { select_tab(app(), Tab::Biome); });
+        wait_until("biome statistics", [this] { return app().biome_cache.biome_cell_counts.has_value(); });
+        open("Biome");
+        expect_widgets("biome", {"Aridity base", "biome colour:deep_ocean", "share:deep_ocean", "share:savanna"});
+        screenshot("/tmp/vennick_sections_biome.png");
+        close("Biome");
+
+        open("Resources");
+        expect_widgets("resources", {"Tectonic belt width", "Generate resources"});
+        close("Resources");
+
+        // Edit a setting, save it to the temporary folder, change it again
+        // and reload it.
+        show("Water level");
+        drag("Water level", 20.0f, 0.0f, 4);
+        auto water = std::make_shared<float>();
+        once("water level edited", [this, water] {
+            *water = app().water_level_threshold;
+            EXPECT_GT(*water, 0.5f);
+        });
+        show_and_click("Save as default");
+        once("saved", [this, files, water] {
+            EXPECT_EQ(app().settings_status, kSavedStatus);
+            EXPECT_FALSE(app().settings_error) << app().settings_error.value_or("");
+            const auto read = read_default_settings(files);
+            ASSERT_TRUE(read) << read.error();
+            EXPECT_EQ(read->water_level_threshold, *water);
+            EXPECT_EQ(collect_world_settings(app()), *read);
+            app().water_level_threshold = 0.25f;
+            app().seed = 99;
+        });
+        wait_frames(2);
+        screenshot("/tmp/vennick_sections_saved.png");
+        show_and_click("Reload default");
+        once("reloaded", [this, water] {
+            EXPECT_EQ(app().settings_status, kReloadedStatus);
+            EXPECT_EQ(app().water_level_threshold, *water);
+            EXPECT_EQ(app().seed, 7u);
+        });
+        // A broken document: its error, and the settings stay.
+        once("break the document", [files] {
+            std::ofstream(files.default_settings, std::ios::trunc) << "{\"seed\": ";
+        });
+        show_and_click("Reload default");
+        once("reload failed", [this, files, water] {
+            EXPECT_EQ(app().settings_error, "failed to parse " + files.default_settings);
+            EXPECT_FALSE(app().settings_status);
+            EXPECT_EQ(app().water_level_threshold, *water);
+        });
+        wait_frames(2);
+        screenshot("/tmp/vennick_sections_reload_failed.png");
+    }
+
     void run_script(gui::Frame& frame) {
         if (finished_) return;
         if (step_ >= script_.size() || Clock::now() - start_ > std::chrono::seconds(90)) {
@@ -525,6 +737,8 @@ void run_session(Session kind) {
 TEST(XvfbWindow, ScriptedSession) { run_session(Session::Layers); }
 
 TEST(XvfbWindow, PlotsUpscaleAnd3dViews) { run_session(Session::Views); }
+
+TEST(XvfbWindow, SettingSectionsEditorsAndDefaultsFiles) { run_session(Session::Sections); }
 
 TEST(NoDisplay, WindowLaunchFailsWithTheRunnersMessage) {
     ASSERT_EQ(std::getenv("DISPLAY"), nullptr);
