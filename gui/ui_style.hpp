@@ -14,6 +14,9 @@ void set_ui_fonts(const Fonts* fonts);
 inline constexpr float kHeadingFontSize = 20.0f;
 
 ImFont* heading_font();
+// The proportional face for small print.
+inline constexpr float kSmallFontSize = 11.0f;
+ImFont* small_font();
 ImFont* monospace_font(float size);
 
 // Emphasised and dimmed text colours of the current style.

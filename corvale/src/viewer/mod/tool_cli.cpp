@@ -8,6 +8,8 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "platform/cli_decimal.hpp"
+
 namespace corvale::viewer {
 
 namespace {
@@ -20,26 +22,7 @@ constexpr const char* kGenerationLimitHelp = "Override the JSON-configured maxim
 constexpr const char* kTabHelp = "Which tabs to export. Repeatable; defaults to every tab";
 constexpr const char* kMeshHelp = "Render elevation and hydrology tabs as a 3D mesh";
 
-// CLI11 on its own lets "+5", "0x10" and saturated out-of-range values
-// through, and reads a leading 0 as octal; these options take plain decimal
-// numbers within their type. The text handed on to CLI11's conversion is the
-// value's own decimal form, so "010" is ten.
-template <class T>
-CLI::Validator unsigned_decimal() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-            if (!digits) return fmt::format("{} is not an unsigned decimal number", text);
-            T value{};
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (ec == std::errc::result_out_of_range || end != text.data() + text.size()) {
-                return fmt::format("{} is out of range (at most {})", text, std::numeric_limits<T>::max());
-            }
-            text = fmt::format("{}", value);
-            return {};
-        },
-        "", "");
-}
+using platform::unsigned_decimal;
 
 // A zoom of 0, below 0 or not finite sizes no world; refused here rather
 // than handed to the stages. Decimal forms only ("0x1p-2" is refused); the

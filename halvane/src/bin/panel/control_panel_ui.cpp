@@ -1,0 +1,148 @@
+#include "halvane/src/bin/panel/control_panel_ui.hpp"
+
+#include <imgui.h>
+
+#include "gui/fonts.hpp"
+#include "gui/ui_style.hpp"
+#include "gui/widget_probe.hpp"
+#include "halvane/src/bin/map/map_view.hpp"
+#include "halvane/src/bin/map/zones.hpp"
+#include "halvane/src/bin/panel/control_panel.hpp"
+
+namespace halvane::viewer {
+namespace {
+
+void small_text(const char* text) {
+    ImGui::PushFont(gui::small_font());
+    ImGui::PushTextWrapPos(0.0f);
+    gui::text(text);
+    ImGui::PopTextWrapPos();
+    ImGui::PopFont();
+}
+
+void weak_text(const char* text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, gui::weak_text_color());
+    gui::text(text);
+    ImGui::PopStyleColor();
+}
+
+// A labelled drag value of the field's range; typed values are clamped too.
+template <class T>
+void field_row(const FieldRange& field, T& value, const char* id) {
+    gui::text(field.label);
+    ImGui::SameLine(110.0f);
+    ImGui::SetNextItemWidth(-1.0f);
+    std::uint64_t v = value;
+    const std::uint64_t lo = field.min;
+    const std::uint64_t hi = field.max;
+    if (ImGui::DragScalar(id, ImGuiDataType_U64, &v, field.speed, &lo, &hi, "%llu", ImGuiSliderFlags_AlwaysClamp)) {
+        value = static_cast<T>(clamp_to_field(field, v));
+    }
+    gui::probe_last_widget(field.label);
+}
+
+void spinner(float size) {
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(size, size));
+    const float t = static_cast<float>(ImGui::GetTime());
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 c(p.x + size / 2.0f, p.y + size / 2.0f);
+    const float r = size / 2.0f - 2.0f;
+    list->PathArcTo(c, r, t * 6.0f, t * 6.0f + 4.4f, 24);
+    list->PathStroke(ImGui::GetColorU32(ImGuiCol_Text), 0, 2.0f);
+}
+
+}  // namespace
+
+void zone_legend_entry(std::uint8_t land_use, const char* name) {
+    const Zone& z = zone_of(land_use);
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float line = ImGui::GetTextLineHeight();
+    const float top = p.y + (line - 12.0f) / 2.0f;
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(p.x, top), ImVec2(p.x + 12.0f, top + 12.0f),
+                                              IM_COL32(z.r, z.g, z.b, 255), 2.0f);
+    ImGui::Dummy(ImVec2(12.0f, line));
+    ImGui::SameLine();
+    gui::text(name);
+}
+
+void control_panel_ui(ViewerState& state) {
+    ImGui::PushFont(gui::heading_font());
+    gui::text("Civilization simulation");
+    ImGui::PopFont();
+    gui::text(state.status);
+    gui::probe_last_widget("status");
+    if (state.generating) spinner(ImGui::GetFrameHeight());
+    ImGui::Dummy(ImVec2(0.0f, 10.0f));
+
+    if (ImGui::Button(play_pause_label(state))) press_play_pause(state);
+    gui::probe_last_widget("play_pause");
+    ImGui::SameLine();
+    ImGui::BeginDisabled(state.generating);
+    if (ImGui::Button("Step one day")) press_step_one_day(state);
+    gui::probe_last_widget("step_one_day");
+    ImGui::EndDisabled();
+
+    ImGui::SetNextItemWidth(140.0f);
+    if (ImGui::BeginCombo("Simulation speed", sim_speed_label(state.speed))) {
+        for (int i = 0; i < kSimSpeedCount; ++i) {
+            const auto s = static_cast<SimSpeed>(i);
+            if (ImGui::Selectable(sim_speed_label(s), s == state.speed)) choose_speed(state, s);
+        }
+        ImGui::EndCombo();
+    }
+    gui::probe_last_widget("speed");
+    ImGui::Separator();
+
+    if (ImGui::Selectable("Industry graph", state.graph_view, 0, ImVec2(ImGui::CalcTextSize("Industry graph").x, 0))) {
+        state.graph_view = !state.graph_view;
+    }
+    gui::probe_last_widget("industry_graph");
+    small_text("Explore JSON-defined buildings, goods, inputs, and sites.");
+    ImGui::Separator();
+
+    gui::text("New world");
+    auto& r = state.regeneration;
+    field_row(kSeedField, r.seed, "##seed");
+    field_row(kSettlementsField, r.settlements, "##settlements");
+    field_row(kWorldChunksField, r.world_chunks, "##world_chunks");
+    field_row(kChunkTilesField, r.chunk_size, "##chunk_size");
+    field_row(kGenerationCapField, r.generation_size, "##generation_size");
+    if (ImGui::Button("Regenerate")) regenerate_world(state);
+    gui::probe_last_widget("regenerate");
+    ImGui::SameLine();
+    if (ImGui::Button("Randomize")) press_randomize(state, random_seed());
+    gui::probe_last_widget("randomize");
+    small_text("Randomize rebuilds both the world and every civilization settlement.");
+    ImGui::Separator();
+
+    gui::text("Map");
+    if (ImGui::Button("Fit whole world")) press_fit_whole_world(state);
+    gui::probe_last_widget("fit_whole_world");
+    ImGui::BeginDisabled(!state.selection.has_value());
+    if (ImGui::Button("Focus settlement")) focus_selected_settlement(state);
+    gui::probe_last_widget("focus_settlement");
+    ImGui::EndDisabled();
+    if (const auto world = world_readout(state)) {
+        gui::text(*world);
+        gui::probe_last_widget("world_readout");
+        gui::text(*overview_readout(state));
+        if (const auto detail = detail_readout(state)) gui::text(*detail);
+        else small_text(kDetailOffText);
+    }
+    ImGui::Dummy(ImVec2(0.0f, 6.0f));
+    ImGui::Checkbox("Territory borders", &state.territory_borders);
+    gui::probe_last_widget("territory_borders");
+    ImGui::Dummy(ImVec2(0.0f, 6.0f));
+    for (std::size_t i = 0; i < kZones.size(); ++i) zone_legend_entry(static_cast<std::uint8_t>(i), kZones[i].name);
+    gui::probe_last_widget("legend");
+
+    // The help sits at the bottom of the panel.
+    const char* help = "Drag: pan · wheel/pinch: zoom\nClick marker: report · double-click: focus";
+    const float help_height = ImGui::CalcTextSize(help).y + ImGui::GetStyle().ItemSpacing.y;
+    const float bottom = ImGui::GetContentRegionMax().y - help_height;
+    if (ImGui::GetCursorPosY() < bottom) ImGui::SetCursorPosY(bottom);
+    weak_text(help);
+}
+
+}  // namespace halvane::viewer

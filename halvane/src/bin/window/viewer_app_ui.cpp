@@ -1,0 +1,99 @@
+#include "halvane/src/bin/window/viewer_app.hpp"
+
+#include <chrono>
+#include <iostream>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "gui/fonts.hpp"
+#include "gui/panels.hpp"
+#include "gui/ui_style.hpp"
+#include "gui/widget_probe.hpp"
+#include "halvane/src/bin/map/map_view_ui.hpp"
+#include "halvane/src/bin/panel/control_panel_ui.hpp"
+#include "platform/log.hpp"
+
+namespace halvane::viewer {
+namespace {
+
+// The right panel until the settlement report is built: the selected
+// settlement's name and population.
+void report_placeholder_ui(const ViewerState& state) {
+    gui::text("Settlement report");
+    if (!state.snapshot || !state.selection) return;
+    for (const auto& v : state.snapshot->settlements) {
+        if (v.id != *state.selection) continue;
+        gui::text(fmt::format("Settlement #{} · {}", v.id.value, v.name));
+        gui::text(fmt::format("{} people in {} households", v.summary.population, v.summary.households));
+    }
+}
+
+}  // namespace
+
+ViewerApp::ViewerApp(std::unique_ptr<ViewerState> state) : state_(std::move(state)) {}
+
+void ViewerApp::update(gui::Frame& frame) {
+    frame.request_repaint_after(std::chrono::milliseconds(50));
+    gui::set_ui_fonts(&frame.fonts());
+    ViewerState& s = *state_;
+    drain_worker_events(s, frame.textures());
+
+    gui::SidePanelOptions left;
+    left.default_width = kControlPanelWidth;
+    left.min_width = kControlPanelWidth;
+    left.max_width = kControlPanelWidth;
+    left.resizable = false;
+    gui::side_panel(gui::Side::left, "control_panel", left, [&] { control_panel_ui(s); });
+    if (!s.graph_view) {
+        gui::SidePanelOptions right;
+        right.default_width = kReportPanelWidth;
+        right.min_width = kReportPanelMinWidth;
+        right.max_width = kReportPanelMaxWidth;
+        right.resizable = true;
+        gui::side_panel(gui::Side::right, "report_panel", right, [&] { report_placeholder_ui(s); });
+    }
+    gui::central_panel([&] {
+        if (s.graph_view) {
+            gui::text("The industry graph is not built yet.");
+        } else {
+            map_view_ui(s);
+        }
+    });
+}
+
+std::unique_ptr<ViewerApp> create_viewer_app(gui::CreationContext& context, Cli cli) {
+    gui::set_dark_visuals();
+    WorkerOptions options;
+    options.request_repaint = [repaint = context.repaint] { repaint.request_repaint(); };
+    return std::make_unique<ViewerApp>(start_viewer(cli, std::move(options)));
+}
+
+gui::WindowOptions viewer_window_options() {
+    gui::WindowOptions options;
+    options.inner_size = gui::WindowSize{1500, 900};
+    options.min_inner_size = gui::WindowSize{960, 600};
+    return options;
+}
+
+int viewer_main(const std::vector<std::string>& args) {
+    platform::log::install_subscriber(platform::log::SubscriberOptions{
+        .filter = platform::log::Filter::from_env(),
+        .colour = platform::log::colour_from_env(),
+        .timestamps = false,
+    });
+    CliOutcome parsed = parse_viewer_cli(args, std::cout, std::cerr);
+    if (!parsed.cli) return parsed.exit_status;
+    auto status = gui::run_native(kViewerAppName, viewer_window_options(),
+                                  [cli = *parsed.cli](gui::CreationContext& context) mutable -> std::unique_ptr<gui::App> {
+                                      return create_viewer_app(context, std::move(cli));
+                                  });
+    if (!status) {
+        std::cout.flush();
+        std::cerr << "halvane viewer failed: " << status.error().full() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace halvane::viewer
