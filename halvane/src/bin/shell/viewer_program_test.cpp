@@ -1,0 +1,67 @@
+// Runs the built `halvane_viewer` as a user would, without any display.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ProgramRun run(const std::string& args, const std::string& env = "NO_COLOR=1") {
+    const fs::path dir = fs::temp_directory_path() / ("halvane_viewer_program_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " '" + HALVANE_VIEWER_BINARY + "' " + args +
+                            " >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "' </dev/null";
+    const int raw = std::system(cmd.c_str());
+    ProgramRun r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read_text(dir / "out.txt");
+    r.err = read_text(dir / "err.txt");
+    fs::remove_all(dir);
+    return r;
+}
+
+TEST(ViewerProgram, HelpExitsZero) {
+    const ProgramRun r = run("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Explore a live halvane world, settlements, and city layouts"), std::string::npos);
+    EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+TEST(ViewerProgram, UsageErrorsExitTwoBeforeAnyWindow) {
+    for (const char* args : {"--world-chunks -1", "--world-chunks 4294967296", "--paused 3", "--bogus", "-s"}) {
+        SCOPED_TRACE(args);
+        const ProgramRun r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_FALSE(r.err.empty());
+        // The window was never tried.
+        EXPECT_EQ(r.err.find("halvane viewer failed"), std::string::npos) << r.err;
+    }
+}
+
+TEST(ViewerProgram, NoDisplayFailsWithOne) {
+    const ProgramRun r = run("--seed 1 --world-chunks 64");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("halvane viewer failed: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.back(), '\n');
+}
+
+}  // namespace
