@@ -56,7 +56,7 @@ LAYERS = {
     "pellmark": {"platform", "pellmark"},
     "halvane": {"platform", "corvale", "pellmark", "halvane"},
     "halvane_bin": {"platform", "gui", "corvale", "pellmark", "halvane", "halvane_bin"},
-    "bench": {"platform", "gui", "corvale", "vennick", "pellmark", "halvane", "bench"},
+    "bench": {"platform", "gui", "corvale", "vennick", "pellmark", "halvane", "halvane_bin", "bench"},
 }
 LIBRARIES = {"platform", "corvale", "pellmark", "halvane"}
 GUI_HEADERS = re.compile(r"^(imgui|GLFW/|GL/|epoxy/|backends/imgui)")

@@ -12,6 +12,8 @@ ImFont* heading_font() { return g_fonts != nullptr ? g_fonts->proportional(kHead
 
 ImFont* small_font() { return g_fonts != nullptr ? g_fonts->proportional(kSmallFontSize) : ImGui::GetFont(); }
 
+ImFont* proportional_font(float size) { return g_fonts != nullptr ? g_fonts->proportional(size) : ImGui::GetFont(); }
+
 ImFont* monospace_font(float size) { return g_fonts != nullptr ? g_fonts->monospace(size) : ImGui::GetFont(); }
 
 ImU32 strong_text_color() { return IM_COL32(255, 255, 255, 255); }

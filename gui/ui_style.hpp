@@ -17,6 +17,8 @@ ImFont* heading_font();
 // The proportional face for small print.
 inline constexpr float kSmallFontSize = 11.0f;
 ImFont* small_font();
+// The proportional face nearest to `size` points.
+ImFont* proportional_font(float size);
 ImFont* monospace_font(float size);
 
 // Emphasised and dimmed text colours of the current style.

@@ -1,44 +1,97 @@
 #include "halvane/src/bin/map/map_view_ui.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include <imgui.h>
 
 #include "gui/fonts.hpp"
 #include "gui/paint.hpp"
+#include "gui/ui_style.hpp"
 #include "gui/widget_probe.hpp"
+#include "halvane/src/bin/map/lattice_update.hpp"
+#include "halvane/src/bin/map/map_model.hpp"
+#include "halvane/src/bin/map/map_painter_ui.hpp"
 #include "halvane/src/bin/map/map_view.hpp"
+#include "halvane/src/bin/map/painter.hpp"
 
 namespace halvane::viewer {
 
-void map_view_ui(ViewerState& state) {
+void map_view_ui(ViewerState& state, gui::TextureManager& textures) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     ImVec2 size = ImGui::GetContentRegionAvail();
     size.x = std::max(size.x, 1.0f);
     size.y = std::max(size.y, 1.0f);
     ImGui::InvisibleButton("##map", size, ImGuiButtonFlags_MouseButtonLeft);
     gui::probe_last_widget("map_area");
-    const ImVec2 max(origin.x + size.x, origin.y + size.y);
+    const bool hovered = ImGui::IsItemHovered();
+    const bool active = ImGui::IsItemActive();
+    const bool clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
+    const ScreenRect region{{origin.x, origin.y}, {origin.x + size.x, origin.y + size.y}};
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->PushClipRect(origin, max, true);
-    list->AddRectFilled(origin, max, IM_COL32(10, 13, 18, 255));
-    const std::array<float, 2> centre{origin.x + size.x / 2.0f, origin.y + size.y / 2.0f};
+    list->PushClipRect(origin, ImVec2(region.max[0], region.max[1]), true);
+    list->AddRectFilled(origin, ImVec2(region.max[0], region.max[1]), IM_COL32(10, 13, 18, 255));
+    const Vec2 centre = region.centre();
     if (!state.snapshot) {
-        ImFont* font = ImGui::GetFont();
-        gui::draw_text(list, font, 18.0f, ImVec2(centre[0], centre[1]), gui::kCenterCenter, IM_COL32(220, 220, 220, 255),
-                       state.status);
+        gui::draw_text(list, gui::proportional_font(18.0f), 18.0f, ImVec2(centre[0], centre[1]), gui::kCenterCenter,
+                       IM_COL32(220, 220, 220, 255), state.status);
         list->PopClipRect();
         return;
     }
     update_fit(state, {size.x, size.y});
-    const WorldBounds b = map_world_bounds(*state.snapshot);
-    const auto top_left = to_screen(state, centre, {b.min_x, b.min_y});
-    const auto bottom_right = to_screen(state, centre, {b.max_x, b.max_y});
-    const ImVec2 a(top_left[0], top_left[1]);
-    const ImVec2 z(bottom_right[0], bottom_right[1]);
-    if (state.overview_texture) gui::draw_image(list, state.overview_texture, a, z);
-    if (state.territory_borders && state.territory_texture) gui::draw_image(list, state.territory_texture, a, z);
+
+    const ImGuiIO& io = ImGui::GetIO();
+    if (active && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f)) apply_drag(state, {io.MouseDelta.x, io.MouseDelta.y});
+    const std::optional<Vec2> pointer =
+        hovered && ImGui::IsMousePosValid() ? std::optional<Vec2>(Vec2{io.MousePos.x, io.MousePos.y}) : std::nullopt;
+    if (hovered && io.MouseWheel != 0.0f) {
+        const bool pinch = io.KeyCtrl;
+        const float factor = pinch ? std::pow(kPinchPerNotch, io.MouseWheel) : zoom_factor(io.MouseWheel * kPointsPerNotch, 1.0f);
+        apply_zoom(state, factor, pointer, region);
+    }
+    if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
+        if (const auto picked = pick_marker(*state.snapshot, state.pan, state.zoom, region, pointer)) {
+            state.selection = picked;
+            focus_selected_settlement(state);
+        } else {
+            state.fit_pending = true;
+            state.auto_fit = true;
+        }
+    } else if (clicked) {
+        if (const auto picked = pick_marker(*state.snapshot, state.pan, state.zoom, region, pointer)) state.selection = picked;
+    }
+    const std::optional<Vec2> tooltip_at = hover_rest(state.hover_anchor, pointer, std::chrono::steady_clock::now());
+    update_detail_lattice(state, region, textures);
+
+    PaintInput input;
+    input.region = region;
+    input.snapshot = state.snapshot.get();
+    if (state.detail_lattice) {
+        const auto& d = *state.detail_lattice;
+        input.detail = LatticeImage{d.texture, d.origin_x, d.origin_y, d.width, d.height, d.step, state.detail_blend};
+    }
+    input.overview = state.overview_texture;
+    if (state.territory_borders) input.territory = state.territory_texture;
+    input.pan = state.pan;
+    input.zoom = state.zoom;
+    input.selection = state.selection;
+    input.tooltip_anchor = tooltip_at;
+    const PaintResult painted = paint_map(input);
+    replay_draw_list(list, painted.commands);
     list->PopClipRect();
+
+    if (tooltip_at && painted.tooltip) {
+        const TooltipPlacement place = place_tooltip(*tooltip_at, region);
+        ImGui::SetNextWindowPos(ImVec2(place.position[0], place.position[1]));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12.0f, 10.0f));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 6.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 6.0f);
+        ImGui::BeginTooltip();
+        map_tooltip_ui(place.width, *painted.tooltip);
+        gui::probe_last_widget("map_tooltip");
+        ImGui::EndTooltip();
+        ImGui::PopStyleVar(3);
+    }
 }
 
 }  // namespace halvane::viewer

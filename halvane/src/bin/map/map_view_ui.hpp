@@ -1,10 +1,12 @@
 #pragma once
-// The central map area for one frame.
+// The central map area for one frame: input into view changes, hover rest,
+// the detail lattice, the painter's commands and the tooltip window.
 
+#include "gui/texture.hpp"
 #include "halvane/src/bin/shell/viewer_state.hpp"
 
 namespace halvane::viewer {
 
-void map_view_ui(ViewerState& state);
+void map_view_ui(ViewerState& state, gui::TextureManager& textures);
 
 }  // namespace halvane::viewer

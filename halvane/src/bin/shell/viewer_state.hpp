@@ -24,13 +24,16 @@ inline constexpr const char* kViewerTarget = "halvane::bin::shell";
 inline constexpr const char* kWaitingStatus = "Waiting for world generator…";
 inline constexpr const char* kWorkerLostStatus = "Simulation worker stopped unexpectedly: the simulation cannot continue";
 
-// The map's optional detail texture with its size and step in tiles per
-// texel.
+// The map's optional detail texture and its key: texel (u, r) covers the
+// tile indices [origin + u * step, origin + (u + 1) * step) on each axis.
 struct DetailLattice {
     gui::Texture texture;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t step = 1;
+    std::uint64_t world_id = 0;
+    std::uint32_t origin_x = 0;
+    std::uint32_t origin_y = 0;
 };
 
 struct HoverAnchor {

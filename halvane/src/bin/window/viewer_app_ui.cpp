@@ -57,7 +57,7 @@ void ViewerApp::update(gui::Frame& frame) {
         if (s.graph_view) {
             gui::text("The industry graph is not built yet.");
         } else {
-            map_view_ui(s);
+            map_view_ui(s, frame.textures());
         }
     });
 }
