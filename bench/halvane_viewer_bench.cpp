@@ -29,12 +29,12 @@ void BM_LaunchToDayZero(benchmark::State& state) {
 }
 BENCHMARK(BM_LaunchToDayZero)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// A year into a 2048-chunk world with the given number of settlements.
+// A year into a world of the default size with the given number of settlements.
 const halvane::viewer::Generation& year_old_world(std::uint64_t settlements) {
     static std::map<std::uint64_t, halvane::viewer::Generation> worlds;
     auto it = worlds.find(settlements);
     if (it == worlds.end()) {
-        auto g = halvane::viewer::generate(RegenerationSettings{3, settlements, 2048, 32, 512}, {});
+        auto g = halvane::viewer::generate(RegenerationSettings{3, settlements, 16000, 32, 1200}, {});
         if (!g) std::abort();
         halvane::step_days(*g->engine, 365);
         it = worlds.emplace(settlements, std::move(*g)).first;

@@ -10,7 +10,7 @@ packages=(
   libpng-dev zlib1g-dev
   libglfw3-dev libimgui-dev libstb-dev libepoxy-dev libglm-dev libgl1-mesa-dev libgl1-mesa-dri
   fonts-dejavu-core
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils xdotool
 )
 
 missing=()
