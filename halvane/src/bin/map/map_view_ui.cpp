@@ -41,7 +41,8 @@ void map_view_ui(ViewerState& state, gui::TextureManager& textures) {
     update_fit(state, {size.x, size.y});
 
     const ImGuiIO& io = ImGui::GetIO();
-    if (active && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f)) apply_drag(state, {io.MouseDelta.x, io.MouseDelta.y});
+    // Past the toolkit's drag threshold only, so a click is never a small pan.
+    if (active && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) apply_drag(state, {io.MouseDelta.x, io.MouseDelta.y});
     const std::optional<Vec2> pointer =
         hovered && ImGui::IsMousePosValid() ? std::optional<Vec2>(Vec2{io.MousePos.x, io.MousePos.y}) : std::nullopt;
     if (hovered && io.MouseWheel != 0.0f) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -20,6 +21,8 @@
 #include <imgui.h>
 
 #include "gui/widget_probe.hpp"
+#include "halvane/src/bin/map/map_model.hpp"
+#include "halvane/src/bin/panel/control_panel.hpp"
 #include "halvane/src/bin/window/viewer_app.hpp"
 #include "halvane/src/bin/window/xvfb/x11_window.hpp"
 
@@ -40,7 +43,9 @@ struct ScriptStep {
 
 class ScriptedViewer : public gui::App {
 public:
-    ScriptedViewer(gui::CreationContext& context, Cli cli) : viewer_(create_viewer_app(context, std::move(cli))) {
+    enum class Script { Panel, Map };
+    ScriptedViewer(gui::CreationContext& context, Cli cli, Script script = Script::Panel)
+        : viewer_(create_viewer_app(context, std::move(cli))) {
         gui::set_widget_probe(&probe_);
         // Events reach the viewer one per frame, so that every status it
         // passes through is on screen for at least one frame.
@@ -48,7 +53,8 @@ public:
         worker_events_.emplace(std::move(viewer_->state().events));
         viewer_->state().events = std::move(receiver);
         relay_.emplace(std::move(sender));
-        build_script();
+        if (script == Script::Panel) build_script();
+        else build_map_script();
     }
     ~ScriptedViewer() override { gui::set_widget_probe(nullptr); }
 
@@ -57,6 +63,7 @@ public:
         glfw_ = glfwGetCurrentContext();
         if (auto e = worker_events_->try_receive()) relay_->send(std::move(*e));
         viewer_->update(frame);
+        if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) ++double_clicks_;
         ViewerState& s = viewer_->state();
         if (statuses_.empty() || statuses_.back() != s.status) statuses_.push_back(s.status);
         run_script(frame);
@@ -164,6 +171,108 @@ private:
         add("closing", [] { return false; });
     }
 
+    // Real pointer input through the X server.
+    void xdotool(const std::string& args) {
+        const std::string cmd = fmt::format("xdotool {} >/dev/null 2>&1", args);
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    std::string wid() { return std::to_string(glfwGetX11Window(glfw_)); }
+    Vec2 map_centre() {
+        const auto& r = probe_.rects.at("map_area");
+        return {(r[0] + r[2]) / 2.0f, (r[1] + r[3]) / 2.0f};
+    }
+    Vec2 marker_on_screen(std::size_t i) {
+        const auto& v = state().snapshot->settlements.at(i);
+        return map_to_screen(marker_centre(v, state().snapshot->chunk_size), map_centre(), state().pan, state().zoom);
+    }
+    void pointer_to(Vec2 p) { xdotool(fmt::format("mousemove --window {} {} {}", wid(), int(p[0]), int(p[1]))); }
+
+    void build_map_script() {
+        add("first frame", [] { return true; });
+        add("fitted", [this] { return state().snapshot != nullptr && state().zoom_set && probe_.rects.contains("map_area"); });
+        // Half a year at full speed, so that the towns have grown plans.
+        once("full speed", [this] { choose_speed(state(), SimSpeed::Full); });
+        add("half a year", [this] { return state().snapshot->day >= 180; }, 3000);
+        once("pause", [this] { choose_speed(state(), SimSpeed::Paused); });
+        wait_frames(3);
+        once("wheel zoom at the centre", [this] {
+            fitted_zoom_ = state().zoom;
+            pointer_to(map_centre());
+        });
+        wait_frames(2);
+        once("three notches", [this] { xdotool("click --repeat 3 --delay 30 4"); });
+        add("zoomed in", [this] { return state().zoom > fitted_zoom_ * 1.2f; }, 300);
+        once("zoom checked", [this] {
+            EXPECT_NEAR(state().zoom / fitted_zoom_, std::pow(zoom_factor(kPointsPerNotch, 1.0f), 3.0f), 0.02f);
+            EXPECT_FALSE(state().auto_fit);
+            pan_before_ = state().pan;
+        });
+        once("press", [this] {
+            drag_from_ = map_centre();
+            pointer_to(drag_from_);
+            xdotool("mousedown 1");
+        });
+        wait_frames(3);
+        for (int i = 1; i <= 6; ++i) {
+            once("move", [this, i] { pointer_to({drag_from_[0] + 20.0f * i, drag_from_[1] + 10.0f * i}); });
+            wait_frames(2);
+        }
+        once("release", [this] { xdotool("mouseup 1"); });
+        add("dragged", [this] { return state().pan[0] < pan_before_[0] - 1.0f && !ImGui::IsMouseDown(0); }, 300);
+        once("drag checked", [this] {
+            EXPECT_NEAR(state().pan[0], pan_before_[0] - 120.0f / state().zoom, 2.0f / state().zoom);
+            EXPECT_NEAR(state().pan[1], pan_before_[1] - 60.0f / state().zoom, 2.0f / state().zoom);
+        });
+        once("fit again", [this] { state().fit_pending = true; });
+        wait_frames(2);
+        once("rest on a marker", [this] {
+            probe_.rects.erase("map_tooltip");
+            pointer_to(marker_on_screen(0));
+        });
+        add("tooltip", [this] { return probe_.rects.contains("map_tooltip"); }, 300);
+        once("screenshot tooltip", [this] { shoot("/tmp/halvane_viewer_tooltip.png"); });
+        wait_frames(2);
+        once("double click the marker", [this] {
+            zoom_before_focus_ = state().zoom;
+            pointer_to(marker_on_screen(1));
+            xdotool("click 1");
+        });
+        wait_frames(1);
+        once("second click", [this] { xdotool("click 1"); });
+        add("focused", [this] {
+            return state().selection == SettlementId(1) && !state().auto_fit && state().zoom > zoom_before_focus_;
+        }, 300);
+        once("pointer off the map", [this] { pointer_to({100.0f, 850.0f}); });
+        once("focus checked", [this] {
+            const auto& v = state().snapshot->settlements.at(1);
+            const Vec2 m = marker_centre(v, state().snapshot->chunk_size);
+            // The town is in the middle of the view.
+            EXPECT_NEAR(state().pan[0], m[0], 400.0f);
+            EXPECT_NEAR(state().pan[1], m[1], 400.0f);
+        });
+        wait_frames(10);
+        once("screenshot focus", [this] { shoot("/tmp/halvane_viewer_focus.png"); });
+        wait_frames(2);
+        once("zoom further in", [this] {
+            pointer_to(map_centre());
+            xdotool("click --repeat 6 --delay 30 4");
+        });
+        wait_frames(20);
+        once("pointer off the map again", [this] { pointer_to({100.0f, 850.0f}); });
+        wait_frames(3);
+        once("screenshot close up", [this] { shoot("/tmp/halvane_viewer_close.png"); });
+        wait_frames(2);
+        once("double click empty map", [this] {
+            pointer_to({map_centre()[0], probe_.rects.at("map_area")[3] - 4.0f});
+            xdotool("click 1");
+        });
+        wait_frames(1);
+        once("second click on empty map", [this] { xdotool("click 1"); });
+        add("refitted", [this] { return state().auto_fit && std::abs(state().zoom - fitted_zoom_) < 1e-4f; }, 300);
+        once("close", [this] { frame_->request_close(); });
+        add("closing", [] { return false; });
+    }
+
     void shoot(const std::string& path) {
         frame_->request_screenshot([path](gui::RgbaImage im) {
             EXPECT_TRUE(xvfb::write_png(path, im.bytes.data(), im.width, im.height)) << path;
@@ -177,7 +286,10 @@ private:
             ++step_;
             frames_in_step_ = 0;
         } else if (++frames_in_step_ > s.max_frames) {
-            ADD_FAILURE() << "step " << s.name << " did not finish in " << s.max_frames << " frames";
+            ADD_FAILURE() << "step " << s.name << " did not finish in " << s.max_frames << " frames (zoom "
+                          << state().zoom << ", selection " << (state().selection ? state().selection->value : -1)
+                          << ", auto fit " << state().auto_fit << ", pan " << state().pan[0] << " " << state().pan[1]
+                          << ", double clicks " << double_clicks_ << ")";
             step_ = script_.size();
             frame.request_close();
         }
@@ -194,6 +306,11 @@ private:
     GLFWwindow* glfw_ = nullptr;
     gui::Frame* frame_ = nullptr;
     Clock::time_point settle_start_{};
+    float fitted_zoom_ = 0.0f;
+    float zoom_before_focus_ = 0.0f;
+    Vec2 pan_before_{};
+    Vec2 drag_from_{};
+    int double_clicks_ = 0;
     std::uint64_t paused_day_ = 0;
 };
 
@@ -208,6 +325,19 @@ TEST(XvfbViewer, ScriptedSession) {
         auto app = std::make_unique<ScriptedViewer>(context, cli);
         session = app.get();
         return app;
+    });
+    ASSERT_TRUE(status) << status.error().full();
+}
+
+TEST(XvfbViewer, MapZoomDragFocusAndTooltip) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is needed";
+    Cli cli;
+    cli.seed = 1;
+    cli.world_chunks = 64;
+    cli.paused = true;
+    const auto status = gui::run_native(kViewerAppName, viewer_window_options(), [&](gui::CreationContext& context) {
+        return std::make_unique<ScriptedViewer>(context, cli, ScriptedViewer::Script::Map);
     });
     ASSERT_TRUE(status) << status.error().full();
 }
