@@ -54,3 +54,89 @@ void BM_BuildViewSnapshot(benchmark::State& state) {
 BENCHMARK(BM_BuildViewSnapshot)->Arg(6)->Arg(120)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// ---- the map on the GUI thread ----
+
+#include <imgui.h>
+
+#include "gui/headless.hpp"
+#include "gui/panels.hpp"
+#include "halvane/src/bin/map/detail_lattice.hpp"
+#include "halvane/src/bin/map/map_painter_ui.hpp"
+#include "halvane/src/bin/map/map_view_ui.hpp"
+#include "halvane/src/bin/map/painter.hpp"
+#include "halvane/src/bin/shell/viewer_state.hpp"
+
+namespace {
+
+using namespace halvane::viewer;
+
+std::shared_ptr<const ViewSnapshot> snapshot_of(const Generation& g) {
+    return std::make_shared<const ViewSnapshot>(build_view_snapshot(*g.engine, 1, 1, g.world, g.overview_size.width,
+                                                                    g.overview_size.height, g.overview));
+}
+
+// paint_map and its replay at 120 settlements, plans drawn (0.12 points per
+// tile and more), centred on the first town.
+void BM_PaintMapAndReplay(benchmark::State& state) {
+    const auto snap = snapshot_of(year_old_world(120));
+    gui::HeadlessGui gui(ImVec2(1500, 900));
+    PaintInput in;
+    in.region = ScreenRect{{265, 0}, {1145, 900}};
+    in.snapshot = snap.get();
+    in.zoom = static_cast<float>(state.range(0)) / 100.0f;
+    const auto& first = snap->settlements.front();
+    in.pan = {static_cast<float>(first.chunk_x * 32), static_cast<float>(first.chunk_y * 32)};
+    in.selection = first.id;
+    std::size_t commands = 0;
+    for (auto _ : state) {
+        gui.frame([&](gui::Frame&) {
+            ImGui::Begin("bench");
+            const PaintResult r = paint_map(in);
+            replay_draw_list(ImGui::GetWindowDrawList(), r.commands);
+            commands = r.commands.size();
+            ImGui::End();
+        });
+    }
+    state.counters["commands"] = static_cast<double>(commands);
+    state.counters["settlements"] = static_cast<double>(snap->settlements.size());
+}
+BENCHMARK(BM_PaintMapAndReplay)->Arg(12)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 1024 x 1024 lattice refill: coarse (a chunk a texel) and fine (a tile).
+void BM_LatticeRefill(benchmark::State& state) {
+    const auto& g = year_old_world(6);
+    LatticePlan plan;
+    plan.step = static_cast<std::uint32_t>(state.range(0));
+    plan.width = plan.step >= 32 ? 1024 : 768;
+    plan.height = plan.width;
+    plan.origin_x = 7000 * 32;
+    plan.origin_y = 7000 * 32;
+    for (auto _ : state) benchmark::DoNotOptimize(fill_lattice(*g.world, 1, plan).data());
+    state.counters["texels"] = static_cast<double>(plan.width) * plan.height;
+}
+BENCHMARK(BM_LatticeRefill)->Arg(32)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Whole map frames on the GUI thread while panning and zooming the default
+// world (lattice rebuilds included, GPU excluded).
+void BM_MapFramesPanAndZoom(benchmark::State& state) {
+    const auto snap = snapshot_of(year_old_world(6));
+    gui::HeadlessGui gui(ImVec2(1500, 900));
+    auto [cs, cr] = platform::make_channel<WorkerCommand>();
+    auto [es, er] = platform::make_channel<WorkerEvent>();
+    ViewerState s(std::move(cs), std::move(er));
+    s.snapshot = snap;
+    s.overview_texture = gui.textures().load("civ-world-1", gui::from_rgb(snap->overview_size.width, snap->overview_size.height, *snap->overview_pixels));
+    std::uint64_t frame = 0;
+    for (auto _ : state) {
+        gui.frame([&](gui::Frame& f) {
+            gui::central_panel([&] { map_view_ui(s, f.textures()); });
+        });
+        // Pan 40 points a frame; every 30 frames zoom by a notch in or out.
+        s.pan[0] += 40.0f / std::max(s.zoom, 1e-6f);
+        if (++frame % 30 == 0) s.zoom *= (frame / 30) % 8 < 4 ? 2.0f : 0.5f;
+    }
+}
+BENCHMARK(BM_MapFramesPanAndZoom)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(600);
+
+}  // namespace
