@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -66,6 +68,7 @@ BENCHMARK(BM_BuildViewSnapshot)->Arg(6)->Arg(120)->Unit(benchmark::kMillisecond)
 #include "halvane/src/bin/map/map_view_ui.hpp"
 #include "halvane/src/bin/map/painter.hpp"
 #include "halvane/src/bin/shell/viewer_state.hpp"
+#include "platform/pool.hpp"
 
 namespace {
 
@@ -112,10 +115,13 @@ void BM_LatticeRefill(benchmark::State& state) {
     plan.height = plan.width;
     plan.origin_x = 7000 * 32;
     plan.origin_y = 7000 * 32;
-    for (auto _ : state) benchmark::DoNotOptimize(fill_lattice(*g.world, 1, plan).data());
+    const int threads = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        platform::with_threads(threads, [&] { benchmark::DoNotOptimize(fill_lattice(*g.world, 1, plan).data()); });
+    }
     state.counters["texels"] = static_cast<double>(plan.width) * plan.height;
 }
-BENCHMARK(BM_LatticeRefill)->Arg(32)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LatticeRefill)->Args({32, 8})->Args({1, 8})->Args({32, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Whole map frames on the GUI thread while panning and zooming the default
 // world (lattice rebuilds included, GPU excluded).
@@ -127,15 +133,34 @@ void BM_MapFramesPanAndZoom(benchmark::State& state) {
     ViewerState s(std::move(cs), std::move(er));
     s.snapshot = snap;
     s.overview_texture = gui.textures().load("civ-world-1", gui::from_rgb(snap->overview_size.width, snap->overview_size.height, *snap->overview_pixels));
+    // Around the first town: 40 points a frame, turning every 30 frames;
+    // the zoom doubles every 60 frames from 0.05 to 1.6 points per tile and
+    // back, through coarse and fine lattices.
+    const auto& first = snap->settlements.front();
+    s.fit_pending = false;
+    s.auto_fit = false;
+    s.zoom_set = true;
+    s.zoom = 0.05f;
+    s.pan = {static_cast<float>(first.chunk_x * 32), static_cast<float>(first.chunk_y * 32)};
     std::uint64_t frame = 0;
+    double lattice_frames = 0;
+    double longest = 0.0;
+    double slow = 0;
     for (auto _ : state) {
-        gui.frame([&](gui::Frame& f) {
-            gui::central_panel([&] { map_view_ui(s, f.textures()); });
-        });
-        // Pan 40 points a frame; every 30 frames zoom by a notch in or out.
-        s.pan[0] += 40.0f / std::max(s.zoom, 1e-6f);
-        if (++frame % 30 == 0) s.zoom *= (frame / 30) % 8 < 4 ? 2.0f : 0.5f;
+        const auto t0 = std::chrono::steady_clock::now();
+        gui.frame([&](gui::Frame& f) { gui::central_panel([&] { map_view_ui(s, f.textures()); }); });
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        longest = std::max(longest, ms);
+        slow += ms > 1000.0 / 60.0 ? 1 : 0;
+        const float direction = (frame / 30) % 2 == 0 ? 1.0f : -1.0f;
+        s.pan[0] += direction * 40.0f / s.zoom;
+        ++frame;
+        if (frame % 60 == 0) s.zoom *= (frame / 60) % 10 < 5 ? 2.0f : 0.5f;
+        lattice_frames += s.detail_lattice ? 1 : 0;
     }
+    state.counters["frames_with_lattice"] = lattice_frames;
+    state.counters["longest_ms"] = longest;
+    state.counters["frames_over_16_7ms"] = slow;
 }
 BENCHMARK(BM_MapFramesPanAndZoom)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(600);
 

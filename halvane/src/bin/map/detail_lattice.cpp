@@ -115,8 +115,12 @@ float detail_land_value(const DetailContext& ctx, std::uint32_t column, std::uin
     return v + sum * static_cast<float>(ctx.strength) * fade;
 }
 
-std::uint16_t detail_tile_biome(const corvale::GeneratedWorld& world, const DetailContext& ctx, std::uint64_t seed,
-                                std::uint32_t column, std::uint32_t row) {
+namespace {
+
+// The tile's biome with the cell samples from `sample` (cell x, cell y).
+template <class Sampler>
+std::uint16_t tile_biome(const corvale::GeneratedWorld& world, const DetailContext& ctx, std::uint64_t seed,
+                         std::uint32_t column, std::uint32_t row, const Sampler& sample) {
     const auto& table = *world.biome_table;
     const float x = detail_land_value(ctx, column, row);
     const bool same = ctx.source_width == ctx.target_width && ctx.source_height == ctx.target_height;
@@ -150,7 +154,7 @@ std::uint16_t detail_tile_biome(const corvale::GeneratedWorld& world, const Deta
     const std::int64_t cell_x = cx + half_w;
     const std::int64_t cell_y = cy + half_h;
     if (cell_x < 0 || cell_y < 0 || cell_x >= world.width || cell_y >= world.height) return table.edge_biome;
-    const auto s = corvale::sample_world_cell(world, static_cast<std::uint32_t>(cell_x), static_cast<std::uint32_t>(cell_y));
+    const corvale::CellSample& s = sample(static_cast<std::uint32_t>(cell_x), static_cast<std::uint32_t>(cell_y));
     corvale::BiomeCellValues v;
     v.land = x >= world.water_level_threshold;
     v.lake = s.lake_depth > 0.0f;
@@ -160,6 +164,17 @@ std::uint16_t detail_tile_biome(const corvale::GeneratedWorld& world, const Deta
     v.humidity = s.humidity;
     v.coast_distance = s.coast_distance;
     return corvale::classify_biome(table, v);
+}
+
+}  // namespace
+
+std::uint16_t detail_tile_biome(const corvale::GeneratedWorld& world, const DetailContext& ctx, std::uint64_t seed,
+                                std::uint32_t column, std::uint32_t row) {
+    corvale::CellSample s;
+    return tile_biome(world, ctx, seed, column, row, [&](std::uint32_t x, std::uint32_t y) -> const corvale::CellSample& {
+        s = corvale::sample_world_cell(world, x, y);
+        return s;
+    });
 }
 
 std::uint32_t lattice_step(float zoom) {
@@ -217,10 +232,32 @@ void fill_detail_rows_fine(const corvale::GeneratedWorld& world, std::uint64_t s
     const std::uint32_t cs = std::max<std::uint32_t>(world.chunk_size, 1);
     const DetailContext ctx = detail_context(world, world.width * cs, world.height * cs);
     const auto& defs = world.biome_table->defs;
+    // The lattice spans few cells: each is sampled once, up front (a jittered
+    // tile reaches at most one cell beyond its own).
+    const std::uint32_t cx0 = p.origin_x / cs > 0 ? p.origin_x / cs - 1 : 0;
+    const std::uint32_t cy0 = p.origin_y / cs > 0 ? p.origin_y / cs - 1 : 0;
+    const std::uint32_t cx1 = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>((std::uint64_t{p.origin_x} + std::uint64_t{p.width} * p.step) / cs + 2, world.width));
+    const std::uint32_t cy1 = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>((std::uint64_t{p.origin_y} + std::uint64_t{p.height} * p.step) / cs + 2, world.height));
+    const std::uint32_t cw = cx1 > cx0 ? cx1 - cx0 : 0;
+    const std::uint32_t ch = cy1 > cy0 ? cy1 - cy0 : 0;
+    std::vector<corvale::CellSample> cells(std::size_t{cw} * ch);
+    platform::parallel_for(0, ch, [&](std::size_t y) {
+        for (std::uint32_t x = 0; x < cw; ++x) {
+            cells[y * cw + x] = corvale::sample_world_cell(world, cx0 + x, cy0 + static_cast<std::uint32_t>(y));
+        }
+    });
     platform::parallel_for(0, p.height, [&](std::size_t r) {
+        corvale::CellSample outside;
+        auto sample = [&](std::uint32_t x, std::uint32_t y) -> const corvale::CellSample& {
+            if (x >= cx0 && x < cx1 && y >= cy0 && y < cy1) return cells[std::size_t{y - cy0} * cw + (x - cx0)];
+            outside = corvale::sample_world_cell(world, x, y);
+            return outside;
+        };
         for (std::uint32_t u = 0; u < p.width; ++u) {
-            const std::uint16_t b = detail_tile_biome(world, ctx, seed, p.origin_x + u * p.step,
-                                                      p.origin_y + static_cast<std::uint32_t>(r) * p.step);
+            const std::uint16_t b = tile_biome(world, ctx, seed, p.origin_x + u * p.step,
+                                               p.origin_y + static_cast<std::uint32_t>(r) * p.step, sample);
             if (b < defs.size()) set_texel(rgb, r * p.width + u, defs[b].color);
         }
     });
@@ -302,21 +339,39 @@ void paint_lattice_rivers(const corvale::GeneratedWorld& world, const LatticePla
     const std::int64_t y_begin = std::max<std::int64_t>(p.origin_y / cs - 1, 0);
     const std::int64_t y_end = std::min<std::int64_t>((p.origin_y + std::int64_t{p.height} * p.step + cs - 1) / cs + 1, H);
     constexpr std::array<std::array<int, 2>, 4> kNeighbours{{{1, 0}, {0, 1}, {1, 1}, {1, -1}}};
-    for (std::int64_t cy = y_begin; cy < y_end; ++cy) {
-        for (std::int64_t cx = x_begin; cx < x_end; ++cx) {
-            if (!is_river(cx, cy)) continue;
-            const auto c = centre(cx, cy);
-            paint(c[0], c[1]);
-            for (const auto& o : kNeighbours) {
-                if (!is_river(cx + o[0], cy + o[1])) continue;
-                const auto e = centre(cx + o[0], cy + o[1]);
-                const double dx = e[0] - c[0];
-                const double dy = e[1] - c[1];
-                const int n = std::max(static_cast<int>(std::ceil(2.0 * std::max(std::abs(dx), std::abs(dy)))), 1);
-                for (int i = 1; i <= n; ++i) paint(c[0] + dx * i / n, c[1] + dy * i / n);
+    auto paint_cell = [&](std::int64_t cx, std::int64_t cy) {
+        const auto c = centre(cx, cy);
+        paint(c[0], c[1]);
+        for (const auto& o : kNeighbours) {
+            if (!is_river(cx + o[0], cy + o[1])) continue;
+            const auto e = centre(cx + o[0], cy + o[1]);
+            const double dx = e[0] - c[0];
+            const double dy = e[1] - c[1];
+            const int n = std::max(static_cast<int>(std::ceil(2.0 * std::max(std::abs(dx), std::abs(dy)))), 1);
+            for (int i = 1; i <= n; ++i) paint(c[0] + dx * i / n, c[1] + dy * i / n);
+        }
+    };
+    const auto range_cells = static_cast<std::uint64_t>(std::max<std::int64_t>(x_end - x_begin, 0)) *
+                             static_cast<std::uint64_t>(std::max<std::int64_t>(y_end - y_begin, 0));
+    if (range_cells <= world.river_cells.size()) {
+        for (std::int64_t cy = y_begin; cy < y_end; ++cy) {
+            for (std::int64_t cx = x_begin; cx < x_end; ++cx) {
+                if (is_river(cx, cy)) paint_cell(cx, cy);
             }
         }
+        return;
     }
+    // Fewer river cells than cells in view: take those in range from the
+    // set, sorted so that the walk is row by row as above (every disc has
+    // the same colour, so the order never shows anyway).
+    std::vector<std::uint32_t> in_range;
+    for (const std::uint32_t i : world.river_cells) {
+        const std::int64_t cx = i % W;
+        const std::int64_t cy = i / W;
+        if (cx >= x_begin && cx < x_end && cy >= y_begin && cy < y_end) in_range.push_back(i);
+    }
+    std::ranges::sort(in_range);
+    for (const std::uint32_t i : in_range) paint_cell(i % W, i / W);
 }
 
 Bytes fill_lattice(const corvale::GeneratedWorld& world, std::uint64_t seed, const LatticePlan& plan) {

@@ -120,6 +120,37 @@ TEST(LatticeRivers, DiagonalNeighboursAreJoinedIsolatedCellsAreDiscs) {
     EXPECT_TRUE(std::ranges::all_of(rgb, [](std::uint8_t b) { return b == 0; }));
 }
 
+TEST(LatticeRivers, ScanningTheViewAndWalkingTheSetAgree) {
+    // Every cell a river: the view holds fewer cells than the set, so the
+    // view is scanned; one river cell in view walks the set instead.
+    auto everywhere = testing::small_world(8, 8, all_land, [](std::uint32_t, std::uint32_t) { return true; }, 8);
+    auto one = testing::small_world(8, 8, all_land, [](std::uint32_t x, std::uint32_t y) { return x == 0 && y == 0; }, 8);
+    LatticePlan plan;
+    plan.step = 1;
+    plan.width = 16;
+    plan.height = 16;
+    Bytes all(16 * 16 * 3, 0), single(16 * 16 * 3, 0);
+    paint_lattice_rivers(*everywhere, plan, all);
+    paint_lattice_rivers(*one, plan, single);
+    const auto& table = *one->biome_table;
+    const auto lake = table.defs.at(table.biome_index.at("lake")).color;
+    auto painted = [&](const Bytes& b, int x, int y) { return b[(y * 16 + x) * 3] == lake[0] && b[(y * 16 + x) * 3 + 2] == lake[2]; };
+    int disc = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const double dx = x + 0.5 - 4.0, dy = y + 0.5 - 4.0;
+            const bool in_disc = dx * dx + dy * dy <= 9.0;
+            EXPECT_EQ(painted(single, x, y), in_disc) << x << "," << y;
+            if (in_disc) EXPECT_TRUE(painted(all, x, y)) << x << "," << y;
+            disc += in_disc;
+        }
+    }
+    EXPECT_EQ(disc, 32);
+    // Along the chain to the right neighbour, between the two centres.
+    EXPECT_TRUE(painted(all, 8, 4));
+    EXPECT_FALSE(painted(single, 8, 4));
+}
+
 TEST(LatticeFill, SameBytesOnOneTwoAndEightThreads) {
     auto world = testing::generated_world(64, 64, 1);
     const ViewSnapshot s = snapshot_of(world, {64, 64});
@@ -128,6 +159,26 @@ TEST(LatticeFill, SameBytesOnOneTwoAndEightThreads) {
         const Bytes one = platform::with_threads(1, [&] { return fill_lattice(*world, 9, plan); });
         EXPECT_TRUE(std::ranges::any_of(one, [](std::uint8_t b) { return b != 0; }));
         for (int n : {2, 8}) EXPECT_EQ(platform::with_threads(n, [&] { return fill_lattice(*world, 9, plan); }), one);
+    }
+}
+
+TEST(LatticeFill, FineTexelsAreTheirTilesBiome) {
+    auto world = testing::generated_world(64, 64, 1);
+    const ViewSnapshot s = snapshot_of(world, {64, 64});
+    const auto plan = plan_lattice(s, ScreenRect{{0, 0}, {120, 90}}, {100, -50}, 1.0f);
+    ASSERT_EQ(plan.step, 1u);
+    Bytes rgb(std::size_t{plan.width} * plan.height * 3, 0);
+    fill_detail_rows_fine(*world, 9, plan, rgb);
+    const DetailContext ctx = detail_context(*world, s.world_tiles.width, s.world_tiles.height);
+    for (std::uint32_t r = 0; r < plan.height; r += 7) {
+        for (std::uint32_t u = 0; u < plan.width; u += 5) {
+            const auto b = detail_tile_biome(*world, ctx, 9, plan.origin_x + u, plan.origin_y + r);
+            const auto& c = world->biome_table->defs.at(b).color;
+            const std::size_t i = (std::size_t{r} * plan.width + u) * 3;
+            ASSERT_EQ(rgb[i], c[0]) << u << "," << r;
+            ASSERT_EQ(rgb[i + 1], c[1]) << u << "," << r;
+            ASSERT_EQ(rgb[i + 2], c[2]) << u << "," << r;
+        }
     }
 }
 
