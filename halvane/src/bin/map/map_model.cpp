@@ -120,4 +120,11 @@ TooltipPlacement place_tooltip(Vec2 a, const ScreenRect& region) {
     return TooltipPlacement{{x, a[1] + 18.0f}, width};
 }
 
+Vec2 keep_inside(Vec2 p, Vec2 size, const ScreenRect& region, float margin) {
+    auto axis = [&](float v, float extent, float lo, float hi) {
+        return std::max(std::min(v, hi - margin - extent), lo + margin);
+    };
+    return {axis(p[0], size[0], region.min[0], region.max[0]), axis(p[1], size[1], region.min[1], region.max[1])};
+}
+
 }  // namespace halvane::viewer

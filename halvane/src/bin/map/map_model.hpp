@@ -75,5 +75,8 @@ struct TooltipPlacement {
     float width = 0.0f;
 };
 TooltipPlacement place_tooltip(Vec2 anchor, const ScreenRect& region);
+// Moves a box of `size` at `position` inside the region shrunk by `margin`
+// (top-left wins when it cannot fit).
+Vec2 keep_inside(Vec2 position, Vec2 size, const ScreenRect& region, float margin);
 
 }  // namespace halvane::viewer

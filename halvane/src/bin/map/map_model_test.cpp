@@ -4,24 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "halvane/src/bin/shell/test_viewer_state.hpp"
+
 namespace halvane::viewer {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-struct Rig {
-    Rig() {
-        auto [cs, cr] = platform::make_channel<WorkerCommand>();
-        auto [es, er] = platform::make_channel<WorkerEvent>();
-        sent.emplace(std::move(cr));
-        events.emplace(std::move(es));
-        state = std::make_unique<ViewerState>(std::move(cs), std::move(er));
-    }
-    std::optional<CommandReceiver> sent;
-    std::optional<EventSender> events;
-    std::unique_ptr<ViewerState> state;
-};
+using Rig = viewer_testing::StateRig;
 
 std::shared_ptr<ViewSnapshot> world_with(std::vector<std::pair<std::int32_t, std::int32_t>> chunks) {
     auto s = std::make_shared<ViewSnapshot>();
@@ -119,6 +110,10 @@ TEST(TooltipPlacement, FlipsLeftNearTheRightEdge) {
     EXPECT_EQ(place_tooltip({200, 50}, region).width, 340.0f);
     EXPECT_EQ(place_tooltip({700, 50}, region).position, (Vec2{700 - 18 - 340, 68}));
     EXPECT_EQ(place_tooltip({0, 0}, ScreenRect{{0, 0}, {100, 100}}).width, 120.0f);
+    // Kept 6 points inside the region; too tall a box keeps its top edge.
+    EXPECT_EQ(keep_inside({218, 580}, {340, 200}, region, 6.0f), (Vec2{218, 394}));
+    EXPECT_EQ(keep_inside({50, 10}, {100, 100}, region, 6.0f), (Vec2{106, 10}));
+    EXPECT_EQ(keep_inside({200, 100}, {100, 900}, region, 6.0f), (Vec2{200, 6}));
 }
 
 }  // namespace

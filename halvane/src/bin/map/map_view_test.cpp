@@ -2,21 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "halvane/src/bin/shell/test_viewer_state.hpp"
+
 namespace halvane::viewer {
 namespace {
 
-struct Rig {
-    Rig() {
-        auto [cs, cr] = platform::make_channel<WorkerCommand>();
-        auto [es, er] = platform::make_channel<WorkerEvent>();
-        sent.emplace(std::move(cr));
-        events.emplace(std::move(es));
-        state = std::make_unique<ViewerState>(std::move(cs), std::move(er));
-    }
-    std::optional<CommandReceiver> sent;
-    std::optional<EventSender> events;
-    std::unique_ptr<ViewerState> state;
-};
+using Rig = viewer_testing::StateRig;
 
 std::shared_ptr<ViewSnapshot> world(std::uint32_t cells, std::uint32_t chunk) {
     auto s = std::make_shared<ViewSnapshot>();

@@ -82,14 +82,19 @@ void map_view_ui(ViewerState& state, gui::TextureManager& textures) {
     list->PopClipRect();
 
     if (tooltip_at && painted.tooltip) {
+        // The window's size is known once it has been laid out: the last
+        // one keeps it inside the map, 6 points from every edge.
+        static ImVec2 last_size(0.0f, 0.0f);
         const TooltipPlacement place = place_tooltip(*tooltip_at, region);
-        ImGui::SetNextWindowPos(ImVec2(place.position[0], place.position[1]));
+        const Vec2 at = keep_inside(place.position, {last_size.x, last_size.y}, region, 6.0f);
+        ImGui::SetNextWindowPos(ImVec2(at[0], at[1]));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12.0f, 10.0f));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 6.0f);
         ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 6.0f);
         ImGui::BeginTooltip();
         map_tooltip_ui(place.width, *painted.tooltip);
         gui::probe_last_widget("map_tooltip");
+        last_size = ImGui::GetWindowSize();
         ImGui::EndTooltip();
         ImGui::PopStyleVar(3);
     }

@@ -2,26 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "halvane/src/bin/shell/test_viewer_state.hpp"
+
 namespace halvane::viewer {
 namespace {
 
-struct Rig {
-    Rig() {
-        auto [cs, cr] = platform::make_channel<WorkerCommand>();
-        auto [es, er] = platform::make_channel<WorkerEvent>();
-        sent.emplace(std::move(cr));
-        events.emplace(std::move(es));
-        state = std::make_unique<ViewerState>(std::move(cs), std::move(er));
-    }
-    std::vector<WorkerCommand> take() {
-        std::vector<WorkerCommand> out;
-        while (auto c = sent->try_receive()) out.push_back(*c);
-        return out;
-    }
-    std::optional<CommandReceiver> sent;
-    std::optional<EventSender> events;
-    std::unique_ptr<ViewerState> state;
-};
+using Rig = viewer_testing::StateRig;
 
 SimSpeed speed_of(const WorkerCommand& c) { return std::get<SetSpeed>(c).speed; }
 
@@ -37,7 +23,7 @@ TEST(ControlPanel, PlayResumesTheLastRunningSpeed) {
     press_play_pause(s);
     EXPECT_EQ(s.speed, SimSpeed::Paused);
     EXPECT_EQ(s.last_running_speed, SimSpeed::OneYear);
-    const auto sent = rig.take();
+    const auto sent = rig.take_commands();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(speed_of(sent[0]), SimSpeed::OneYear);
     EXPECT_EQ(speed_of(sent[1]), SimSpeed::Paused);
@@ -50,7 +36,7 @@ TEST(ControlPanel, StepPausesFirst) {
     press_step_one_day(s);
     EXPECT_EQ(s.speed, SimSpeed::Paused);
     EXPECT_STREQ(play_pause_label(s), "▶ Play");
-    const auto sent = rig.take();
+    const auto sent = rig.take_commands();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(speed_of(sent[0]), SimSpeed::Paused);
     EXPECT_TRUE(std::holds_alternative<Step>(sent[1]));
@@ -64,7 +50,7 @@ TEST(ControlPanel, SpeedListKeepsTheLastRunningSpeedOnPause) {
     choose_speed(s, SimSpeed::Paused);
     EXPECT_EQ(s.last_running_speed, SimSpeed::Full);
     choose_speed(s, SimSpeed::Paused);  // the current one again is sent again
-    EXPECT_EQ(rig.take().size(), 3u);
+    EXPECT_EQ(rig.take_commands().size(), 3u);
 }
 
 TEST(ControlPanel, FieldsHoldTheirRanges) {
@@ -85,7 +71,7 @@ TEST(ControlPanel, MapCommandsAndRandomize) {
     EXPECT_TRUE(s.fit_pending && s.auto_fit);
     press_randomize(s, 1234);
     EXPECT_EQ(s.regeneration.seed, 1234u);
-    const auto sent = rig.take();
+    const auto sent = rig.take_commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(std::get<Regenerate>(sent[0]).settings.seed, 1234u);
 }

@@ -2,23 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "halvane/src/bin/shell/test_viewer_state.hpp"
 #include "platform/log.hpp"
 
 namespace halvane::viewer {
 namespace {
 
-// A state with both far ends of its channels in the test's hands.
-struct Rig {
-    Rig() {
-        auto [cs, cr] = platform::make_channel<WorkerCommand>();
-        auto [es, er] = platform::make_channel<WorkerEvent>();
-        worker_commands.emplace(std::move(cr));
-        worker_events.emplace(std::move(es));
-        state = std::make_unique<ViewerState>(std::move(cs), std::move(er));
-    }
-    std::optional<CommandReceiver> worker_commands;
-    std::optional<EventSender> worker_events;
-    std::unique_ptr<ViewerState> state;
+// The state with the worker's channel ends, and textures without a GPU.
+struct Rig : viewer_testing::StateRig {
     gui::TextureManager textures{gui::headless_texture_backend()};
 };
 

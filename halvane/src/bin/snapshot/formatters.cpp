@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "halvane/src/lib/colonization/colonisation.hpp"
+#include "halvane/src/lib/diplomacy/diplomacy.hpp"
 
 namespace halvane::viewer {
 namespace {
@@ -19,16 +20,6 @@ constexpr std::array<std::string_view, 24> kActionNames{
     "BreakNonAggressionPact", "Encroach", "DeclareWar", "MakePeace",
 };
 
-constexpr std::array<std::string_view, kDiplomaticEventKindCount> kEventNames{
-    "Praised", "Insulted", "AidSent", "AidRefused", "TradeAccessGranted", "TradeAccessRevoked", "BordersOpened",
-    "BordersClosed", "DefensivePactFormed", "DefensivePactProposed", "DefensivePactRejected",
-    "NonAggressionPactProposed", "NonAggressionPactRejected", "TradeAccessProposed", "TradeAccessRejected",
-    "DefensivePactBroken", "NonAggressionPactFormed", "NonAggressionPactBroken", "WarDeclared", "PeaceMade",
-    "BattleResolved", "TributeEstablished", "TributePaid", "GoodsTributePaid", "SettlementAnnexed",
-    "CulturalAssimilationCompleted", "SettlementLiberated", "OccupationCostPaid", "ExpeditionDispatched",
-    "ExpeditionLost", "ColonyFounded", "TerritorialEncroachment", "ColonialLevyPaid", "ColonialLevyRefused",
-    "MutualAidSent", "IndependenceGranted", "IndependenceDeclared", "JoinedRebellion",
-};
 
 std::string_view yes_no(std::uint8_t flag) { return flag != 0 ? "yes" : "no"; }
 
@@ -83,7 +74,7 @@ std::string action_text(const DiplomaticAction& action) {
 }
 
 std::string event_text(const DiplomaticEventKind& k) {
-    const std::string name = variant_name(kEventNames, k.tag);
+    const std::string name = diplomatic_event_name(k.tag);
     const auto f = shortest_float_text;
     using E = DiplomaticEventTag;
     switch (k.tag) {

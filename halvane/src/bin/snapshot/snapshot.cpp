@@ -285,9 +285,9 @@ float journey_progress(std::uint64_t today, std::uint64_t departure, std::uint64
 
 }  // namespace
 
-Size2 territory_size(Size2 cells) {
+Size2 scaled_raster_size(Size2 cells, std::uint32_t max_side) {
     const double longer = std::max({cells.width, cells.height, 1u});
-    const double scale = std::min(static_cast<double>(kTerritoryMaxSide) / longer, 1.0);
+    const double scale = std::min(static_cast<double>(max_side) / longer, 1.0);
     auto side = [&](std::uint32_t n) {
         const double v = std::round(scale * n);
         return static_cast<std::uint32_t>(std::clamp(v, 1.0, 4294967295.0));

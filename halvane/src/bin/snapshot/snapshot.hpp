@@ -23,8 +23,13 @@ struct TerritoryClaim {
     CivilisationId owner = 0;
 };
 
+// A raster of the world's shape with at most `max_side` texels on its
+// longer side: round(min(max_side / longer side, 1) x each side), halves away
+// from zero, at least 1.
+Size2 scaled_raster_size(Size2 world_cells, std::uint32_t max_side);
+
 // One texel per cell up to 384 cells on the longer side, scaled down beyond.
-Size2 territory_size(Size2 world_cells);
+inline Size2 territory_size(Size2 world_cells) { return scaled_raster_size(world_cells, kTerritoryMaxSide); }
 
 // The owner of texel `index` of a raster of `raster` texels over a world of
 // `world_cells`: the covering claim nearest to the texel's chunk, the

@@ -5,19 +5,12 @@
 #include <cmath>
 
 #include "corvale/src/world/cell_sample.hpp"
+#include "halvane/src/bin/snapshot/snapshot.hpp"
 #include "platform/pool.hpp"
 
 namespace halvane::viewer {
 
-Size2 overview_size(Size2 cells) {
-    const double longer = std::max({cells.width, cells.height, 1u});
-    const double scale = std::min(static_cast<double>(kOverviewMaxSide) / longer, 1.0);
-    auto side = [&](std::uint32_t n) {
-        const double v = std::round(scale * n);
-        return static_cast<std::uint32_t>(std::clamp(v, 1.0, 4294967295.0));
-    };
-    return Size2{side(cells.width), side(cells.height)};
-}
+Size2 overview_size(Size2 cells) { return scaled_raster_size(cells, kOverviewMaxSide); }
 
 Bytes render_overview(const corvale::GeneratedWorld& world, Size2 size) {
     const std::uint64_t W = world.width;

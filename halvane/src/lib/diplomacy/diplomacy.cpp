@@ -190,9 +190,13 @@ bool logged_kind(DiplomaticEventTag tag) {
 
 }  // namespace
 
+std::string diplomatic_event_name(DiplomaticEventTag tag) {
+    const auto index = static_cast<std::size_t>(tag);
+    return index < kEventNames.size() ? std::string(kEventNames[index]) : fmt::format("Unknown({})", index);
+}
+
 std::string diplomatic_event_text(const DiplomaticEventKind& k) {
-    const auto index = static_cast<std::size_t>(k.tag);
-    const std::string name = index < kEventNames.size() ? kEventNames[index] : fmt::format("Unknown({})", index);
+    const std::string name = diplomatic_event_name(k.tag);
     using E = DiplomaticEventTag;
     switch (k.tag) {
         case E::AidSent: return fmt::format("{} {{ magnitude: {} }}", name, k.magnitude);

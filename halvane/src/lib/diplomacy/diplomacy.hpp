@@ -18,6 +18,8 @@ inline constexpr std::size_t kRecentEventCapacity = 2048;
 
 // The variant name; with data, the fields in braces: AidSent { magnitude: 0.5 }.
 std::string diplomatic_event_text(const DiplomaticEventKind& kind);
+// The variant name alone ("AidSent"); "Unknown(N)" past the list.
+std::string diplomatic_event_name(DiplomaticEventTag tag);
 
 // 0.6 toward oneself; otherwise the sum of the (a, b) relation's three parts,
 // 0 without an entry. Not clamped.
