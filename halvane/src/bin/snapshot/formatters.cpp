@@ -1,13 +1,13 @@
 #include "halvane/src/bin/snapshot/formatters.hpp"
 
 #include <array>
-#include <cmath>
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "halvane/src/lib/colonization/colonisation.hpp"
 #include "halvane/src/lib/diplomacy/diplomacy.hpp"
+#include "halvane/src/lib/utils/float_text.hpp"
 
 namespace halvane::viewer {
 namespace {
@@ -59,11 +59,7 @@ std::string treaty_text(const TreatyFlags& flags) {
                        yes_no(flags.non_aggression_pact));
 }
 
-std::string shortest_float_text(float value) {
-    std::string text = fmt::format("{}", value);
-    if (std::isfinite(value) && text.find_first_of(".eE") == std::string::npos) text += ".0";
-    return text;
-}
+std::string shortest_float_text(float value) { return float_debug_text(value); }
 
 std::string action_text(const DiplomaticAction& action) {
     std::string name = variant_name(kActionNames, action.tag);
@@ -73,31 +69,7 @@ std::string action_text(const DiplomaticAction& action) {
     return name;
 }
 
-std::string event_text(const DiplomaticEventKind& k) {
-    const std::string name = diplomatic_event_name(k.tag);
-    const auto f = shortest_float_text;
-    using E = DiplomaticEventTag;
-    switch (k.tag) {
-        case E::AidSent: return fmt::format("{} {{ magnitude: {} }}", name, f(k.magnitude));
-        case E::BattleResolved:
-            return fmt::format("{} {{ attacker_won: {}, attackers_lost: {}, defenders_lost: {}, ruins: {} }}", name,
-                               k.attacker_won, k.attackers_lost, k.defenders_lost, k.ruins);
-        case E::TributeEstablished:
-        case E::TributePaid:
-        case E::OccupationCostPaid: return fmt::format("{} {{ amount: {} }}", name, k.amount);
-        case E::GoodsTributePaid:
-        case E::MutualAidSent: return fmt::format("{} {{ quantity: {} }}", name, f(k.quantity));
-        case E::SettlementAnnexed: return fmt::format("{} {{ cultural_replacement: {} }}", name, k.cultural_replacement);
-        case E::ExpeditionDispatched:
-            return fmt::format("{} {{ settlers: {}, motive: \"{}\" }}", name, k.settlers, k.motive);
-        case E::ExpeditionLost: return fmt::format("{} {{ survivors: {} }}", name, k.survivors);
-        case E::ColonyFounded:
-            return fmt::format("{} {{ settlers: {}, charter: {} }}", name, k.settlers, charter_traits(k.charter).variant);
-        case E::ColonialLevyPaid: return fmt::format("{} {{ amount: {}, goods: {} }}", name, k.amount, f(k.goods));
-        case E::ColonialLevyRefused: return fmt::format("{} {{ arrears: {} }}", name, k.arrears);
-        default: return name;
-    }
-}
+std::string event_text(const DiplomaticEventKind& kind) { return diplomatic_event_text(kind); }
 
 std::string charter_text(ColonyCharter charter) { return std::string(charter_traits(charter).text); }
 

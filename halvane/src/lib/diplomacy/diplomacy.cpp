@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "halvane/src/lib/utils/clamp.hpp"
+#include "halvane/src/lib/utils/float_text.hpp"
 #include "platform/error.hpp"
 #include "platform/log.hpp"
 
@@ -198,8 +199,9 @@ std::string diplomatic_event_name(DiplomaticEventTag tag) {
 std::string diplomatic_event_text(const DiplomaticEventKind& k) {
     const std::string name = diplomatic_event_name(k.tag);
     using E = DiplomaticEventTag;
+    const auto f = float_debug_text;
     switch (k.tag) {
-        case E::AidSent: return fmt::format("{} {{ magnitude: {} }}", name, k.magnitude);
+        case E::AidSent: return fmt::format("{} {{ magnitude: {} }}", name, f(k.magnitude));
         case E::BattleResolved:
             return fmt::format("{} {{ attacker_won: {}, attackers_lost: {}, defenders_lost: {}, ruins: {} }}", name,
                                k.attacker_won, k.attackers_lost, k.defenders_lost, k.ruins);
@@ -207,7 +209,7 @@ std::string diplomatic_event_text(const DiplomaticEventKind& k) {
         case E::TributePaid:
         case E::OccupationCostPaid: return fmt::format("{} {{ amount: {} }}", name, k.amount);
         case E::GoodsTributePaid:
-        case E::MutualAidSent: return fmt::format("{} {{ quantity: {} }}", name, k.quantity);
+        case E::MutualAidSent: return fmt::format("{} {{ quantity: {} }}", name, f(k.quantity));
         case E::SettlementAnnexed: return fmt::format("{} {{ cultural_replacement: {} }}", name, k.cultural_replacement);
         case E::ExpeditionDispatched:
             return fmt::format("{} {{ settlers: {}, motive: \"{}\" }}", name, k.settlers, k.motive);
@@ -217,7 +219,7 @@ std::string diplomatic_event_text(const DiplomaticEventKind& k) {
             return fmt::format("{} {{ settlers: {}, charter: {} }}", name, k.settlers,
                                c < kCharterNames.size() ? kCharterNames[c] : "Unknown");
         }
-        case E::ColonialLevyPaid: return fmt::format("{} {{ amount: {}, goods: {} }}", name, k.amount, k.goods);
+        case E::ColonialLevyPaid: return fmt::format("{} {{ amount: {}, goods: {} }}", name, k.amount, f(k.goods));
         case E::ColonialLevyRefused: return fmt::format("{} {{ arrears: {} }}", name, k.arrears);
         default: return name;
     }
