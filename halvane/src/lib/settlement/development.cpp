@@ -1,0 +1,83 @@
+#include "halvane/src/lib/settlement/development.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include "halvane/src/lib/utils/clamp.hpp"
+#include "platform/numeric.hpp"
+
+namespace halvane {
+namespace {
+
+std::optional<float> affinity_value(const pellmark::Culture& culture, std::string_view name) {
+    const pellmark::CulturalValues& v = culture.values;
+    if (name == "centralization") return culture.government.centralization;
+    if (name == "hierarchy") return v.hierarchy;
+    if (name == "collectivism") return v.collectivism;
+    if (name == "militarism") return v.militarism;
+    if (name == "tradition") return v.tradition;
+    if (name == "openness") return v.openness;
+    if (name == "spirituality") return v.spirituality;
+    if (name == "expansionism") return v.expansionism;
+    if (name == "nature_affinity") return v.nature_affinity;
+    if (name == "private_property") return v.private_property;
+    if (name == "monumentalism") return v.monumentalism;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::uint64_t development_desire(const pellmark::DevelopmentRule& rule, std::uint64_t population,
+                                 const pellmark::Culture& culture) {
+    float d = rule.base_desire;
+    for (const auto& [name, weight] : rule.cultural_affinities) {
+        const std::optional<float> v = affinity_value(culture, name);
+        if (v) d += *v * weight;
+    }
+    d = clamp_min_max(d, 0.0f, 1.0f);
+    const float e = d * static_cast<float>(population);
+    if (rule.min_population > e) return 0;
+    if (rule.population_per_instance <= 0.0f) return 0;
+    const float steps = std::floor((e - rule.min_population) / rule.population_per_instance);
+    const auto n = platform::saturating_cast<std::uint64_t>(steps);
+    return n == std::numeric_limits<std::uint64_t>::max() ? n : n + 1;
+}
+
+bool food_producible(const BusinessKindSet& kinds, const GoodSet& goods, const SettlementEconomy& economy) {
+    const auto food = goods.position("food");
+    if (!food) return false;
+    std::vector<std::uint64_t> path;
+    return good_producible(*food, kinds, goods, economy, path);
+}
+
+bool good_producible(std::uint64_t good, const BusinessKindSet& kinds, const GoodSet& goods,
+                     const SettlementEconomy& economy, std::vector<std::uint64_t>& path) {
+    if (std::find(path.begin(), path.end(), good) != path.end()) return false;
+    path.push_back(good);
+    // Every business of one kind gets the same answer on this path, so a
+    // kind that failed once is not examined again.
+    std::vector<std::uint64_t> failed_kinds;
+    bool producible = false;
+    for (const auto& [id, b] : economy.businesses) {
+        if (!is_operating(b)) continue;
+        const auto& kind = kinds[b.kind];
+        if (!kind.output_good || goods.position(*kind.output_good) != good) continue;
+        if (std::find(failed_kinds.begin(), failed_kinds.end(), b.kind) != failed_kinds.end()) continue;
+        const bool inputs_pass = std::all_of(kind.inputs.begin(), kind.inputs.end(), [&](const auto& input) {
+            const auto g = goods.position(input.first);
+            return g && good_producible(*g, kinds, goods, economy, path);
+        });
+        if (inputs_pass) {
+            producible = true;
+            break;
+        }
+        failed_kinds.push_back(b.kind);
+    }
+    path.pop_back();
+    return producible;
+}
+
+}  // namespace halvane
