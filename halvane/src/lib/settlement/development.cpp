@@ -46,38 +46,57 @@ std::uint64_t development_desire(const pellmark::DevelopmentRule& rule, std::uin
     return n == std::numeric_limits<std::uint64_t>::max() ? n : n + 1;
 }
 
-bool food_producible(const BusinessKindSet& kinds, const GoodSet& goods, const SettlementEconomy& economy) {
-    const auto food = goods.position("food");
-    if (!food) return false;
-    std::vector<std::uint64_t> path;
-    return good_producible(*food, kinds, goods, economy, path);
+namespace {
+
+// The good index of each kind's output, or none when it has none or names
+// no known good.
+std::vector<std::optional<std::uint64_t>> kind_outputs(const BusinessKindSet& kinds, const GoodSet& goods) {
+    std::vector<std::optional<std::uint64_t>> out(kinds.size());
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        if (kinds[k].output_good) out[k] = goods.position(*kinds[k].output_good);
+    }
+    return out;
 }
 
-bool good_producible(std::uint64_t good, const BusinessKindSet& kinds, const GoodSet& goods,
-                     const SettlementEconomy& economy, std::vector<std::uint64_t>& path) {
+bool producible(std::uint64_t good, const BusinessKindSet& kinds, const GoodSet& goods,
+                const SettlementEconomy& economy, const std::vector<std::optional<std::uint64_t>>& outputs,
+                std::vector<std::uint64_t>& path) {
     if (std::find(path.begin(), path.end(), good) != path.end()) return false;
     path.push_back(good);
     // Every business of one kind gets the same answer on this path, so a
     // kind that failed once is not examined again.
     std::vector<std::uint64_t> failed_kinds;
-    bool producible = false;
+    bool found = false;
     for (const auto& [id, b] : economy.businesses) {
-        if (!is_operating(b)) continue;
-        const auto& kind = kinds[b.kind];
-        if (!kind.output_good || goods.position(*kind.output_good) != good) continue;
+        if (!is_operating(b) || b.kind >= outputs.size() || outputs[b.kind] != good) continue;
         if (std::find(failed_kinds.begin(), failed_kinds.end(), b.kind) != failed_kinds.end()) continue;
-        const bool inputs_pass = std::all_of(kind.inputs.begin(), kind.inputs.end(), [&](const auto& input) {
+        const auto& inputs = kinds[b.kind].inputs;
+        const bool inputs_pass = std::all_of(inputs.begin(), inputs.end(), [&](const auto& input) {
             const auto g = goods.position(input.first);
-            return g && good_producible(*g, kinds, goods, economy, path);
+            return g && producible(*g, kinds, goods, economy, outputs, path);
         });
         if (inputs_pass) {
-            producible = true;
+            found = true;
             break;
         }
         failed_kinds.push_back(b.kind);
     }
     path.pop_back();
-    return producible;
+    return found;
+}
+
+}  // namespace
+
+bool food_producible(const BusinessKindSet& kinds, const GoodSet& goods, const SettlementEconomy& economy) {
+    const auto food = goods.position("food");
+    if (!food) return false;
+    std::vector<std::uint64_t> path;
+    return producible(*food, kinds, goods, economy, kind_outputs(kinds, goods), path);
+}
+
+bool good_producible(std::uint64_t good, const BusinessKindSet& kinds, const GoodSet& goods,
+                     const SettlementEconomy& economy, std::vector<std::uint64_t>& path) {
+    return producible(good, kinds, goods, economy, kind_outputs(kinds, goods), path);
 }
 
 }  // namespace halvane

@@ -106,10 +106,12 @@ public:
         const BusinessKindDef& kind = kinds_[k];
         const KindTally& t = tally_[k];
         if (kind.intersettlement || excluded_by_ownership(kind, s_.institutions) || t.ruined || t.building) return;
+        // Every test up to the owner only reads, so the cheap site test goes
+        // first without changing any outcome.
+        if (!has_sites(k)) return;
         if (employment_gate_closed(kind)) return;
         if (!(t.count == 0 ? new_kind_wanted(kind) : another_wanted(k, kind))) return;
         if (diversity_holds_back(k, kind)) return;
-        if (!has_sites(k)) return;
 
         const std::int64_t cost = s_.institutions.labor == LaborRegime::FreeWage ? kind.construction_cost_money : 0;
         const float land = kind.requires_land ? static_cast<float>(kind.max_workers) * kind.land_per_worker : 0.0f;
@@ -118,6 +120,7 @@ public:
         std::vector<std::pair<std::uint64_t, float>> materials;
         if (!resolve_materials(kind, materials)) return;
 
+        richest_known_ = false;  // choosing an owner may move money
         std::optional<Owner> owner;
         if (kind.id == "bank" || kind.ownership == OwnershipKind::Public ||
             (kind.ownership == OwnershipKind::Institutional && s_.institutions.property != PropertyRegime::Private)) {
@@ -143,11 +146,17 @@ public:
 private:
     bool employment_gate_closed(const BusinessKindDef& kind) {
         if (!kind.development || kind.max_workers == 0 || kind.essential || kind.bootstrap) return false;
-        if (!adults_known_) {
-            adults_ = count_adults(s_.population);
-            adults_known_ = true;
+        if (!gate_known_) {
+            // Closed while there are no more adults than jobs; counting
+            // stops at the first adult beyond them.
+            std::size_t adults = 0;
+            for (const auto& [id, c] : s_.population.citizens) {
+                if (is_adult(c.age_days) && ++adults > e_.jobs.size()) break;
+            }
+            gate_closed_ = adults <= e_.jobs.size();
+            gate_known_ = true;
         }
-        return adults_ <= e_.jobs.size();
+        return gate_closed_;
     }
 
     bool food() {
@@ -160,6 +169,17 @@ private:
 
     std::uint64_t desire(const pellmark::DevelopmentRule& rule) const {
         return development_desire(rule, citizens_, s_.culture);
+    }
+
+    // Whether richest_household_with(amount) would find a household.
+    bool some_household_holds(std::int64_t amount) {
+        if (!richest_known_) {
+            const auto h = richest_household_with(s_.population, e_.accounts, std::numeric_limits<std::int64_t>::min());
+            any_household_ = h.has_value();
+            richest_ = h ? balance_of(e_.accounts, household_owner(*h)) : 0;
+            richest_known_ = true;
+        }
+        return any_household_ && richest_ >= amount;
     }
 
     bool short_of(std::uint64_t good) const {
@@ -203,9 +223,7 @@ private:
             if (short_of(*out)) return true;
             return s_.institutions.property == PropertyRegime::Private && kind.essential &&
                    kind.construction_cost_money > 0 &&
-                   richest_household_with(s_.population, e_.accounts,
-                                          saturating_mul(kEssentialWealthFactor, kind.construction_cost_money))
-                       .has_value();
+                   some_household_holds(saturating_mul(kEssentialWealthFactor, kind.construction_cost_money));
         }
         if (kind.residential_capacity > 0) return housing_wanted();
         if (kind.id == "bank") return false;
@@ -267,8 +285,11 @@ private:
     // Neither changes during a run: new businesses are not yet operating.
     bool food_known_ = false;
     bool food_ = false;
-    bool adults_known_ = false;
-    std::size_t adults_ = 0;
+    bool richest_known_ = false;
+    bool any_household_ = false;
+    std::int64_t richest_ = 0;
+    bool gate_known_ = false;
+    bool gate_closed_ = false;
 };
 
 }  // namespace
