@@ -82,6 +82,15 @@ bool leads_to_food(std::uint64_t start, const BusinessKindSet& kinds, const Good
     return false;
 }
 
+void build_food_chains(std::vector<std::uint8_t>& chains, const BusinessKindSet& kinds, const GoodSet& goods) {
+    if (chains.size() == kinds.size()) return;
+    chains.assign(kinds.size(), 0);
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        if (!kinds[k].output_good) continue;
+        if (const auto out = goods.position(*kinds[k].output_good)) chains[k] = leads_to_food(*out, kinds, goods);
+    }
+}
+
 bool excluded_by_ownership(const BusinessKindDef& kind, const Institutions& institutions) {
     return kind.ownership == OwnershipKind::Private && institutions.property != PropertyRegime::Private;
 }
@@ -100,7 +109,16 @@ public:
     Financing(Settlement& s, std::uint64_t day, const BusinessKindSet& kinds, const GoodSet& goods,
               const NaturalSiteSurvey& survey)
         : s_(s), e_(s.economy), day_(day), kinds_(kinds), goods_(goods), survey_(survey),
-          tally_(tally_kinds(s.economy, kinds)), citizens_(s.population.citizens.size()) {}
+          tally_(tally_kinds(s.economy, kinds)), citizens_(s.population.citizens.size()) {
+        // The businesses grouped by kind, each group in id order.
+        first_.assign(kinds.size() + 1, 0);
+        for (std::size_t k = 0; k < kinds.size(); ++k) first_[k + 1] = first_[k] + tally_[k].count;
+        members_.resize(first_.back());
+        std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
+        for (const auto& [id, b] : s.economy.businesses) {
+            if (b.kind < kinds.size()) members_[next[b.kind]++] = &b;
+        }
+    }
 
     void consider(std::uint64_t k) {
         const BusinessKindDef& kind = kinds_[k];
@@ -110,7 +128,7 @@ public:
         // first without changing any outcome.
         if (!has_sites(k)) return;
         if (employment_gate_closed(kind)) return;
-        if (!(t.count == 0 ? new_kind_wanted(kind) : another_wanted(k, kind))) return;
+        if (!(t.count == 0 ? new_kind_wanted(k, kind) : another_wanted(k, kind))) return;
         if (diversity_holds_back(k, kind)) return;
 
         const std::int64_t cost = s_.institutions.labor == LaborRegime::FreeWage ? kind.construction_cost_money : 0;
@@ -191,12 +209,12 @@ private:
         return food() && choose_resident_household(s_.population, kinds_, e_).has_value();
     }
 
-    bool new_kind_wanted(const BusinessKindDef& kind) {
+    bool new_kind_wanted(std::uint64_t k, const BusinessKindDef& kind) {
         if (kind.development) return food() && desire(*kind.development) > 0;
         if (kind.bootstrap) return true;
         if (kind.output_good) {
             const auto out = goods_.position(*kind.output_good);
-            return out && (leads_to_food(*out, kinds_, goods_) || short_of(*out));
+            return out && (s_.construction.leads_to_food[k] != 0 || short_of(*out));
         }
         if (kind.residential_capacity > 0) return housing_wanted();
         if (kind.id == "bank") return food() && citizens_ >= kFirstBankCitizens;
@@ -210,9 +228,9 @@ private:
             if (!g) return false;
             auto store = e_.stocks.find(*g);
             float held = store == e_.stocks.end() ? 0.0f : store->second;
-            for (const auto& [id, b] : e_.businesses) {
-                if (b.kind != k) continue;
-                if (auto own = b.stock.find(*g); own != b.stock.end()) held += own->second;
+            for (std::size_t i = first_[k]; i < first_[k + 1]; ++i) {
+                const auto& stock = members_[i]->stock;
+                if (auto own = stock.find(*g); own != stock.end()) held += own->second;
             }
             if (!(held > 0.0f)) return false;
         }
@@ -280,7 +298,9 @@ private:
     const BusinessKindSet& kinds_;
     const GoodSet& goods_;
     const NaturalSiteSurvey& survey_;
-    std::vector<KindTally> tally_;
+    std::vector<KindTally> tally_;  // as the run began
+    std::vector<std::size_t> first_;
+    std::vector<const Business*> members_;
     std::uint64_t citizens_;
     // Neither changes during a run: new businesses are not yet operating.
     bool food_known_ = false;
@@ -342,6 +362,7 @@ std::optional<Owner> choose_private_owner(const Population& population, Settleme
 void run_business_financing(Settlement& settlement, std::uint64_t day, const BusinessKindSet& kinds,
                             const GoodSet& goods, const NaturalSiteSurvey& survey) {
     build_financing_order(settlement.construction.financing_order, kinds);
+    build_food_chains(settlement.construction.leads_to_food, kinds, goods);
     Financing financing(settlement, day, kinds, goods, survey);
     for (const std::uint64_t k : settlement.construction.financing_order) {
         if (k < kinds.size()) financing.consider(k);

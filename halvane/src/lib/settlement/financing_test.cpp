@@ -169,7 +169,9 @@ TEST(BusinessFinancing, FirstBankNeedsFoodAnd25CitizensAndThereIsNeverASecond) {
         const std::size_t before = t.count("bank");
         t.run();
         ASSERT_EQ(t.count("bank") > before, c.built) << c.citizens << c.farm << c.bank;
-        if (c.built) EXPECT_EQ(t.newest("bank").owner, government_owner(t.s.id));
+        if (c.built) {
+            EXPECT_EQ(t.newest("bank").owner, government_owner(t.s.id));
+        }
     }
 }
 
@@ -319,7 +321,7 @@ TEST(BusinessFinancing, AnotherProducerNeedsItsInputsOnHand) {
 }
 
 TEST(BusinessFinancing, AnEssentialProducerWithARichEnoughHousehold) {
-    for (const auto [richest, built] : {std::pair{std::int64_t{2000}, true}, std::pair{std::int64_t{1999}, false}}) {
+    for (const auto& [richest, built] : {std::pair{std::int64_t{2000}, true}, std::pair{std::int64_t{1999}, false}}) {
         BusinessKindDef bakery = maker("bakery", "bread");
         bakery.essential = true;
         bakery.construction_cost_money = 100;
@@ -371,7 +373,9 @@ TEST(BusinessFinancing, OutsideWageLabourBuildingIsFreeButAnOwnerMustExist) {
         }
         t.run();
         ASSERT_EQ(t.count("shop"), households ? 1u : 0u);
-        if (households) EXPECT_EQ(t.newest("shop").owner, household_owner(HouseholdId{0}));
+        if (households) {
+            EXPECT_EQ(t.newest("shop").owner, household_owner(HouseholdId{0}));
+        }
         EXPECT_EQ(t.s.economy.money_flows.construction_costs, 0);
     }
 }
@@ -445,7 +449,9 @@ TEST(ChoosePrivateOwner, ABankLendsWhatTheRichestHalfPayerLacks) {
         LoanTown t(c.bank_money);
         const auto owner = choose_private_owner(t.s.population, t.s.economy, c.cost, 9, *t.kinds);
         ASSERT_EQ(owner.has_value(), c.owner.has_value()) << c.name;
-        if (owner) EXPECT_EQ(*owner, household_owner(HouseholdId{*c.owner})) << c.name;
+        if (owner) {
+            EXPECT_EQ(*owner, household_owner(HouseholdId{*c.owner})) << c.name;
+        }
         ASSERT_EQ(t.s.economy.loans.size(), c.loan > 0 ? 1u : 0u) << c.name;
         if (c.loan > 0) {
             const Loan& loan = t.s.economy.loans.begin()->second;
