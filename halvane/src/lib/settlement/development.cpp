@@ -4,37 +4,19 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <string_view>
 
+#include "halvane/src/lib/culture/values.hpp"
 #include "halvane/src/lib/utils/clamp.hpp"
 #include "platform/numeric.hpp"
 
 namespace halvane {
-namespace {
-
-std::optional<float> affinity_value(const pellmark::Culture& culture, std::string_view name) {
-    const pellmark::CulturalValues& v = culture.values;
-    if (name == "centralization") return culture.government.centralization;
-    if (name == "hierarchy") return v.hierarchy;
-    if (name == "collectivism") return v.collectivism;
-    if (name == "militarism") return v.militarism;
-    if (name == "tradition") return v.tradition;
-    if (name == "openness") return v.openness;
-    if (name == "spirituality") return v.spirituality;
-    if (name == "expansionism") return v.expansionism;
-    if (name == "nature_affinity") return v.nature_affinity;
-    if (name == "private_property") return v.private_property;
-    if (name == "monumentalism") return v.monumentalism;
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::uint64_t development_desire(const pellmark::DevelopmentRule& rule, std::uint64_t population,
                                  const pellmark::Culture& culture) {
     float d = rule.base_desire;
     for (const auto& [name, weight] : rule.cultural_affinities) {
-        const std::optional<float> v = affinity_value(culture, name);
+        const std::optional<float> v = name == "centralization" ? std::optional<float>(culture.government.centralization)
+                                                                : cultural_value_by_name(culture.values, name);
         if (v) d += *v * weight;
     }
     d = clamp_min_max(d, 0.0f, 1.0f);
