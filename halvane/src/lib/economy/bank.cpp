@@ -34,6 +34,8 @@ std::optional<LoanId> insert_loan(SettlementEconomy& economy, Loan loan) {
     return id;
 }
 
+}  // namespace
+
 std::optional<BusinessId> choose_bank(const SettlementEconomy& economy, const BusinessKindSet& kinds) {
     const auto bank_kind = kinds.position("bank");
     if (!bank_kind) return std::nullopt;
@@ -50,8 +52,6 @@ std::optional<BusinessId> choose_bank(const SettlementEconomy& economy, const Bu
     }
     return bank;
 }
-
-}  // namespace
 
 std::optional<LoanId> open_loan(SettlementEconomy& economy, const Owner& lender, const Owner& borrower,
                                 std::int64_t amount, std::uint64_t day) {

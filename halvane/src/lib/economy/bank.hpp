@@ -24,6 +24,10 @@ inline constexpr float kHouseholdLoanRate = 0.000108f;
 std::optional<LoanId> open_loan(SettlementEconomy& economy, const Owner& lender, const Owner& borrower,
                                 std::int64_t amount, std::uint64_t day);
 
+// The operating business of kind "bank" with the largest balance (0
+// without an account), the largest id among equals; none without one.
+std::optional<BusinessId> choose_bank(const SettlementEconomy& economy, const BusinessKindSet& kinds);
+
 void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& population,
               const BusinessKindSet& kinds);
 

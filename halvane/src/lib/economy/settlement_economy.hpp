@@ -44,13 +44,14 @@ struct MoneyFlows {
     std::int64_t tribute_paid = 0;       // to the settlement that defeated this one
     std::int64_t occupation_costs = 0;   // an occupied settlement's upkeep of its occupation
     std::int64_t public_works = 0;       // the government's spending above its reserve
+    std::int64_t construction_costs = 0; // money paid for new businesses
 
     std::int64_t created() const {
         return producer_sales + surplus_sales + trade_received + tribute_received + bank_endowments + labour_levy;
     }
     std::int64_t destroyed() const {
         return input_purchases + food_purchases + food_aid + reserve_purchases + trade_paid + trade_spent + tribute_paid +
-               occupation_costs + public_works;
+               occupation_costs + public_works + construction_costs;
     }
     friend bool operator==(const MoneyFlows&, const MoneyFlows&) = default;
 };

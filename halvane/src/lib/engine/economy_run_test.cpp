@@ -20,8 +20,8 @@ namespace {
 
 constexpr std::uint64_t kThreeYears = 3 * 365;
 
-// Six founded settlements, each given a small working economy (financing
-// is not running yet, so nothing else would build one).
+// Six founded settlements, each given a small working economy from the
+// start, so that three years exercise every step of the day.
 HalvaneEngine six_settlements() { return testing::founded_engine_with_economy(6, 7); }
 
 TEST(EconomyRun, MoneyAuditHoldsEveryDayOfThreeYears) {

@@ -5,10 +5,10 @@
 #include "halvane/src/lib/economy/market.hpp"
 #include "halvane/src/lib/economy/production.hpp"
 #include "halvane/src/lib/economy/public_food.hpp"
-#include "halvane/src/lib/settlement/day_steps_standin.hpp"
 #include "halvane/src/lib/settlement/construction.hpp"
 #include "halvane/src/lib/settlement/demography.hpp"
 #include "halvane/src/lib/settlement/departures.hpp"
+#include "halvane/src/lib/settlement/financing.hpp"
 #include "halvane/src/lib/settlement/natural_sites.hpp"
 #include "halvane/src/lib/settlement/taxation.hpp"
 #include "halvane/src/lib/systems/employment.hpp"
@@ -58,7 +58,7 @@ void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rn
     const NaturalSiteSurvey survey = s.natural_sites;
     if (is_due(s.construction.cadence, day)) {
         run_construction_progress(s, kinds, goods);
-        run_business_financing_standin(s, day, goods, kinds, survey);
+        run_business_financing(s, day, kinds, goods, survey);
     }
     if (is_due(s.layout_cadence, day)) {
         const city_layout::PlacementContext context{s.culture, s.institutions, kinds, goods, s.economy, s.id, s.layout};

@@ -166,5 +166,23 @@ TEST(DayUpdate, MoneyAuditHoldsForASettlementOfEveryRegime) {
     }
 }
 
+TEST(DayUpdate, FinancingStartsBusinessesAndTheirCostsLeaveTheEconomy) {
+    const auto& defs = testing::shipped_definitions();
+    Day d{defs.goods, defs.business_kinds};
+    Settlement s = testing::economy_settlement(300, *defs.business_kinds, SettlementId{3}, market_culture());
+    ASSERT_EQ(s.institutions.labor, LaborRegime::FreeWage);
+    const std::size_t founded = s.economy.businesses.size();
+    std::int64_t paid = 0;
+    for (std::uint64_t day = 0; day < 60; ++day) {
+        const std::int64_t before = testing::money_in(s);
+        d.run(s, day);
+        paid += s.economy.money_flows.construction_costs;
+        ASSERT_EQ(testing::audit_money(s, before, day), "");
+    }
+    EXPECT_GT(s.economy.businesses.size(), founded);
+    EXPECT_GT(paid, 0);
+    EXPECT_EQ(s.construction.financing_order.size(), defs.business_kinds->size());
+}
+
 }  // namespace
 }  // namespace halvane

@@ -49,6 +49,9 @@ struct DemographyState {
 struct ConstructionPlan {
     SystemCadence cadence;
     std::vector<std::uint64_t> financing_order;  // business kind positions
+    // By kind position: whether its output leads to food within a few
+    // processing steps. Depends on the definitions alone.
+    std::vector<std::uint8_t> leads_to_food;
     friend bool operator==(const ConstructionPlan&, const ConstructionPlan&) = default;
 };
 
