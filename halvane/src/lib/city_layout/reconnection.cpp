@@ -233,16 +233,24 @@ bool heading_conflicts(const CityLayout& layout, WorldTile p, double heading) {
     return false;
 }
 
-std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout, WorldTile d,
-                                                       std::optional<RoadNodeId> origin_node, std::uint16_t reach,
-                                                       double heading) {
+namespace {
+
+// Every probe of one dead end ends within reach + 1 tile of it; the nodes a
+// probe can snap to lie within 0.45 reach of its end.
+std::vector<NearNode> probe_nodes(const CityLayout& layout, WorldTile d, std::uint16_t reach) {
+    return plain_nodes_within(layout.road_network, d, 1.45 * reach + 2.0);
+}
+
+std::optional<ReconnectionCandidate> probe_heading(const CityLayout& layout, std::span<const NearNode> nodes, WorldTile d,
+                                                   std::optional<RoadNodeId> origin_node, std::uint16_t reach,
+                                                   double heading) {
     if (heading_conflicts(layout, d, heading)) return std::nullopt;
     const double r = reach;
     const WorldTile t0 = offset(d, r, heading);
     const bool snap = grid_snapping(layout);
     auto on_axis = [&](WorldTile q) { return !snap || q.x == d.x || q.y == d.y; };
     ReconnectionCandidate c{heading, ProbeOutcome::None, 0, 0, t0};
-    if (auto node = nearest_road_node(layout.road_network, world_position(t0.x, t0.y), 0.45 * r)) {
+    if (auto node = nearest_road_node(nodes, world_position(t0.x, t0.y), 0.45 * r)) {
         const WorldTile q = position_to_world_tile(node->second);
         if ((!origin_node || node->first != *origin_node) && tile_distance(q, d) >= 0.5 * r && on_axis(q)) {
             c.outcome = ProbeOutcome::Node;
@@ -262,6 +270,14 @@ std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout,
         }
     }
     return c;
+}
+
+}  // namespace
+
+std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout, WorldTile d,
+                                                       std::optional<RoadNodeId> origin_node, std::uint16_t reach,
+                                                       double heading) {
+    return probe_heading(layout, probe_nodes(layout, d, reach), d, origin_node, reach, heading);
 }
 
 bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTile t, std::span<const Position> polyline,
@@ -353,8 +369,9 @@ std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadE
     const WorldTile d = q.dead_end;
 
     std::vector<ReconnectionCandidate> candidates;
+    const std::vector<NearNode> nodes = probe_nodes(layout, d, reach);
     for (const double h : q.headings) {
-        if (auto c = heading_candidate(layout, d, q.origin_node, reach, h)) candidates.push_back(*c);
+        if (auto c = probe_heading(layout, nodes, d, q.origin_node, reach, h)) candidates.push_back(*c);
     }
     if (candidates.empty()) return std::nullopt;
     sort_usable_first(candidates);
