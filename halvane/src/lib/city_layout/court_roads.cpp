@@ -90,6 +90,26 @@ std::vector<NearNode> plain_nodes_within(const RoadNetwork& network, WorldTile c
     return near;
 }
 
+std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, WorldTile centre, double r) {
+    std::vector<NearNode> near;
+    const double r2 = r * r;
+    for (const NearNode& n : plain) {
+        const std::int64_t dx = std::int64_t{n.tile.x} - centre.x;
+        const std::int64_t dy = std::int64_t{n.tile.y} - centre.y;
+        if (static_cast<double>(dx * dx + dy * dy) <= r2) near.push_back(n);
+    }
+    return near;
+}
+
+std::vector<NearNode> all_plain_nodes(const RoadNetwork& network) {
+    std::vector<NearNode> plain;
+    plain.reserve(network.plain_nodes.size());
+    for (const auto& [id, node] : network.nodes) {
+        if (network.plain_nodes.contains(id)) plain.push_back(NearNode{id, position_to_world_tile(node.position), node.position});
+    }
+    return plain;
+}
+
 std::optional<std::pair<RoadNodeId, Position>> nearest_road_node(std::span<const NearNode> nodes, const Position& p,
                                                                   double r) {
     const WorldTile pt = position_to_world_tile(p);

@@ -32,6 +32,10 @@ struct NearNode {
 // The nodes ending plain roads within r of a tile, in ascending id: one scan
 // of the network serves many nearest-node questions about that area.
 std::vector<NearNode> plain_nodes_within(const RoadNetwork& network, WorldTile centre, double r);
+// The same from a list of every plain node, in ascending id.
+std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, WorldTile centre, double r);
+// Every node ending a plain road, in ascending id.
+std::vector<NearNode> all_plain_nodes(const RoadNetwork& network);
 
 // nearest_road_node among the given nodes (ascending id), which must hold
 // every plain node within r of p.

@@ -237,8 +237,10 @@ namespace {
 
 // Every probe of one dead end ends within reach + 1 tile of it; the nodes a
 // probe can snap to lie within 0.45 reach of its end.
-std::vector<NearNode> probe_nodes(const CityLayout& layout, WorldTile d, std::uint16_t reach) {
-    return plain_nodes_within(layout.road_network, d, 1.45 * reach + 2.0);
+std::vector<NearNode> probe_nodes(const CityLayout& layout, const std::vector<NearNode>* plain, WorldTile d,
+                                  std::uint16_t reach) {
+    const double r = 1.45 * reach + 2.0;
+    return plain ? plain_nodes_within(*plain, d, r) : plain_nodes_within(layout.road_network, d, r);
 }
 
 std::optional<ReconnectionCandidate> probe_heading(const CityLayout& layout, std::span<const NearNode> nodes, WorldTile d,
@@ -277,7 +279,7 @@ std::optional<ReconnectionCandidate> probe_heading(const CityLayout& layout, std
 std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout, WorldTile d,
                                                        std::optional<RoadNodeId> origin_node, std::uint16_t reach,
                                                        double heading) {
-    return probe_heading(layout, probe_nodes(layout, d, reach), d, origin_node, reach, heading);
+    return probe_heading(layout, probe_nodes(layout, nullptr, d, reach), d, origin_node, reach, heading);
 }
 
 bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTile t, std::span<const Position> polyline,
@@ -369,7 +371,7 @@ std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadE
     const WorldTile d = q.dead_end;
 
     std::vector<ReconnectionCandidate> candidates;
-    const std::vector<NearNode> nodes = probe_nodes(layout, d, reach);
+    const std::vector<NearNode> nodes = probe_nodes(layout, q.plain_nodes, d, reach);
     for (const double h : q.headings) {
         if (auto c = probe_heading(layout, nodes, d, q.origin_node, reach, h)) candidates.push_back(*c);
     }
