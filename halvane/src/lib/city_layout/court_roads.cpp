@@ -59,18 +59,72 @@ std::optional<std::pair<RoadNodeId, Position>> nearest_road_node(const RoadNetwo
     const WorldTile pt = position_to_world_tile(p);
     std::optional<std::pair<RoadNodeId, Position>> best;
     std::int64_t best_d2 = 0;
+    // The cheap distance test first: most nodes are far away, and the set
+    // lookup is what a scan of every node pays for.
+    const double r2 = r * r;
     for (const auto& [id, node] : network.nodes) {
-        if (!network.plain_nodes.contains(id)) continue;
         const WorldTile t = position_to_world_tile(node.position);
         if (t == pt) continue;
         const std::int64_t dx = std::int64_t{t.x} - pt.x;
         const std::int64_t dy = std::int64_t{t.y} - pt.y;
         const std::int64_t d2 = dx * dx + dy * dy;
-        if (static_cast<double>(d2) > r * r) continue;
-        if (!best || d2 < best_d2) {
-            best = std::pair{id, node.position};
-            best_d2 = d2;
-        }
+        if (static_cast<double>(d2) > r2) continue;
+        if (best && d2 >= best_d2) continue;
+        if (!network.plain_nodes.contains(id)) continue;
+        best = std::pair{id, node.position};
+        best_d2 = d2;
+    }
+    return best;
+}
+
+std::vector<NearNode> plain_nodes_within(const RoadNetwork& network, WorldTile centre, double r) {
+    std::vector<NearNode> near;
+    const double r2 = r * r;
+    for (const auto& [id, node] : network.nodes) {
+        const WorldTile t = position_to_world_tile(node.position);
+        const std::int64_t dx = std::int64_t{t.x} - centre.x;
+        const std::int64_t dy = std::int64_t{t.y} - centre.y;
+        if (static_cast<double>(dx * dx + dy * dy) > r2) continue;
+        if (network.plain_nodes.contains(id)) near.push_back(NearNode{id, t, node.position});
+    }
+    return near;
+}
+
+std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, WorldTile centre, double r) {
+    std::vector<NearNode> near;
+    const double r2 = r * r;
+    for (const NearNode& n : plain) {
+        const std::int64_t dx = std::int64_t{n.tile.x} - centre.x;
+        const std::int64_t dy = std::int64_t{n.tile.y} - centre.y;
+        if (static_cast<double>(dx * dx + dy * dy) <= r2) near.push_back(n);
+    }
+    return near;
+}
+
+std::vector<NearNode> all_plain_nodes(const RoadNetwork& network) {
+    std::vector<NearNode> plain;
+    plain.reserve(network.plain_nodes.size());
+    for (const auto& [id, node] : network.nodes) {
+        if (network.plain_nodes.contains(id)) plain.push_back(NearNode{id, position_to_world_tile(node.position), node.position});
+    }
+    return plain;
+}
+
+std::optional<std::pair<RoadNodeId, Position>> nearest_road_node(std::span<const NearNode> nodes, const Position& p,
+                                                                  double r) {
+    const WorldTile pt = position_to_world_tile(p);
+    std::optional<std::pair<RoadNodeId, Position>> best;
+    std::int64_t best_d2 = 0;
+    const double r2 = r * r;
+    for (const NearNode& n : nodes) {
+        if (n.tile == pt) continue;
+        const std::int64_t dx = std::int64_t{n.tile.x} - pt.x;
+        const std::int64_t dy = std::int64_t{n.tile.y} - pt.y;
+        const std::int64_t d2 = dx * dx + dy * dy;
+        if (static_cast<double>(d2) > r2) continue;
+        if (best && d2 >= best_d2) continue;
+        best = std::pair{n.id, n.position};
+        best_d2 = d2;
     }
     return best;
 }

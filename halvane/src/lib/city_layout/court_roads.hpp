@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "halvane/src/lib/city_layout/layout.hpp"
 
@@ -18,6 +20,26 @@ void build_court_roads(CityLayout& layout, BlockId block, std::uint64_t day);
 // The nearest node ending a plain road within r of p, not on p's own tile;
 // the lowest id wins a tie.
 std::optional<std::pair<RoadNodeId, Position>> nearest_road_node(const RoadNetwork& network, const Position& p,
+                                                                  double r);
+
+// A node ending a plain road, with its tile.
+struct NearNode {
+    RoadNodeId id;
+    WorldTile tile;
+    Position position;
+};
+
+// The nodes ending plain roads within r of a tile, in ascending id: one scan
+// of the network serves many nearest-node questions about that area.
+std::vector<NearNode> plain_nodes_within(const RoadNetwork& network, WorldTile centre, double r);
+// The same from a list of every plain node, in ascending id.
+std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, WorldTile centre, double r);
+// Every node ending a plain road, in ascending id.
+std::vector<NearNode> all_plain_nodes(const RoadNetwork& network);
+
+// nearest_road_node among the given nodes (ascending id), which must hold
+// every plain node within r of p.
+std::optional<std::pair<RoadNodeId, Position>> nearest_road_node(std::span<const NearNode> nodes, const Position& p,
                                                                   double r);
 
 }  // namespace halvane::city_layout

@@ -161,7 +161,8 @@ std::optional<BlockPlacement> nearby_road_step(CityLayout& layout, const GrowthR
     return std::nullopt;
 }
 
-std::optional<BlockPlacement> frontier_step(CityLayout& layout, const GrowthRequest& q, const BlockShape& s) {
+std::optional<BlockPlacement> frontier_step(CityLayout& layout, const GrowthRequest& q, const BlockShape& s,
+                                            const std::vector<NearNode>& plain) {
     const auto c = district_centre(layout, q.district);
     std::vector<FrontierTip> failed;
     std::optional<BlockPlacement> found;
@@ -184,7 +185,7 @@ std::optional<BlockPlacement> frontier_step(CityLayout& layout, const GrowthRequ
         const std::vector<double> headings =
             order_headings_towards(c, from, s.frontage, heading_set(layout, tip.heading));
         DeadEndRequest r{q.block, q.district, from, tip.node, headings, std::nullopt, tip.road,
-                         s.frontage, s.depth, q.request, true, q.day, q.constraint};
+                         s.frontage, s.depth, q.request, true, q.day, q.constraint, &plain};
         if (auto placement = reconnect_dead_end(layout, r)) {
             found = placement;
             break;
@@ -207,7 +208,7 @@ struct StreetBend {
 };
 
 std::optional<BlockPlacement> street_step(CityLayout& layout, const GrowthRequest& q, const BlockShape& s,
-                                          const StreetBend& bend) {
+                                          const StreetBend& bend, const std::vector<NearNode>& plain) {
     auto it = layout.district_growth.find(q.district);
     if (it == layout.district_growth.end()) return std::nullopt;
     const DistrictGrowth g = it->second;
@@ -228,7 +229,7 @@ std::optional<BlockPlacement> street_step(CityLayout& layout, const GrowthReques
     }
     const std::vector<double> headings = order_headings_towards(c, g.tip, s.frontage, heading_set(layout, g.heading + delta));
     DeadEndRequest r{q.block, q.district, g.tip, std::nullopt, headings, g.road, g.road,
-                     s.frontage, s.depth, q.request, false, q.day, q.constraint};
+                     s.frontage, s.depth, q.request, false, q.day, q.constraint, &plain};
     if (auto placement = reconnect_dead_end(layout, r)) return record_growth(layout, q.district, *placement);
     return std::nullopt;
 }
@@ -257,25 +258,23 @@ std::optional<BlockPlacement> founding_road_step(CityLayout& layout, const Growt
 }
 
 std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const GrowthRequest& q, const District& district,
-                                                const BlockShape& s, bool last) {
+                                                const BlockShape& s, bool last, const std::vector<NearNode>& plain) {
     const WorldTile p = position_to_world_tile(district.position);
     const WorldTile centre = position_to_world_tile(layout.centre);
     const bool outlying = district.kind == DistrictKind::Agricultural || district.kind == DistrictKind::Extractive;
     const double min_distance = (outlying && !last) ? layout.urban_radius : 0.0;
-    const RoadNetwork& net = layout.road_network;
     struct Keyed {
         std::int64_t key;
         RoadNodeId node;
         WorldTile tile;
     };
     std::vector<Keyed> nodes;
-    for (const auto& [id, node] : net.nodes) {
-        if (!net.plain_nodes.contains(id)) continue;
-        const WorldTile t = position_to_world_tile(node.position);
+    for (const NearNode& n : plain) {
+        const WorldTile t = n.tile;
         if (!(hypot_to(t, centre.x, centre.y) >= min_distance)) continue;
         const std::int64_t dx = std::int64_t{t.x} - p.x;
         const std::int64_t dy = std::int64_t{t.y} - p.y;
-        nodes.push_back(Keyed{dx * dx + dy * dy, id, t});
+        nodes.push_back(Keyed{dx * dx + dy * dy, n.id, t});
     }
     auto less = [](const Keyed& a, const Keyed& b) { return std::pair{a.key, a.node} < std::pair{b.key, b.node}; };
     if (!last && nodes.size() > kNearestNodes) {
@@ -291,14 +290,14 @@ std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const Growth
         const std::vector<double> headings =
             founding_headings(layout.style.regularity, bearing, layout.grid_flag, q.block);
         DeadEndRequest r{q.block, q.district, n.tile, n.node, headings, std::nullopt, layout.founding_road,
-                         s.frontage, s.depth, q.request, false, q.day, q.constraint};
+                         s.frontage, s.depth, q.request, false, q.day, q.constraint, &plain};
         if (auto placement = reconnect_dead_end(layout, r)) return record_growth(layout, q.district, *placement);
     }
     return std::nullopt;
 }
 
 std::optional<BlockPlacement> outlying_road_step(CityLayout& layout, const GrowthRequest& q, const District& district,
-                                                 Sides sides) {
+                                                 Sides sides, const std::vector<NearNode>& plain) {
     const WorldTile p = position_to_world_tile(q.hint ? *q.hint : district.position);
     std::vector<WorldTile> ring{p};
     for (const double radius : kRingRadii) {
@@ -310,11 +309,8 @@ std::optional<BlockPlacement> outlying_road_step(CityLayout& layout, const Growt
     for (const WorldTile& point : ring) {
         const RoadNetwork& net = layout.road_network;
         std::vector<NodeCandidate> nodes;
-        for (const auto& [id, node] : net.nodes) {
-            if (!net.plain_nodes.contains(id)) continue;
-            const WorldTile t = position_to_world_tile(node.position);
-            nodes.push_back(NodeCandidate{hypot_to(t, point.x, point.y), id, t});
-        }
+        nodes.reserve(plain.size());
+        for (const NearNode& n : plain) nodes.push_back(NodeCandidate{hypot_to(n.tile, point.x, point.y), n.id, n.tile});
         sort_nearest_node_first(nodes);
         for (auto s = q.shapes.rbegin(); s != q.shapes.rend(); ++s) {
             for (const double h : headings) {
@@ -418,17 +414,20 @@ platform::Result<BlockPlacement> grow_district(CityLayout& layout, const GrowthR
         bend.bend_sign = lowbias32(q.block.value ^ 0xe695ad09u) % 2 == 0 ? 10.0 : -10.0;
         if (placements % 3 == 0) bend.turn = lowbias32(q.block.value ^ 0x70dc7d5bu) % 2 == 0 ? kPi / 2.0 : -kPi / 2.0;
     }
+    // The network stays as it is until a step succeeds and returns: one
+    // list of its plain nodes serves every later step.
+    const std::vector<NearNode> plain = all_plain_nodes(layout.road_network);
     for (const BlockShape& s : q.shapes) {
-        if (auto p = frontier_step(layout, q, s)) return *p;
-        if (auto p = street_step(layout, q, s, bend)) return *p;
+        if (auto p = frontier_step(layout, q, s, plain)) return *p;
+        if (auto p = street_step(layout, q, s, bend, plain)) return *p;
     }
     for (std::size_t i = 0; i < q.shapes.size(); ++i) {
         const District& d = district_or_stop(layout, q.district, "district must exist before its first block");
         if (auto p = founding_road_step(layout, q, d, sides, q.shapes[i])) return *p;
-        if (auto p = nearest_node_step(layout, q, d, q.shapes[i], i + 1 == q.shapes.size())) return *p;
+        if (auto p = nearest_node_step(layout, q, d, q.shapes[i], i + 1 == q.shapes.size(), plain)) return *p;
     }
     if (is_core_kind(district.kind)) return no_space();
-    if (auto p = outlying_road_step(layout, q, district, sides)) return *p;
+    if (auto p = outlying_road_step(layout, q, district, sides, plain)) return *p;
     return no_space();
 }
 

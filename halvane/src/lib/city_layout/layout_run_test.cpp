@@ -14,13 +14,20 @@
 #include "halvane/src/lib/testing/fixtures.hpp"
 #include "halvane/src/lib/testing/layout_dump.hpp"
 #include "halvane/src/lib/testing/layout_invariants.hpp"
+#include "halvane/src/lib/testing/layout_picture.hpp"
 #include "platform/log.hpp"
 #include "platform/pool.hpp"
 
 namespace halvane::city_layout {
 namespace {
 
+// The checking build (sanitizers) runs three years: the same code paths, at a
+// cost the suite can bear there; the plain build runs the full twenty.
+#if defined(TARNHOLLOW_SANITIZED)
+constexpr std::uint64_t kDays = 3 * 365;
+#else
 constexpr std::uint64_t kDays = 20 * 365;
+#endif
 constexpr std::uint64_t kSettlements = 6;
 
 struct RunResult {
@@ -29,6 +36,7 @@ struct RunResult {
     std::uint64_t placed = 0;
     std::uint64_t queued = 0;
     std::uint64_t errors = 0;
+    std::uint64_t refused_nearby = 0;  // refused tiles, on a 4-tile lattice, within the towns' bounds
 };
 
 SiteSurvey fixture_survey(const Settlement& s, const pellmark::DefinitionSet<pellmark::BusinessKindDef>& kinds) {
@@ -93,6 +101,15 @@ RunResult run(int threads, bool check) {
             if (b.parcel) ++result.placed;
         }
         result.queued += s.economy.site_queue.size();
+        if (check) {
+            // The whole plan once more, whatever changed on the way.
+            const std::string faults = testing::layout_ground_faults(s.layout, ground);
+            if (!faults.empty()) result.faults[i] += fmt::format("at the end: {}", faults);
+            const auto b = testing::layout_bounds(s.layout);
+            for (std::int32_t y = b[1]; y <= b[3]; y += 4) {
+                for (std::int32_t x = b[0]; x <= b[2]; x += 4) result.refused_nearby += !tile_allowed_by_world(ground, x, y);
+            }
+        }
         // Every business is placed or still waits in the queue.
         for (const auto& [id, b] : s.economy.businesses) {
             const bool waiting = std::find(s.economy.site_queue.begin(), s.economy.site_queue.end(), id) !=
@@ -106,8 +123,12 @@ RunResult run(int threads, bool check) {
 TEST(LayoutRun, TwentyYearsOfSixTownsStaySoundAndMatchOnAnyThreadCount) {
     const RunResult one = run(1, true);
     for (std::size_t i = 0; i < one.faults.size(); ++i) EXPECT_EQ(one.faults[i], "") << "settlement " << i;
-    EXPECT_GT(one.placed, 2000u);
-    fmt::print("placed {} queued {} days with an error {}\n", one.placed, one.queued, one.errors);
+    EXPECT_GT(one.placed, 2000u * kDays / (20 * 365));
+    // Water and unbuildable land lie within the towns' reach, so the ground
+    // check has something to catch.
+    EXPECT_GT(one.refused_nearby, 0u);
+    fmt::print("{} days: placed {} queued {} days with an error {} refused tiles nearby {}\n", kDays, one.placed,
+               one.queued, one.errors, one.refused_nearby);
     for (const int threads : {2, 8}) {
         const RunResult other = run(threads, false);
         ASSERT_EQ(other.layouts.size(), one.layouts.size());

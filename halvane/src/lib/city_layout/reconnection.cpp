@@ -212,9 +212,13 @@ double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a,
     return best;
 }
 
-bool heading_conflicts(const CityLayout& layout, WorldTile p, double heading) {
+namespace {
+
+// The bearings from p to the next point of every road ending at p.
+std::vector<double> end_bearings(const CityLayout& layout, WorldTile p) {
     const double w = road_clearance(layout.style);
     const RoadNetwork& net = layout.road_network;
+    std::vector<double> bearings;
     for (const RoadId id : roads_near_point(layout.road_cells, p, 2.0 * w)) {
         const std::vector<Position> pts = road_points(net.nodes, road_at(net, id));
         if (pts.size() < 2) continue;
@@ -226,23 +230,47 @@ bool heading_conflicts(const CityLayout& layout, WorldTile p, double heading) {
         } else {
             continue;
         }
-        const double alpha = std::atan2(static_cast<double>(neighbour.y) - p.y, static_cast<double>(neighbour.x) - p.x);
+        bearings.push_back(std::atan2(static_cast<double>(neighbour.y) - p.y, static_cast<double>(neighbour.x) - p.x));
+    }
+    return bearings;
+}
+
+bool bearing_conflicts(std::span<const double> bearings, double heading) {
+    for (const double alpha : bearings) {
         const double d = std::fmod(std::fabs(alpha - heading), 2.0 * kPi);
         if (std::min(d, 2.0 * kPi - d) < 25.0 * kPi / 180.0) return true;
     }
     return false;
 }
 
-std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout, WorldTile d,
-                                                       std::optional<RoadNodeId> origin_node, std::uint16_t reach,
-                                                       double heading) {
-    if (heading_conflicts(layout, d, heading)) return std::nullopt;
+}  // namespace
+
+bool heading_conflicts(const CityLayout& layout, WorldTile p, double heading) {
+    return bearing_conflicts(end_bearings(layout, p), heading);
+}
+
+namespace {
+
+// Every probe of one dead end ends within reach + 1 tile of it; the nodes a
+// probe can snap to lie within 0.45 reach of its end.
+std::vector<NearNode> probe_nodes(const CityLayout& layout, const std::vector<NearNode>* plain, WorldTile d,
+                                  std::uint16_t reach) {
+    const double r = 1.45 * reach + 2.0;
+    return plain ? plain_nodes_within(*plain, d, r) : plain_nodes_within(layout.road_network, d, r);
+}
+
+// `bearings`: end_bearings at d.
+std::optional<ReconnectionCandidate> probe_heading(const CityLayout& layout, std::span<const NearNode> nodes,
+                                                   std::span<const double> bearings, WorldTile d,
+                                                   std::optional<RoadNodeId> origin_node, std::uint16_t reach,
+                                                   double heading) {
+    if (bearing_conflicts(bearings, heading)) return std::nullopt;
     const double r = reach;
     const WorldTile t0 = offset(d, r, heading);
     const bool snap = grid_snapping(layout);
     auto on_axis = [&](WorldTile q) { return !snap || q.x == d.x || q.y == d.y; };
     ReconnectionCandidate c{heading, ProbeOutcome::None, 0, 0, t0};
-    if (auto node = nearest_road_node(layout.road_network, world_position(t0.x, t0.y), 0.45 * r)) {
+    if (auto node = nearest_road_node(nodes, world_position(t0.x, t0.y), 0.45 * r)) {
         const WorldTile q = position_to_world_tile(node->second);
         if ((!origin_node || node->first != *origin_node) && tile_distance(q, d) >= 0.5 * r && on_axis(q)) {
             c.outcome = ProbeOutcome::Node;
@@ -262,6 +290,15 @@ std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout,
         }
     }
     return c;
+}
+
+}  // namespace
+
+std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout, WorldTile d,
+                                                       std::optional<RoadNodeId> origin_node, std::uint16_t reach,
+                                                       double heading) {
+    return probe_heading(layout, probe_nodes(layout, nullptr, d, reach), end_bearings(layout, d), d, origin_node, reach,
+                         heading);
 }
 
 bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTile t, std::span<const Position> polyline,
@@ -353,8 +390,12 @@ std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadE
     const WorldTile d = q.dead_end;
 
     std::vector<ReconnectionCandidate> candidates;
+    // The network stays as it is until an option passes: the nodes near the
+    // dead end and the roads ending there serve every probe and option.
+    const std::vector<NearNode> nodes = probe_nodes(layout, q.plain_nodes, d, reach);
+    const std::vector<double> bearings = end_bearings(layout, d);
     for (const double h : q.headings) {
-        if (auto c = heading_candidate(layout, d, q.origin_node, reach, h)) candidates.push_back(*c);
+        if (auto c = probe_heading(layout, nodes, bearings, d, q.origin_node, reach, h)) candidates.push_back(*c);
     }
     if (candidates.empty()) return std::nullopt;
     sort_usable_first(candidates);
@@ -367,7 +408,7 @@ std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadE
             std::vector<Position> polyline = bend_polyline(layout, d, t, reach, h2, q.straight);
             if (!check_reconnection_candidate(layout, d, t, polyline, q.origin_road, snapped)) continue;
             if (q.constraint && !course_allowed_by_world(*q.constraint, d, polyline, t)) continue;
-            if (heading_conflicts(layout, d, std::atan2(static_cast<double>(t.y) - d.y, static_cast<double>(t.x) - d.x))) {
+            if (bearing_conflicts(bearings, std::atan2(static_cast<double>(t.y) - d.y, static_cast<double>(t.x) - d.x))) {
                 continue;
             }
             if (!snapped && !free_end_clear(layout, d, t, q.origin_road, w)) continue;

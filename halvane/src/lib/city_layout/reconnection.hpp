@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "halvane/src/lib/city_layout/block_fit.hpp"
+#include "halvane/src/lib/city_layout/court_roads.hpp"
 #include "halvane/src/lib/city_layout/layout.hpp"
 #include "halvane/src/lib/city_layout/orderings.hpp"
 
@@ -30,6 +31,9 @@ struct DeadEndRequest {
     bool straight = false;
     std::uint64_t day = 0;
     const WorldConstraint* constraint = nullptr;
+    // Every node ending a plain road, in ascending id, when the caller holds
+    // that list for the network as it stands; otherwise the network is scanned.
+    const std::vector<NearNode>* plain_nodes = nullptr;
 };
 
 // Adds at most one road; nothing changes when no option passes.

@@ -56,15 +56,28 @@ Position natural_site_centre(NaturalCell cell, std::uint32_t chunk_size) {
 }
 
 void update_road_widths(CityLayout& layout) {
+    // Flat arrays indexed by a road's or node's rank among the ids: this runs
+    // every day over the whole town, and ordered maps cost most of it.
     RoadNetwork& net = layout.road_network;
     std::map<std::uint32_t, RoadId> court_road;
     for (const auto& [id, block] : layout.blocks) {
         if (block.court) court_road[block.court->court_id] = block.court->parent_road;
     }
-    std::map<RoadId, std::uint32_t> load;
-    for (const auto& [id, road] : net.roads) {
-        if (!road.second_series) load[id] = 0;
+    std::vector<RoadId> ids;  // plain roads, ascending
+    std::vector<Road*> plain;
+    ids.reserve(net.roads.size());
+    plain.reserve(net.roads.size());
+    for (auto& [id, road] : net.roads) {
+        if (road.second_series) continue;
+        ids.push_back(id);
+        plain.push_back(&road);
     }
+    auto rank = [&](RoadId id) -> std::optional<std::size_t> {
+        auto it = std::lower_bound(ids.begin(), ids.end(), id);
+        if (it == ids.end() || *it != id) return std::nullopt;
+        return static_cast<std::size_t>(it - ids.begin());
+    };
+    std::vector<std::uint32_t> load(ids.size(), 0);
     for (const auto& [id, parcel] : layout.parcels) {
         RoadId road{parcel.access_id};
         if (parcel.access_kind == AccessKind::CourtLane) {
@@ -72,62 +85,72 @@ void update_road_widths(CityLayout& layout) {
             if (c == court_road.end()) continue;
             road = c->second;
         }
-        if (auto counter = load.find(road); counter != load.end()) ++counter->second;
+        if (auto r = rank(road)) ++load[*r];
     }
     auto founding = net.roads.find(layout.founding_road);
     if (!net.roads.empty() && founding != net.roads.end()) {
-        std::map<RoadNodeId, std::vector<std::pair<RoadId, RoadNodeId>>> adjacent;
-        for (const auto& [id, road] : net.roads) {
-            if (road.second_series) continue;
-            adjacent[road.start].emplace_back(id, road.end);
-            adjacent[road.end].emplace_back(id, road.start);
+        std::vector<RoadNodeId> nodes;
+        nodes.reserve(2 * ids.size() + 1);
+        for (const Road* road : plain) {
+            nodes.push_back(road->start);
+            nodes.push_back(road->end);
         }
-        const RoadNodeId root = founding->second.start;
-        std::map<RoadNodeId, RoadId> parent;
-        std::set<RoadNodeId> seen{root};
-        std::vector<RoadNodeId> order;
-        std::deque<RoadNodeId> queue{root};
-        while (!queue.empty()) {
-            const RoadNodeId u = queue.front();
-            queue.pop_front();
-            order.push_back(u);
-            for (const auto& [road, v] : adjacent[u]) {
-                if (!seen.insert(v).second) continue;
+        nodes.push_back(founding->second.start);
+        std::sort(nodes.begin(), nodes.end());
+        nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+        auto node_rank = [&](RoadNodeId n) {
+            return static_cast<std::size_t>(std::lower_bound(nodes.begin(), nodes.end(), n) - nodes.begin());
+        };
+        // Adjacency lists in road order: (road rank, far node rank).
+        std::vector<std::vector<std::pair<std::size_t, std::size_t>>> adjacent(nodes.size());
+        for (std::size_t r = 0; r < plain.size(); ++r) {
+            const std::size_t a = node_rank(plain[r]->start);
+            const std::size_t b = node_rank(plain[r]->end);
+            adjacent[a].emplace_back(r, b);
+            adjacent[b].emplace_back(r, a);
+        }
+        constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+        const std::size_t root = node_rank(founding->second.start);
+        std::vector<std::size_t> parent(nodes.size(), kNone);
+        std::vector<bool> seen(nodes.size(), false);
+        std::vector<std::size_t> order;
+        order.reserve(nodes.size());
+        seen[root] = true;
+        order.push_back(root);
+        for (std::size_t head = 0; head < order.size(); ++head) {
+            for (const auto& [road, v] : adjacent[order[head]]) {
+                if (seen[v]) continue;
+                seen[v] = true;
                 parent[v] = road;
-                queue.push_back(v);
+                order.push_back(v);
             }
         }
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
-            auto p = parent.find(*it);
-            if (p == parent.end()) continue;
+            const std::size_t p = parent[*it];
+            if (p == kNone) continue;
             std::uint64_t sum = 0;
             for (const auto& [road, far] : adjacent[*it]) {
-                if (road == p->second) continue;
-                auto fp = parent.find(far);
-                if (fp == parent.end() || fp->second != road) continue;
-                if (auto c = load.find(road); c != load.end()) sum += c->second;
+                if (road != p && parent[far] == road) sum += load[road];
             }
-            if (auto c = load.find(p->second); c != load.end()) c->second += static_cast<std::uint32_t>(sum);
+            load[p] += static_cast<std::uint32_t>(sum);
         }
     }
     if (!load.empty()) {
         const CityStyle& s = layout.style;
-        std::uint32_t most = 0;
-        for (const auto& [id, n] : load) most = std::max(most, n);
+        const std::uint32_t most = *std::max_element(load.begin(), load.end());
         const std::uint16_t a =
             std::max<std::uint16_t>(1, round_u16((1.0f + 2.0f * s.regularity + 3.0f * s.monumentality) * s.road_hierarchy));
         const auto base = static_cast<std::uint16_t>(round_u16(s.regularity + 2.0f * s.monumentality) + 2);
-        for (const auto& [id, n] : load) {
-            auto road = net.roads.find(id);
-            if (road == net.roads.end() || road->second.second_series) continue;
-            float ratio = most == 0 ? 0.0f : static_cast<float>(static_cast<double>(n) / most);
+        for (std::size_t r = 0; r < load.size(); ++r) {
+            float ratio = most == 0 ? 0.0f : static_cast<float>(static_cast<double>(load[r]) / most);
             ratio = std::min(ratio, 1.0f);
             const auto width = static_cast<std::uint16_t>(round_u16(std::sqrt(ratio) * static_cast<float>(a)) + base);
             if (width == 0) platform::fatal("a road must be at least one tile wide");
-            road->second.width = width;
+            plain[r]->width = width;
         }
     }
-    layout.road_load = std::move(load);
+    layout.road_load.clear();
+    for (std::size_t r = 0; r < ids.size(); ++r) layout.road_load.emplace_hint(layout.road_load.end(), ids[r], load[r]);
 }
 
 std::set<std::uint32_t> compensate_displaced_parcels(const PlacementContext& ctx) {

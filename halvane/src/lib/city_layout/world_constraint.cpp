@@ -124,11 +124,36 @@ WorldConstraint make_world_constraint(std::shared_ptr<const corvale::GeneratedWo
     return c;
 }
 
+TileMemo::Page* TileMemo::page(std::int32_t x, std::int32_t y, bool create) {
+    const Cell key{cell_of(x), cell_of(y)};
+    if (last_ != nullptr && key == last_key_) return last_;
+    auto it = pages_.find(key);
+    if (it == pages_.end()) {
+        if (!create) return nullptr;
+        it = pages_.emplace(key, std::make_unique<Page>()).first;  // zeroed: every tile kUnknown
+    }
+    last_key_ = key;
+    last_ = it->second.get();
+    return last_;
+}
+
+std::uint8_t TileMemo::get(std::int32_t x, std::int32_t y) {
+    const Page* p = page(x, y, false);
+    return p == nullptr ? kUnknown : (*p)[static_cast<std::size_t>((y & 63) * 64 + (x & 63))];
+}
+
+void TileMemo::set(std::int32_t x, std::int32_t y, bool allowed) {
+    std::uint8_t& v = (*page(x, y, true))[static_cast<std::size_t>((y & 63) * 64 + (x & 63))];
+    if (v == kUnknown) ++known_;
+    v = allowed ? kAllowed : kRefused;
+}
+
 bool tile_allowed_by_world(const WorldConstraint& constraint, std::int32_t x, std::int32_t y) {
-    const Cell key{x, y};
-    if (auto it = constraint.memo.find(key); it != constraint.memo.end()) return it->second;
+    if (const std::uint8_t known = constraint.memo.get(x, y); known != TileMemo::kUnknown) {
+        return known == TileMemo::kAllowed;
+    }
     const bool verdict = evaluate(constraint, x, y);
-    constraint.memo.emplace(key, verdict);
+    constraint.memo.set(x, y, verdict);
     return verdict;
 }
 

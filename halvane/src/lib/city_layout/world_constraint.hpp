@@ -4,6 +4,7 @@
 // refined to tiles, is under the water level. Verdicts are memoised per tile.
 // A constraint belongs to one thread: its memo changes behind const.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -16,6 +17,29 @@
 
 namespace halvane::city_layout {
 
+// Verdicts by tile, in pages of 64 x 64 tiles: one hash lookup per page
+// rather than per tile, and the page last used is kept at hand, as a town's
+// tests ask about tiles next to each other.
+class TileMemo {
+public:
+    static constexpr std::uint8_t kUnknown = 0;
+    static constexpr std::uint8_t kAllowed = 1;
+    static constexpr std::uint8_t kRefused = 2;
+
+    // kUnknown, kAllowed or kRefused.
+    std::uint8_t get(std::int32_t x, std::int32_t y);
+    void set(std::int32_t x, std::int32_t y, bool allowed);
+    std::size_t size() const { return known_; }  // tiles with a verdict
+
+private:
+    using Page = std::array<std::uint8_t, 64 * 64>;
+    Page* page(std::int32_t x, std::int32_t y, bool create);
+    std::unordered_map<Cell, std::unique_ptr<Page>, CellHash> pages_;  // looked up, never iterated
+    Cell last_key_{0, 0};
+    Page* last_ = nullptr;
+    std::size_t known_ = 0;
+};
+
 struct WorldConstraint {
     std::vector<corvale::DetailOctave> octaves;  // empty: no detail term
     std::shared_ptr<const corvale::GeneratedWorld> world;
@@ -27,7 +51,7 @@ struct WorldConstraint {
     float detail_threshold = 0.5f;
     std::uint32_t world_tiles_width = 0;
     std::uint32_t world_tiles_height = 0;
-    mutable std::unordered_map<Cell, bool, CellHash> memo;  // looked up, never iterated
+    mutable TileMemo memo;
 };
 
 // Octaves for the world's cells seen on its tile grid.

@@ -118,7 +118,7 @@ TEST(WorldConstraint, MemoAnswersRepeatedTiles) {
     const WorldConstraint c = make_world_constraint(share(layout_world(4, 4, 16)));
     EXPECT_TRUE(tile_allowed_by_world(c, 3, 3));
     ASSERT_EQ(c.memo.size(), 1u);
-    c.memo.at({3, 3}) = false;  // a second ask does not look at the world again
+    c.memo.set(3, 3, false);  // a second ask does not look at the world again
     EXPECT_FALSE(tile_allowed_by_world(c, 3, 3));
 }
 

@@ -6,6 +6,7 @@
 
 #include "halvane/src/lib/testing/economy_fixtures.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
+#include "halvane/src/lib/testing/layout_invariants.hpp"
 #include "platform/log.hpp"
 
 namespace halvane {
@@ -150,6 +151,78 @@ TEST(DayUpdate, DemographyAgesEveryoneDailyAndItsErrorIsLoggedBeforeTheClosingBo
     EXPECT_EQ(s.population.citizens.at(CitizenId{0}).age_days, 9002);
     EXPECT_TRUE(s.population.dissolved_households.empty());
     EXPECT_FALSE(s.economy.accounts.balances.contains(household_owner(HouseholdId{1})));
+}
+
+// A kind that asks the layout for a 6 by 8 parcel; `river` kinds also need a
+// natural site by a river, which the all-land test world does not have.
+pellmark::BusinessKindDef sited(std::string id, pellmark::LandUse use, bool river = false) {
+    pellmark::BusinessKindDef k = works(std::move(id), std::nullopt, 0.0f, 0);
+    k.site = pellmark::SiteRequirements{use, 6, 8};
+    if (river) k.environment.river = true;
+    return k;
+}
+
+BusinessId queue_business(Settlement& s, std::uint64_t kind) {
+    const BusinessId id{s.economy.next_business_id++};
+    Business b;
+    b.id = id;
+    b.kind = kind;
+    b.owner = business_owner(id);
+    s.economy.businesses[id] = b;
+    s.economy.site_queue.push_back(id);
+    return id;
+}
+
+TEST(DayUpdate, TheBuildingStepGivesQueuedBusinessesParcelsInTheTown) {
+    // Room for the industrial district, which lies well outside the core.
+    Day d{testing::goods_of({}),
+          testing::kinds_of({sited("house", pellmark::LandUse::Residential), sited("smithy", pellmark::LandUse::Industrial)}),
+          testing::small_world(16, 16, [](std::uint32_t, std::uint32_t) { return true; })};
+    Settlement s = town();
+    const BusinessId house = queue_business(s, 0);
+    const BusinessId smithy = queue_business(s, 1);
+    platform::log::Capture log;
+    d.run(s, 0);
+    for (const auto& e : log.events()) {
+        if (e.level == platform::log::Level::Error) ADD_FAILURE() << e.message;
+    }
+    EXPECT_TRUE(s.economy.site_queue.empty());
+    for (const BusinessId id : {house, smithy}) {
+        const auto& parcel = s.economy.businesses.at(id).parcel;
+        ASSERT_TRUE(parcel.has_value()) << id.value;
+        EXPECT_TRUE(s.layout.parcels.contains(city_layout::ParcelId{*parcel})) << id.value;
+        EXPECT_TRUE(s.economy.parcel_owners.contains(*parcel)) << id.value;
+    }
+    EXPECT_NE(s.economy.businesses.at(house).parcel, s.economy.businesses.at(smithy).parcel);
+    // The next day's widths follow the parcels placed today.
+    d.run(s, 1);
+    std::uint32_t served = 0;
+    for (const auto& [road, load] : s.layout.road_load) served = std::max(served, load);
+    EXPECT_GE(served, 1u);
+    EXPECT_EQ(testing::layout_invariant_faults(s.layout), "");
+}
+
+TEST(DayUpdate, ALayoutErrorIsLoggedAndTheDayGoesOn) {
+    Day d{testing::goods_of({}), testing::kinds_of({sited("mill", pellmark::LandUse::Industrial, true),
+                                                    sited("house", pellmark::LandUse::Residential),
+                                                    works("bank", std::nullopt, 0.0f, 0)})};
+    Settlement s = town();
+    const BusinessId bank = testing::add_operating_business(s, *d.kinds, "bank", government_owner(s.id));
+    credit_account(s.economy.accounts, business_owner(bank), 1000, false);
+    s.economy.accounts.balances[household_owner(HouseholdId{0})] = 0;
+    const BusinessId mill = queue_business(s, 0);
+    const BusinessId house = queue_business(s, 1);
+    platform::log::Capture log;
+    d.run(s, 0);
+    EXPECT_EQ(log.with_message("Error updating city layout: no valid unoccupied natural site remains for business `mill`")
+                  .size(),
+              1u);
+    // The mill and the house behind it wait, in order, for a later day.
+    EXPECT_EQ(s.economy.site_queue, (std::deque<BusinessId>{mill, house}));
+    EXPECT_FALSE(s.economy.businesses.at(house).parcel.has_value());
+    // Loans are serviced after the building step.
+    ASSERT_EQ(s.economy.loans.size(), 1u);
+    EXPECT_EQ(s.economy.loans.at(0).outstanding, 52);
 }
 
 TEST(DayUpdate, MoneyAuditHoldsForASettlementOfEveryRegime) {

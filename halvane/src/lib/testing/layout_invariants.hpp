@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -140,22 +141,24 @@ inline std::string layout_invariant_faults(const city_layout::CityLayout& layout
 
 // Parts of the plan standing on ground the world refuses: parcel footprints,
 // block outlines and the tiles along every plain road.
-inline std::string layout_ground_faults(const city_layout::CityLayout& layout,
-                                        const city_layout::WorldConstraint& constraint) {
+inline std::string ground_faults(const std::map<city_layout::RoadNodeId, city_layout::RoadNode>& nodes,
+                                 const std::map<city_layout::RoadId, city_layout::Road>& roads,
+                                 const std::map<city_layout::BlockId, city_layout::Block>& blocks,
+                                 const std::map<city_layout::ParcelId, city_layout::Parcel>& parcels,
+                                 const city_layout::WorldConstraint& constraint) {
     using namespace city_layout;
     std::string faults;
-    for (const auto& [id, p] : layout.parcels) {
+    for (const auto& [id, p] : parcels) {
         if (!p.footprint.empty() && !polygon_allowed_by_world(constraint, p.footprint)) {
             faults += fmt::format("{} built on refused ground\n", id);
         }
     }
-    for (const auto& [id, b] : layout.blocks) {
+    for (const auto& [id, b] : blocks) {
         if (!polygon_allowed_by_world(constraint, b.polygon)) faults += fmt::format("{} on refused ground\n", id);
     }
-    const RoadNetwork& net = layout.road_network;
-    for (const auto& [id, r] : net.roads) {
+    for (const auto& [id, r] : roads) {
         if (r.second_series) continue;
-        const std::vector<Position> pts = road_points(net.nodes, r);
+        const std::vector<Position> pts = road_points(nodes, r);
         for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
             const WorldTile a = position_to_world_tile(pts[i]);
             const WorldTile b = position_to_world_tile(pts[i + 1]);
@@ -174,27 +177,46 @@ inline std::string layout_ground_faults(const city_layout::CityLayout& layout,
     return faults;
 }
 
-// The ground check for a plan that only grows between calls: roads, blocks
-// and parcels already found sound keep their ground, so only new ids are
-// checked. A split road's first piece keeps its id and loses ground only.
+inline std::string layout_ground_faults(const city_layout::CityLayout& layout,
+                                        const city_layout::WorldConstraint& constraint) {
+    return ground_faults(layout.road_network.nodes, layout.road_network.roads, layout.blocks, layout.parcels,
+                         constraint);
+}
+
+// The ground check for a plan checked after every change: a road, block or
+// parcel is checked when it is new or its geometry differs from what was
+// last found sound (a split road's first piece keeps its id but not its
+// course), so each day costs only what changed.
 struct GroundCheck {
-    std::set<city_layout::RoadId> roads;
-    std::set<city_layout::BlockId> blocks;
-    std::set<city_layout::ParcelId> parcels;
+    std::map<city_layout::RoadId, std::vector<halvane::Position>> roads;
+    std::map<city_layout::BlockId, std::vector<halvane::Position>> blocks;
+    std::map<city_layout::ParcelId, std::vector<halvane::Position>> parcels;
 
     std::string new_faults(const city_layout::CityLayout& layout, const city_layout::WorldConstraint& constraint) {
-        city_layout::CityLayout fresh;
-        for (const auto& [id, r] : layout.road_network.roads) {
-            if (roads.insert(id).second) fresh.road_network.roads.emplace(id, r);
+        std::map<city_layout::RoadId, city_layout::Road> fresh_roads;
+        std::map<city_layout::BlockId, city_layout::Block> fresh_blocks;
+        std::map<city_layout::ParcelId, city_layout::Parcel> fresh_parcels;
+        const city_layout::RoadNetwork& net = layout.road_network;
+        for (const auto& [id, r] : net.roads) {
+            std::vector<halvane::Position> pts = city_layout::road_points(net.nodes, r);
+            auto [seen, added] = roads.try_emplace(id, pts);
+            if (!added && seen->second == pts) continue;
+            seen->second = std::move(pts);
+            fresh_roads.emplace(id, r);
         }
         for (const auto& [id, b] : layout.blocks) {
-            if (blocks.insert(id).second) fresh.blocks.emplace(id, b);
+            auto [seen, added] = blocks.try_emplace(id, b.polygon);
+            if (!added && seen->second == b.polygon) continue;
+            seen->second = b.polygon;
+            fresh_blocks.emplace(id, b);
         }
         for (const auto& [id, p] : layout.parcels) {
-            if (parcels.insert(id).second) fresh.parcels.emplace(id, p);
+            auto [seen, added] = parcels.try_emplace(id, p.footprint);
+            if (!added && seen->second == p.footprint) continue;
+            seen->second = p.footprint;
+            fresh_parcels.emplace(id, p);
         }
-        fresh.road_network.nodes = layout.road_network.nodes;
-        return layout_ground_faults(fresh, constraint);
+        return ground_faults(net.nodes, fresh_roads, fresh_blocks, fresh_parcels, constraint);
     }
 };
 

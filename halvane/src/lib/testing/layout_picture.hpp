@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "halvane/src/lib/city_layout/layout.hpp"
+#include "halvane/src/lib/city_layout/world_constraint.hpp"
 
 namespace halvane::testing {
 
@@ -103,6 +104,20 @@ inline void draw_layout(Picture& pic, const city_layout::CityLayout& l, std::int
         const std::array<std::uint8_t, 3> c = r.second_series ? std::array<std::uint8_t, 3>{150, 110, 70}
                                                               : std::array<std::uint8_t, 3>{20, 20, 20};
         for (std::size_t i = 0; i + 1 < pts.size(); ++i) line(tile_f(pts[i]), tile_f(pts[i + 1]), r.width, c);
+    }
+}
+
+// Ground the world refuses (water, unbuildable land, off the world) in pale
+// blue, in the picture's columns [from, to): drawn first, so the plan shows
+// over it.
+inline void draw_refused_ground(Picture& pic, const city_layout::WorldConstraint& ground, std::int32_t x0,
+                                std::int32_t y0, double scale, std::uint32_t from, std::uint32_t to) {
+    for (std::uint32_t y = 0; y < pic.height; ++y) {
+        for (std::uint32_t x = from; x < std::min(to, pic.width); ++x) {
+            const auto tx = static_cast<std::int32_t>(std::floor(x / scale)) + x0;
+            const auto ty = static_cast<std::int32_t>(std::floor(y / scale)) + y0;
+            if (!city_layout::tile_allowed_by_world(ground, tx, ty)) pic.fill(x, y, {190, 215, 240});
+        }
     }
 }
 
