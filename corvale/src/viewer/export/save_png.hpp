@@ -1,7 +1,8 @@
 #pragma once
 // Writes one RGBA image as a PNG file: 8-bit RGBA, no interlacing, the Sub
 // filter on every row, zlib's fastest setting, and no chunk beyond IHDR,
-// IDAT and IEND.
+// IDAT and IEND. Bands of rows are compressed on the shared pool; the file's
+// bytes do not depend on the thread count.
 
 #include <cstdint>
 #include <expected>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "platform/pool.hpp"
 #include <png.h>
 #include <zlib.h>
 
@@ -179,6 +180,65 @@ TEST(SavePng, FlatImageIsCompressed) {
     const fs::path path = dir.path / "flat.png";
     ASSERT_TRUE(save_png(path.string(), px, 512, 512).has_value());
     EXPECT_LT(fs::file_size(path), px.size() / 50);
+}
+
+// Smooth colour ramps with a little noise, like a rendered layer: it
+// compresses, and at this size it spans several deflate bands.
+std::vector<std::uint8_t> map_like(std::uint32_t w, std::uint32_t h) {
+    std::vector<std::uint8_t> px(std::size_t{w} * h * 4);
+    std::uint32_t s = 777;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            s = s * 1103515245u + 12345u;
+            std::uint8_t* p = &px[(std::size_t{y} * w + x) * 4];
+            p[0] = static_cast<std::uint8_t>((x / 7 + y / 5) & 0xff);
+            p[1] = static_cast<std::uint8_t>(((x * y) >> 9) + ((s >> 30) & 1));
+            p[2] = static_cast<std::uint8_t>(y / 9);
+            p[3] = 255;
+        }
+    }
+    return px;
+}
+
+std::vector<std::uint8_t> decode_png(const fs::path& path, std::uint32_t w, std::uint32_t h) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    EXPECT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << image.message;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> back(PNG_IMAGE_SIZE(image));
+    EXPECT_TRUE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr)) << image.message;
+    EXPECT_EQ(image.width, w);
+    EXPECT_EQ(image.height, h);
+    return back;
+}
+
+TEST(SavePng, BandedStreamIsOneZlibStreamWhateverTheThreadCount) {
+    TempDir dir;
+    struct Size {
+        std::uint32_t w, h;
+    };
+    // Several bands with a short last band; one row per band (rows longer
+    // than a band); a single band.
+    const std::vector<Size> sizes = {{600, 1300}, {300000, 3}, {40, 30}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        const auto px = map_like(size.w, size.h);
+        std::vector<std::vector<std::uint8_t>> files;
+        for (int threads : {1, 2, 8}) {
+            const fs::path path = dir.path / ("t" + std::to_string(threads) + ".png");
+            platform::with_threads(threads, [&] { ASSERT_TRUE(save_png(path.string(), px, size.w, size.h).has_value()); });
+            files.push_back(read_file(path));
+            EXPECT_EQ(decode_png(path, size.w, size.h), px);
+        }
+        EXPECT_EQ(files[0], files[1]);
+        EXPECT_EQ(files[0], files[2]);
+        const std::size_t filtered = (std::size_t{size.w} * 4 + 1) * size.h;
+        EXPECT_LT(files[0].size(), filtered / 2);  // compressed, not stored
+        // The checksum covers every band: inflate verifies it at the end.
+        const auto raw = inflate_idat(chunks_of(files[0]), filtered);
+        ASSERT_EQ(raw.size(), filtered);
+        for (std::uint32_t y = 0; y < size.h; ++y) EXPECT_EQ(raw[y * (std::size_t{size.w} * 4 + 1)], 1) << y;
+    }
 }
 
 TEST(SavePng, ReplacesAnExistingFile) {
