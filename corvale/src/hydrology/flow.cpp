@@ -58,48 +58,60 @@ HydrologyWorkingValues hydrology_working_values(const HydrologySettings& setting
     return v;
 }
 
-FilledSurface priority_flood_fill(std::span<const float> surface, std::span<const float> cell_values,
-                                  std::uint32_t width, std::uint32_t height, float water_level_threshold) {
+void priority_flood_fill_into(FilledSurface& out, std::span<const float> surface, std::span<const float> cell_values,
+                              std::uint32_t width, std::uint32_t height, float water_level_threshold) {
     const std::size_t cells = checked_cells(width, height);
     if (surface.size() < cells) platform::fatal("flood fill surface is shorter than the grid");
 
-    FilledSurface out;
     out.filled.assign(surface.begin(), surface.end());
+    out.order.clear();
     out.order.reserve(cells);
     // Water cells start closed; land cells are closed as they are queued.
     std::vector<std::uint8_t> closed(cells);
+    const auto w = static_cast<std::int64_t>(width);
+    const auto h = static_cast<std::int64_t>(height);
+    const std::size_t row_chunks = (static_cast<std::size_t>(height) + kRowGrain - 1) / kRowGrain;
+    std::vector<std::size_t> chunk_land(row_chunks);
+    platform::parallel_chunks(0, height, kRowGrain, [&](std::size_t y0, std::size_t y1) {
+        std::size_t land = 0;
+        for (std::size_t i = y0 * width; i < y1 * width; ++i) {
+            const bool water = is_routing_water(cell_values, i, water_level_threshold);
+            closed[i] = water ? 1 : 0;
+            land += water ? 0 : 1;
+        }
+        chunk_land[y0 / kRowGrain] = land;
+    });
     std::size_t land = 0;
-    for (std::size_t i = 0; i < cells; ++i) {
-        const bool water = is_routing_water(cell_values, i, water_level_threshold);
-        closed[i] = water ? 1 : 0;
-        land += water ? 0 : 1;
-    }
+    for (std::size_t n : chunk_land) land += n;
 
     FloodHeap heap;
     heap.reserve(land);
-    const auto w = static_cast<std::int64_t>(width);
-    const auto h = static_cast<std::int64_t>(height);
     // Water is exactly the set of cells closed so far; seeds are land on the
     // border or next to water. Marking seeds closed would blur that, so they
-    // are collected first.
-    std::vector<std::uint32_t> seeds;
-    for (std::int64_t y = 0; y < h; ++y) {
-        for (std::int64_t x = 0; x < w; ++x) {
-            const auto i = static_cast<std::size_t>(y * w + x);
-            if (closed[i]) continue;
-            bool seed = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-            for (std::size_t k = 0; !seed && k < kNeighbourOffsets.size(); ++k) {
-                const auto n = static_cast<std::size_t>((y + kNeighbourOffsets[k].dy) * w + x + kNeighbourOffsets[k].dx);
-                seed = closed[n] != 0;  // interior cell: every neighbour exists
+    // are collected first, per band of rows and then in row order.
+    std::vector<std::vector<std::uint32_t>> chunk_seeds(row_chunks);
+    platform::parallel_chunks(0, height, kRowGrain, [&](std::size_t y0, std::size_t y1) {
+        std::vector<std::uint32_t>& seeds = chunk_seeds[y0 / kRowGrain];
+        for (auto y = static_cast<std::int64_t>(y0); y < static_cast<std::int64_t>(y1); ++y) {
+            for (std::int64_t x = 0; x < w; ++x) {
+                const auto i = static_cast<std::size_t>(y * w + x);
+                if (closed[i]) continue;
+                bool seed = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+                for (std::size_t k = 0; !seed && k < kNeighbourOffsets.size(); ++k) {
+                    const auto n = static_cast<std::size_t>((y + kNeighbourOffsets[k].dy) * w + x + kNeighbourOffsets[k].dx);
+                    seed = closed[n] != 0;  // interior cell: every neighbour exists
+                }
+                if (seed) seeds.push_back(static_cast<std::uint32_t>(i));
             }
-            if (seed) seeds.push_back(static_cast<std::uint32_t>(i));
+        }
+    });
+    for (const std::vector<std::uint32_t>& seeds : chunk_seeds) {
+        for (std::uint32_t i : seeds) {
+            closed[i] = 1;
+            heap.push(i, out.filled[i]);
         }
     }
-    for (std::uint32_t i : seeds) {
-        closed[i] = 1;
-        heap.push(i, out.filled[i]);
-    }
-    std::vector<std::uint32_t>().swap(seeds);
+    std::vector<std::vector<std::uint32_t>>().swap(chunk_seeds);
 
     std::int64_t offset[8];
     for (std::size_t k = 0; k < 8; ++k) offset[k] = kNeighbourOffsets[k].dy * w + kNeighbourOffsets[k].dx;
@@ -134,15 +146,22 @@ FilledSurface priority_flood_fill(std::span<const float> surface, std::span<cons
             heap.push(n, filled[n]);
         }
     }
+}
+
+FilledSurface priority_flood_fill(std::span<const float> surface, std::span<const float> cell_values,
+                                  std::uint32_t width, std::uint32_t height, float water_level_threshold) {
+    FilledSurface out;
+    priority_flood_fill_into(out, surface, cell_values, width, height, water_level_threshold);
     return out;
 }
 
-platform::Raster<std::uint32_t> find_receivers(std::span<const float> filled, std::span<const float> cell_values,
-                                               std::uint32_t width, std::uint32_t height,
-                                               float water_level_threshold) {
+void find_receivers_into(platform::Raster<std::uint32_t>& receiver, std::span<const float> filled,
+                         std::span<const float> cell_values, std::uint32_t width, std::uint32_t height,
+                         float water_level_threshold) {
     const std::size_t cells = checked_cells(width, height);
     if (filled.size() < cells) platform::fatal("receiver surface is shorter than the grid");
-    platform::Raster<std::uint32_t> receiver(cells);
+    // Every cell is written below, so a buffer of the right size is reused as it is.
+    if (receiver.size() != cells) receiver = platform::make_raster<std::uint32_t>(cells);
     const auto w = static_cast<std::int64_t>(width);
     const auto h = static_cast<std::int64_t>(height);
     platform::parallel_chunks(0, height, kRowGrain, [&](std::size_t y0, std::size_t y1) {
@@ -169,13 +188,19 @@ platform::Raster<std::uint32_t> find_receivers(std::span<const float> filled, st
             }
         }
     });
+}
+
+platform::Raster<std::uint32_t> find_receivers(std::span<const float> filled, std::span<const float> cell_values,
+                                               std::uint32_t width, std::uint32_t height,
+                                               float water_level_threshold) {
+    platform::Raster<std::uint32_t> receiver;
+    find_receivers_into(receiver, filled, cell_values, width, height, water_level_threshold);
     return receiver;
 }
 
-platform::Raster<float> accumulate_flow(std::span<const std::uint64_t> order,
-                                        std::span<const std::uint32_t> receiver,
-                                        std::span<const float> flow_source) {
-    platform::Raster<float> flow(flow_source.begin(), flow_source.end());
+void accumulate_flow_into(platform::Raster<float>& flow, std::span<const std::uint64_t> order,
+                          std::span<const std::uint32_t> receiver, std::span<const float> flow_source) {
+    flow.assign(flow_source.begin(), flow_source.end());
     for (std::size_t k = order.size(); k-- > 0;) {
         const std::uint64_t c = order[k];
         if (c >= receiver.size()) platform::fatal("flow order cell beyond the receiver raster");
@@ -184,17 +209,31 @@ platform::Raster<float> accumulate_flow(std::span<const std::uint64_t> order,
         if (c >= flow.size() || r >= flow.size()) platform::fatal("flow cell beyond the flow source raster");
         flow[r] += flow[c];
     }
+}
+
+platform::Raster<float> accumulate_flow(std::span<const std::uint64_t> order,
+                                        std::span<const std::uint32_t> receiver,
+                                        std::span<const float> flow_source) {
+    platform::Raster<float> flow;
+    accumulate_flow_into(flow, order, receiver, flow_source);
     return flow;
+}
+
+void route_flow_into(FlowRouting& out, std::span<const float> surface, std::span<const float> cell_values,
+                     std::uint32_t width, std::uint32_t height, float water_level_threshold,
+                     std::span<const float> flow_source) {
+    FilledSurface fill{std::move(out.filled), std::move(out.order)};
+    priority_flood_fill_into(fill, surface, cell_values, width, height, water_level_threshold);
+    find_receivers_into(out.receiver, fill.filled, cell_values, width, height, water_level_threshold);
+    accumulate_flow_into(out.flow, fill.order, out.receiver, flow_source);
+    out.filled = std::move(fill.filled);
+    out.order = std::move(fill.order);
 }
 
 FlowRouting route_flow(std::span<const float> surface, std::span<const float> cell_values, std::uint32_t width,
                        std::uint32_t height, float water_level_threshold, std::span<const float> flow_source) {
-    FilledSurface fill = priority_flood_fill(surface, cell_values, width, height, water_level_threshold);
     FlowRouting out;
-    out.receiver = find_receivers(fill.filled, cell_values, width, height, water_level_threshold);
-    out.flow = accumulate_flow(fill.order, out.receiver, flow_source);
-    out.filled = std::move(fill.filled);
-    out.order = std::move(fill.order);
+    route_flow_into(out, surface, cell_values, width, height, water_level_threshold, flow_source);
     return out;
 }
 

@@ -55,13 +55,30 @@ struct FlowRouting {
 FilledSurface priority_flood_fill(std::span<const float> surface, std::span<const float> cell_values,
                                   std::uint32_t width, std::uint32_t height, float water_level_threshold);
 
+void priority_flood_fill_into(FilledSurface& out, std::span<const float> surface, std::span<const float> cell_values,
+                              std::uint32_t width, std::uint32_t height, float water_level_threshold);
+
+// Writes every cell of `receiver`, resizing it only when its size differs.
+void find_receivers_into(platform::Raster<std::uint32_t>& receiver, std::span<const float> filled,
+                         std::span<const float> cell_values, std::uint32_t width, std::uint32_t height,
+                         float water_level_threshold);
+
 platform::Raster<std::uint32_t> find_receivers(std::span<const float> filled, std::span<const float> cell_values,
                                                std::uint32_t width, std::uint32_t height,
                                                float water_level_threshold);
 
+void accumulate_flow_into(platform::Raster<float>& flow, std::span<const std::uint64_t> order,
+                          std::span<const std::uint32_t> receiver, std::span<const float> flow_source);
+
 platform::Raster<float> accumulate_flow(std::span<const std::uint64_t> order,
                                         std::span<const std::uint32_t> receiver,
                                         std::span<const float> flow_source);
+
+// The same as route_flow, reusing the buffers `out` already holds (a loop
+// of routings allocates once).
+void route_flow_into(FlowRouting& out, std::span<const float> surface, std::span<const float> cell_values,
+                     std::uint32_t width, std::uint32_t height, float water_level_threshold,
+                     std::span<const float> flow_source);
 
 FlowRouting route_flow(std::span<const float> surface, std::span<const float> cell_values, std::uint32_t width,
                        std::uint32_t height, float water_level_threshold, std::span<const float> flow_source);

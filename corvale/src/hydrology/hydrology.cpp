@@ -47,10 +47,11 @@ HydrologyOutput run_hydrology(HydrologyInput input) {
     // Grid erosion: route, cut, slide, floor; stop once a pass barely changes anything.
     auto start = std::chrono::steady_clock::now();
     std::uint32_t passes = 0;
+    FlowRouting routing;  // its buffers serve every routing of the stage
     for (std::uint32_t p = 0; p < settings.erosion_iterations; ++p) {
         float hydraulic_change = 0.0f;
         {
-            const FlowRouting routing = route_flow(surface, cell_values, width, height, water, work.flow_source);
+            route_flow_into(routing, surface, cell_values, width, height, water, work.flow_source);
             hydraulic_change = apply_hydraulic_erosion(surface, routing.receiver, routing.flow,
                                                        settings.hydraulic_erosion_area_exponent,
                                                        settings.hydraulic_erosion_slope_exponent,
@@ -84,7 +85,7 @@ HydrologyOutput run_hydrology(HydrologyInput input) {
     apply_land_floor(surface, work.land_mask, settings.land_elevation_floor);
     for (std::uint32_t c : input.lake_cells) surface[c] = surface[c] - settings.inland_lake_depth;
 
-    FlowRouting routing = route_flow(surface, cell_values, width, height, water, work.flow_source);
+    route_flow_into(routing, surface, cell_values, width, height, water, work.flow_source);
 
     HydrologyOutput out;
     out.lake_depth = classify_lakes(surface, routing.filled, input.lake_cells, width, height, settings.lake_epsilon,

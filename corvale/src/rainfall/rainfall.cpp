@@ -1,6 +1,7 @@
 #include "corvale/src/rainfall/rainfall.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -9,12 +10,15 @@
 #include "corvale/src/rainfall/wind.hpp"
 #include "platform/error.hpp"
 #include "platform/numeric.hpp"
+#include "platform/pool.hpp"
 
 namespace corvale {
 
 namespace {
 
 constexpr float kMinSpread = 1.0f / 8388608.0f;  // 2^-23
+// Cells per task of the per-cell loops.
+constexpr std::size_t kCellGrain = std::size_t{1} << 16;
 
 float clamp_to(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -40,12 +44,11 @@ struct SweepConstants {
 };
 
 // One wind direction over the whole grid: vapour carried cell to cell from
-// upwind, each cell's result blended into the moisture with its row's
-// weight. Cells are visited so that every source precedes the cells it
+// upwind, each cell's result times its row's weight written to `share`. Cells are visited so that every source precedes the cells it
 // feeds; since a cell depends only on its three sources, the result does not
 // depend on the visiting order otherwise.
 void sweep(const SweepInputs& in, const SweepConstants& k, const SweepDirection& dir, std::size_t index,
-           const std::vector<DirectionWeights>& weights, platform::Raster<float>& vapour, platform::Raster<float>& moisture) {
+           const std::vector<DirectionWeights>& weights, platform::Raster<float>& vapour, platform::Raster<float>& share) {
     const auto w = static_cast<std::int64_t>(in.width);
     const auto h = static_cast<std::int64_t>(in.height);
     const int dx = dir.dx;
@@ -105,8 +108,7 @@ void sweep(const SweepInputs& in, const SweepConstants& k, const SweepDirection&
             vapour[i] = v;
             result = platform::nan_min(rain + v * k.baseline, 1.0f);
         }
-        const float share = weights[static_cast<std::size_t>(y)][index] * result;
-        moisture[i] = index == 0 ? share : moisture[i] + share;
+        share[i] = weights[static_cast<std::size_t>(y)][index] * result;
     };
 
     if (dy != 0) {
@@ -147,19 +149,23 @@ MoistureField run_rainfall(RainfallInput input) {
     in.width = width;
     in.height = height;
     in.land.resize(cells);
-    for (std::size_t i = 0; i < cells; ++i) {
-        const float v = i < input.cell_values.size() ? input.cell_values[i] : 0.0f;
-        in.land[i] = threshold > v ? 0 : 1;
-    }
+    platform::parallel_chunks(0, cells, kCellGrain, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t i = lo; i < hi; ++i) {
+            const float v = i < input.cell_values.size() ? input.cell_values[i] : 0.0f;
+            in.land[i] = threshold > v ? 0 : 1;
+        }
+    });
     input.cell_values = {};
 
     const float scale_height = settings.saturation_scale_height;
     in.saturation = scale_height > 0.0f;
     if (in.saturation) {
-        in.capacity.assign(cells, 0.0f);
-        for (std::size_t i = 0; i < cells; ++i) {
-            if (in.land[i]) in.capacity[i] = std::exp(-platform::nan_max(elevation[i], 0.0f) / scale_height);
-        }
+        in.capacity = platform::make_raster<float>(cells);
+        platform::parallel_chunks(0, cells, kCellGrain, [&](std::size_t lo, std::size_t hi) {
+            for (std::size_t i = lo; i < hi; ++i) {
+                in.capacity[i] = in.land[i] ? std::exp(-platform::nan_max(elevation[i], 0.0f) / scale_height) : 0.0f;
+            }
+        });
     } else {
         float lo = 0.0f, hi = 0.0f;
         bool any = false;
@@ -172,7 +178,9 @@ MoistureField run_rainfall(RainfallInput input) {
         in.normalized.assign(cells, 0.0f);
         if (any) {
             const float range = platform::nan_max(hi - lo, kMinSpread);
-            for (std::size_t i = 0; i < cells; ++i) in.normalized[i] = clamp_to((elevation[i] - lo) / range, 0.0f, 1.0f);
+            platform::parallel_chunks(0, cells, kCellGrain, [&](std::size_t b, std::size_t e) {
+                for (std::size_t i = b; i < e; ++i) in.normalized[i] = clamp_to((elevation[i] - lo) / range, 0.0f, 1.0f);
+            });
         }
     }
 
@@ -180,9 +188,14 @@ MoistureField run_rainfall(RainfallInput input) {
     const float v = static_cast<float>(platform::nan_max(span, 1.0));
     const std::vector<DirectionWeights> weights = row_direction_weights(settings, height);
 
-    out.moisture.assign(cells, 0.0f);
-    platform::Raster<float> vapour(cells);
-    for (std::size_t d = 0; d < kSweepDirections.size(); ++d) {
+    // The sweeps are independent: each writes its own shares, which are then
+    // added per cell in direction order, as a sequential run would add them.
+    constexpr std::size_t kDirections = kSweepDirections.size();
+    std::array<platform::Raster<float>, kDirections> shares;
+    std::array<platform::Raster<float>, kDirections> vapours;
+    platform::parallel_for(0, kDirections, [&](std::size_t d) {
+        shares[d] = platform::make_raster<float>(cells);
+        vapours[d] = platform::make_raster<float>(cells);
         const SweepDirection& dir = kSweepDirections[d];
         SweepConstants k;
         k.ocean_gain = settings.ocean_moisture_gain;
@@ -193,8 +206,18 @@ MoistureField run_rainfall(RainfallInput input) {
         k.step_share = dir.step / v;
         k.refill_rate = (dir.step / v) * settings.land_evapotranspiration;
         k.decay = dir.step * (settings.evaporation_decay / v);
-        sweep(in, k, dir, d, weights, vapour, out.moisture);
-    }
+        sweep(in, k, dir, d, weights, vapours[d], shares[d]);
+        platform::Raster<float>().swap(vapours[d]);
+    });
+    out.moisture = std::move(shares[0]);
+    float* moisture = out.moisture.data();
+    platform::parallel_chunks(0, cells, kCellGrain, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t d = 1; d < kDirections; ++d) {
+            const float* share = shares[d].data();
+            for (std::size_t i = lo; i < hi; ++i) moisture[i] = moisture[i] + share[i];
+        }
+    });
+    for (std::size_t d = 1; d < kDirections; ++d) platform::Raster<float>().swap(shares[d]);
 
     if (settings.normalize_land_rainfall) normalize_land_moisture(out.moisture, in.land, settings.normalize_percentile_clip);
     return out;
