@@ -7,10 +7,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
 #include <cstdint>
 #include <map>
 #include <string>
 
+#include "corvale/src/raster/distance_transform.hpp"
+#include "corvale/src/raster/near_distance.hpp"
+#include "corvale/src/raster/quantize.hpp"
 #include "corvale/src/testing/bench_measures.hpp"
 #include "corvale/src/testing/stage_chain.hpp"
 #include "corvale/src/world/generate_world.hpp"
@@ -81,5 +87,59 @@ void BM_QuantizeDistance(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_QuantizeDistance)->ArgNames({"side", "threads"})->Args({16000, 1})->Args({16000, 8})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Coast-distance codes of a 16000 x 16000 map of smooth coastlines and
+// islands: the float transform with the quantiser, as materialisation ran
+// them, against the capped row-band kernel it runs now.
+const std::vector<std::uint8_t>& coast_mask() {
+    static const std::vector<std::uint8_t> mask = [] {
+        constexpr std::size_t side = 16000;
+        std::vector<std::uint8_t> m(side * side);
+        platform::parallel_for(0, side, [&](std::size_t y) {
+            for (std::size_t x = 0; x < side; ++x) {
+                const double fx = x / 900.0, fy = y / 900.0;
+                const double v = std::sin(fx * 1.3 + std::sin(fy * 2.1)) + std::cos(fy * 1.7 + std::sin(fx * 2.9)) +
+                                 0.35 * std::sin(fx * 9.0 + fy * 6.0);
+                m[y * side + x] = v < 0.2 ? 1 : 0;
+            }
+        });
+        return m;
+    }();
+    return mask;
+}
+
+void BM_CoastDistance(benchmark::State& state) {
+    constexpr std::size_t side = 16000;
+    const auto& mask = coast_mask();
+    const bool capped = state.range(0) != 0;
+    for (auto _ : state) {
+        platform::with_threads(static_cast<int>(state.range(1)), [&] {
+            if (capped) {
+                const corvale::SourceRow row = [&](std::size_t y, std::uint8_t* flags) {
+                    std::memcpy(flags, mask.data() + y * side, side);
+                };
+                auto codes = corvale::near_distance_codes(row, side, side);
+                benchmark::DoNotOptimize(codes.data());
+            } else {
+                auto grid = platform::make_raster<float>(side * side);
+                platform::parallel_for(0, side, [&](std::size_t y) {
+                    for (std::size_t x = 0; x < side; ++x) {
+                        grid[y * side + x] = mask[y * side + x] ? 0.0f : corvale::kDistanceUnreached;
+                    }
+                });
+                corvale::distance_transform(grid, side, side);
+                auto q = corvale::quantize_distance_u8(grid);
+                benchmark::DoNotOptimize(q.codes.data());
+            }
+        });
+    }
+}
+BENCHMARK(BM_CoastDistance)
+    ->ArgNames({"capped", "threads"})
+    ->Args({0, 8})
+    ->Args({1, 8})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

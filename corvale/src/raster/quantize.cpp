@@ -126,13 +126,7 @@ QuantizedRasterU8 quantize_distance_u8(std::span<const float> distances) {
     QuantizedRasterU8 out;
     out.offset = 0.0f;
     out.step = 0.25f;
-    out.codes = code_cells<std::uint8_t>(distances, [](float d) {
-        // d * 4 is exactly d / 0.25; NaN fails the first test and gives 0.
-        float c = std::ceil(d * 4.0f);
-        c = c > 0.0f ? c : 0.0f;
-        c = c < 255.0f ? c : 255.0f;
-        return static_cast<std::uint8_t>(static_cast<int>(c));
-    });
+    out.codes = code_cells<std::uint8_t>(distances, distance_code_u8);
     return out;
 }
 

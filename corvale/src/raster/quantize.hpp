@@ -35,6 +35,16 @@ inline float dequantized_at(const QuantizedRaster<Code>& raster, std::uint64_t i
     return i < raster.codes.size() ? dequantize(raster, raster.codes[static_cast<std::size_t>(i)]) : 0.0f;
 }
 
+// The coast-distance code of a distance in cells: ceil(d / 0.25) clamped to
+// 0..255, NaN giving 0.
+inline std::uint8_t distance_code_u8(float d) {
+    // d * 4 is exactly d / 0.25; NaN fails the first test and gives 0.
+    float c = std::ceil(d * 4.0f);
+    c = c > 0.0f ? c : 0.0f;
+    c = c < 255.0f ? c : 255.0f;
+    return static_cast<std::uint8_t>(static_cast<int>(c));
+}
+
 // Minimum and maximum ignoring NaN; an empty or all-NaN input gives
 // (3.4028235e38, -3.4028235e38).
 struct ValueRange {

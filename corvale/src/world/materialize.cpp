@@ -7,7 +7,7 @@
 #include <limits>
 #include <utility>
 
-#include "corvale/src/raster/distance_transform.hpp"
+#include "corvale/src/raster/near_distance.hpp"
 #include "corvale/src/raster/quantize.hpp"
 #include "corvale/src/stage/stage.hpp"
 #include "corvale/src/world/materialize_lattice.hpp"
@@ -170,18 +170,38 @@ QuantizedRasterU16 land_values_pass(std::span<const float> land_values, const Wo
 }
 
 // Pass 2: distance to the nearest water cell of the world's own coastline.
+// Dequantising is monotonic in the code, so water is every code below the
+// first that dequantises to the threshold or above.
 QuantizedRasterU8 coast_distance_pass(const QuantizedRasterU16& land_value, float threshold, std::uint32_t W,
                                       std::uint32_t H) {
-    const std::size_t cells = static_cast<std::size_t>(W) * H;
-    platform::Raster<float> mask = platform::make_raster<float>(cells);
-    float* m = mask.data();
-    platform::parallel_chunks(0, cells, kCellGrain, [&](std::size_t lo, std::size_t hi) {
-        for (std::size_t i = lo; i < hi; ++i) {
-            m[i] = dequantized_at(land_value, i) < threshold ? 0.0f : kDistanceUnreached;
+    std::uint32_t first_land = 0;
+    while (first_land <= 0xFFFFu && dequantize(land_value, static_cast<std::uint16_t>(first_land)) < threshold) {
+        ++first_land;
+    }
+    for (std::uint32_t c = first_land; c <= 0xFFFFu; ++c) {
+        if (dequantize(land_value, static_cast<std::uint16_t>(c)) < threshold) platform::fatal("land codes not monotonic");
+    }
+    const std::uint16_t* codes = land_value.codes.data();
+    const std::size_t stored = land_value.codes.size();
+    // A cell beyond the codes reads as 0, like dequantized_at.
+    const std::uint8_t beyond = 0.0f < threshold ? 1 : 0;
+    const SourceRow water_row = [&](std::size_t y, std::uint8_t* flags) {
+        const std::size_t base = y * W;
+        if (base + W <= stored) {
+            const std::uint16_t* row = codes + base;
+            for (std::uint32_t x = 0; x < W; ++x) flags[x] = row[x] < first_land ? 1 : 0;
+            return;
         }
-    });
-    distance_transform(mask, W, H);
-    return quantize_distance_u8(mask);
+        for (std::uint32_t x = 0; x < W; ++x) {
+            const std::size_t i = base + x;
+            flags[x] = i < stored ? (codes[i] < first_land ? 1 : 0) : beyond;
+        }
+    };
+    QuantizedRasterU8 out;
+    out.offset = 0.0f;
+    out.step = 0.25f;
+    out.codes = near_distance_codes(water_row, W, H);
+    return out;
 }
 
 // The four lattices of elevation_detail with their weights.
