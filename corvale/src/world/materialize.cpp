@@ -63,11 +63,14 @@ std::size_t cell_index(std::uint32_t x, std::uint32_t y, std::uint32_t W) {
 // q rounded half away from zero and clamped to 0..levels, NaN giving 0:
 // the same as clamping round_to<int64>(q), without the library call.
 // Below 2^23 truncation and the fraction q - trunc(q) are exact.
+// Written without early returns so that the row loops vectorise: NaN and
+// values at or below 0 clamp to 0, values at or above `levels` to levels.
 inline std::uint32_t rounded_code(float q, std::uint32_t levels) {
-    if (!(q > 0.0f)) return 0;
-    if (q >= static_cast<float>(levels)) return levels;
-    const auto whole = static_cast<std::uint32_t>(q);
-    return whole + (q - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
+    const float top = static_cast<float>(levels);
+    float c = q > 0.0f ? q : 0.0f;
+    c = c < top ? c : top;
+    const auto whole = static_cast<std::int32_t>(c);
+    return static_cast<std::uint32_t>(whole + (c - static_cast<float>(whole) >= 0.5f ? 1 : 0));
 }
 
 // Clamping the rounded value first changes nothing: t is in 0..65535, so
@@ -312,18 +315,36 @@ QuantizedRasterU8 climate_raster(std::span<const float> values, std::uint32_t gw
 }
 
 // Resampled lake depths: every cell whose value is not 0 (NaN included),
-// gathered per row in parallel and inserted row by row.
-LakeDepthMap lake_depths(std::span<const float> depth, std::uint32_t gw, std::uint32_t W, std::uint32_t H,
-                         const ResampleAxis& columns, const ResampleAxis& rows) {
+// gathered per row in parallel and inserted row by row. A target row between
+// two source rows that are all zero is all zero, so it is not resampled.
+LakeDepthMap lake_depths(std::span<const float> depth, std::uint32_t gw, std::uint32_t gh, std::uint32_t W,
+                         std::uint32_t H, const ResampleAxis& columns, const ResampleAxis& rows) {
     LakeDepthMap map;
-    if (W == 0) return map;
+    if (W == 0 || depth.empty() || columns.lower.empty() || rows.lower.empty()) return map;
+    // A row the raster does not hold counts as holding a lake, so that
+    // resampling it stops the program as before.
+    std::vector<std::uint8_t> source_has_lake(gh);
+    platform::parallel_for(0, gh, [&](std::size_t r) {
+        if ((r + 1) * gw > depth.size()) {
+            source_has_lake[r] = 1;
+            return;
+        }
+        const float* row = depth.data() + r * gw;
+        source_has_lake[r] = std::any_of(row, row + gw, [](float v) { return v != 0.0f; }) ? 1 : 0;
+    });
     using Pair = std::pair<std::uint32_t, float>;
     std::vector<std::vector<Pair>> per_row(H);
-    for_resampled_rows<NoScratch>(depth, gw, columns, rows, W, H,
-                                  [&](std::uint32_t y, std::span<const float> row, NoScratch&) {
-        std::vector<Pair>& found = per_row[y];
-        for (std::uint32_t x = 0; x < W; ++x) {
-            if (row[x] != 0.0f) found.emplace_back(static_cast<std::uint32_t>(cell_index(x, y, W)), row[x]);
+    platform::parallel_chunks(0, H, kRowGrain, [&](std::size_t lo, std::size_t hi) {
+        RowCache cache = new_row_cache(W);
+        std::vector<float> out(W);
+        for (std::size_t y = lo; y < hi; ++y) {
+            if (!source_has_lake[rows.lower[y]] && !source_has_lake[rows.upper[y]]) continue;
+            const auto row = static_cast<std::uint32_t>(y);
+            resample_row(depth, gw, columns, rows, cache, row, out);
+            std::vector<Pair>& found = per_row[y];
+            for (std::uint32_t x = 0; x < W; ++x) {
+                if (out[x] != 0.0f) found.emplace_back(static_cast<std::uint32_t>(cell_index(x, row, W)), out[x]);
+            }
         }
     });
     std::size_t total = 0;
@@ -539,7 +560,7 @@ platform::Result<GeneratedWorld> materialize_world(platform::Raster<std::uint16_
 
         world.moisture = climate_raster(moisture, gw, W, H, columns, rows);
         world.temperature = climate_raster(temperature, gw, W, H, columns, rows);
-        world.lake_depth = lake_depths(hydrology.lake_depth, gw, W, H, columns, rows);
+        world.lake_depth = lake_depths(hydrology.lake_depth, gw, gh, W, H, columns, rows);
         world.lake_depth_cells = std::uint64_t{W} * H;
         pass_start = emit_pass_finished("climate", pass_start);
 
