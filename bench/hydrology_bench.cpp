@@ -52,6 +52,24 @@ void BM_RouteFlow(benchmark::State& state) {
 }
 BENCHMARK(BM_RouteFlow)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The routing as the erosion loop repeats it: into the buffers of the last.
+void BM_RouteFlowReused(benchmark::State& state) {
+    const auto& in = bench_input();
+    const auto work = corvale::hydrology_working_values(in.settings, in.world_span, in.moisture, in.cell_values,
+                                                        in.width, in.height, in.water_level_threshold);
+    const int threads = static_cast<int>(state.range(0));
+    corvale::FlowRouting r;
+    for (auto _ : state) {
+        platform::with_threads(threads, [&] {
+            corvale::route_flow_into(r, in.elevation, in.cell_values, in.width, in.height, in.water_level_threshold,
+                                     work.flow_source);
+            benchmark::DoNotOptimize(r.flow.data());
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.width) * in.height);
+}
+BENCHMARK(BM_RouteFlowReused)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_DropletErosion(benchmark::State& state) {
     const auto& in = bench_input();
     const auto work = corvale::hydrology_working_values(in.settings, in.world_span, in.moisture, in.cell_values,
