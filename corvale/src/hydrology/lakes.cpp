@@ -6,12 +6,15 @@
 
 #include "platform/error.hpp"
 #include "platform/numeric.hpp"
+#include "platform/pool.hpp"
 
 namespace corvale {
 
 namespace {
 
 constexpr std::uint32_t kNoLabel = 0xFFFFFFFFu;
+// Cells per task of the per-cell passes.
+constexpr std::size_t kCellGrain = std::size_t{1} << 15;
 
 // Share of wet cells in the 5 x 5 window around (x, y) that lies in the
 // grid. The flags are 0 or 1, so summing them as integers gives the same
@@ -92,7 +95,9 @@ platform::Raster<float> classify_lakes(std::span<const float> surface, std::span
 
     platform::Raster<float> depth(cells, 0.0f);
     const std::size_t present = std::min({cells, surface.size(), filled.size()});
-    for (std::size_t i = 0; i < present; ++i) depth[i] = platform::nan_max(filled[i] - surface[i], 0.0f);
+    platform::parallel_chunks(0, present, kCellGrain, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t i = lo; i < hi; ++i) depth[i] = platform::nan_max(filled[i] - surface[i], 0.0f);
+    });
 
     std::vector<std::pair<std::uint32_t, float>> remembered;
     remembered.reserve(lake_cells.size());
@@ -104,15 +109,24 @@ platform::Raster<float> classify_lakes(std::span<const float> surface, std::span
     // Seeds, then growth through wet cells up to rim_cells 4-steps away.
     std::vector<std::uint32_t> label(cells, kNoLabel);
     std::vector<std::uint32_t> queue;
-    for (std::size_t i = 0; i < cells; ++i) {
-        if (!(depth[i] >= lake_epsilon)) continue;
-        const auto x = static_cast<std::int64_t>(i % width);
-        const auto y = static_cast<std::int64_t>(i / width);
-        if (wet_fraction(depth, x, y, w, h) >= 0.6f) {
+    // Seeds found per chunk of cells in parallel, queued in cell order.
+    std::vector<std::vector<std::uint32_t>> chunk_seeds((cells + kCellGrain - 1) / kCellGrain);
+    platform::parallel_chunks(0, cells, kCellGrain, [&](std::size_t lo, std::size_t hi) {
+        std::vector<std::uint32_t>& seeds = chunk_seeds[lo / kCellGrain];
+        for (std::size_t i = lo; i < hi; ++i) {
+            if (!(depth[i] >= lake_epsilon)) continue;
+            const auto x = static_cast<std::int64_t>(i % width);
+            const auto y = static_cast<std::int64_t>(i / width);
+            if (wet_fraction(depth, x, y, w, h) >= 0.6f) seeds.push_back(static_cast<std::uint32_t>(i));
+        }
+    });
+    for (const std::vector<std::uint32_t>& seeds : chunk_seeds) {
+        for (std::uint32_t i : seeds) {
             label[i] = 0;
-            queue.push_back(static_cast<std::uint32_t>(i));
+            queue.push_back(i);
         }
     }
+    std::vector<std::vector<std::uint32_t>>().swap(chunk_seeds);
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const std::uint32_t c = queue[head];
         const std::uint32_t next = label[c] + 1;

@@ -7,12 +7,15 @@
 #include "corvale/src/hydrology/hydrology.hpp"
 #include "platform/error.hpp"
 #include "platform/numeric.hpp"
+#include "platform/pool.hpp"
 
 namespace corvale {
 
 namespace {
 
 constexpr float kTinyPositive = 1.0f / 8388608.0f;  // 2^-23
+// Cells per task of the per-cell scoring.
+constexpr std::size_t kCellGrain = std::size_t{1} << 15;
 
 // Land for the classification: a NaN value is not land.
 bool is_river_land(std::span<const float> cell_values, std::size_t i, float water_level_threshold) {
@@ -138,22 +141,32 @@ platform::Raster<std::uint8_t> classify_rivers(std::span<const float> surface, s
     scoring.flat_multiplier = settings.flat_river_threshold_multiplier;
     scoring.steep_multiplier = settings.steep_river_threshold_multiplier;
 
-    std::vector<float> scores;
     platform::Raster<float> score_of(cells, 0.0f);
     platform::Raster<std::uint8_t> land(cells, 0);
+    platform::parallel_chunks(0, cells, kCellGrain, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t i = lo; i < hi; ++i) {
+            if (!is_river_land(cell_values, i, water_level_threshold)) continue;
+            land[i] = 1;
+            score_of[i] = river_score(scoring, i);
+        }
+    });
+    std::vector<float> scores;
     for (std::size_t i = 0; i < cells; ++i) {
-        if (!is_river_land(cell_values, i, water_level_threshold)) continue;
-        land[i] = 1;
-        score_of[i] = river_score(scoring, i);
-        scores.push_back(score_of[i]);
+        if (land[i]) scores.push_back(score_of[i]);
     }
-    std::sort(scores.begin(), scores.end(), [](float a, float b) { return platform::total_less(a, b); });
 
     const std::size_t n = scores.size();
     const double share =
         platform::nan_min(platform::nan_max(static_cast<double>(cell_length) * settings.river_land_fraction, 0.0), 1.0);
     const auto k = platform::round_to<std::uint64_t>(share * static_cast<double>(n));
-    const float threshold = (n == 0 || k == 0) ? std::numeric_limits<float>::infinity() : scores[n - k];
+    float threshold = std::numeric_limits<float>::infinity();
+    if (n != 0 && k != 0) {
+        // Only one order statistic is needed; selecting it gives the value a
+        // full sort in the IEEE total order would put there.
+        const auto at = scores.begin() + static_cast<std::ptrdiff_t>(n - k);
+        std::nth_element(scores.begin(), at, scores.end(), [](float a, float b) { return platform::total_less(a, b); });
+        threshold = *at;
+    }
 
     platform::Raster<std::uint8_t> mask(cells, 0);
     for (std::size_t i = 0; i < cells; ++i) mask[i] = (land[i] && score_of[i] >= threshold) ? 1 : 0;
