@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <tbb/enumerable_thread_specific.h>
+
 #include "corvale/src/rainfall/normalize.hpp"
 #include "corvale/src/rainfall/wind.hpp"
 #include "platform/error.hpp"
@@ -192,10 +194,10 @@ MoistureField run_rainfall(RainfallInput input) {
     // added per cell in direction order, as a sequential run would add them.
     constexpr std::size_t kDirections = kSweepDirections.size();
     std::array<platform::Raster<float>, kDirections> shares;
-    std::array<platform::Raster<float>, kDirections> vapours;
+    // One vapour raster per worker: a sweep clears it before use.
+    tbb::enumerable_thread_specific<platform::Raster<float>> vapours([cells] { return platform::make_raster<float>(cells); });
     platform::parallel_for(0, kDirections, [&](std::size_t d) {
         shares[d] = platform::make_raster<float>(cells);
-        vapours[d] = platform::make_raster<float>(cells);
         const SweepDirection& dir = kSweepDirections[d];
         SweepConstants k;
         k.ocean_gain = settings.ocean_moisture_gain;
@@ -206,9 +208,9 @@ MoistureField run_rainfall(RainfallInput input) {
         k.step_share = dir.step / v;
         k.refill_rate = (dir.step / v) * settings.land_evapotranspiration;
         k.decay = dir.step * (settings.evaporation_decay / v);
-        sweep(in, k, dir, d, weights, vapours[d], shares[d]);
-        platform::Raster<float>().swap(vapours[d]);
+        sweep(in, k, dir, d, weights, vapours.local(), shares[d]);
     });
+    vapours.clear();
     out.moisture = std::move(shares[0]);
     float* moisture = out.moisture.data();
     platform::parallel_chunks(0, cells, kCellGrain, [&](std::size_t lo, std::size_t hi) {
