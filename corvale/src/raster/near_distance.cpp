@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <tbb/enumerable_thread_specific.h>
+
 #include "corvale/src/raster/distance_transform.hpp"
 #include "corvale/src/raster/quantize.hpp"
 #include "platform/pool.hpp"
@@ -143,8 +145,7 @@ void keep_nearer(std::uint8_t* g, const std::uint8_t* run, std::size_t width) {
 // The codes of rows [y0, y1): column distances from kReach rows above and
 // below, then each row's envelope.
 void band_codes(const SourceRow& source_row, std::size_t width, std::size_t height, std::size_t y0, std::size_t y1,
-                std::uint8_t* out) {
-    BandScratch s;
+                BandScratch& s, std::uint8_t* out) {
     s.flags.resize(width);
     s.down.assign(width, static_cast<std::uint8_t>(kReach));
     s.g.resize(width * (y1 - y0));
@@ -186,8 +187,10 @@ platform::Raster<std::uint8_t> near_distance_codes(const SourceRow& source_row, 
     auto codes = platform::make_raster<std::uint8_t>(width * height);
     std::uint8_t* const out = codes.data();
     code_of_squared();  // built before the tasks share it
+    // Scratch per worker, reused by its bands: a band's buffers are megabytes.
+    tbb::enumerable_thread_specific<BandScratch> scratch;
     platform::parallel_chunks(0, height, kBandRows, [&](std::size_t y0, std::size_t y1) {
-        band_codes(source_row, width, height, y0, y1, out);
+        band_codes(source_row, width, height, y0, y1, scratch.local(), out);
     });
     return codes;
 }

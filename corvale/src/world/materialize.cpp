@@ -172,6 +172,12 @@ QuantizedRasterU16 land_values_pass(std::span<const float> land_values, const Wo
     return out;
 }
 
+// 1 where the code is below first_land. Plain arguments, so that the u8
+// stores cannot alias them and the loop vectorises.
+void water_flags(const std::uint16_t* codes, std::uint32_t first_land, std::uint32_t n, std::uint8_t* flags) {
+    for (std::uint32_t x = 0; x < n; ++x) flags[x] = codes[x] < first_land ? 1 : 0;
+}
+
 // Pass 2: distance to the nearest water cell of the world's own coastline.
 // Dequantising is monotonic in the code, so water is every code below the
 // first that dequantises to the threshold or above.
@@ -188,11 +194,10 @@ QuantizedRasterU8 coast_distance_pass(const QuantizedRasterU16& land_value, floa
     const std::size_t stored = land_value.codes.size();
     // A cell beyond the codes reads as 0, like dequantized_at.
     const std::uint8_t beyond = 0.0f < threshold ? 1 : 0;
-    const SourceRow water_row = [&](std::size_t y, std::uint8_t* flags) {
+    const SourceRow water_row = [codes, stored, first_land, beyond, W](std::size_t y, std::uint8_t* flags) {
         const std::size_t base = y * W;
         if (base + W <= stored) {
-            const std::uint16_t* row = codes + base;
-            for (std::uint32_t x = 0; x < W; ++x) flags[x] = row[x] < first_land ? 1 : 0;
+            water_flags(codes + base, first_land, W, flags);
             return;
         }
         for (std::uint32_t x = 0; x < W; ++x) {
