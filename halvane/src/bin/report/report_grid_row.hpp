@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace halvane::viewer {
 
@@ -21,5 +22,17 @@ inline std::string grid_value_text(float value) { return grid_float_text(value);
 inline std::string grid_value_text(std::uint64_t value) { return std::to_string(value); }
 inline std::string grid_value_text(std::uint16_t value) { return std::to_string(value); }
 inline std::string grid_value_text(std::int64_t value) { return std::to_string(value); }
+
+// A row as data, for view models that tests read before anything is drawn.
+struct GridRow {
+    std::string label;
+    std::string value;
+    friend bool operator==(const GridRow&, const GridRow&) = default;
+};
+
+template <class Value>
+GridRow grid_row(std::string_view label, const Value& value) {
+    return GridRow{std::string(label), grid_value_text(value)};
+}
 
 }  // namespace halvane::viewer

@@ -23,6 +23,13 @@ TEST(ReportGridRow, ValueTexts) {
     EXPECT_EQ(grid_value_text(false), "false");
     EXPECT_EQ(grid_value_text(std::string()), "");
     EXPECT_EQ(grid_value_text(std::string_view("borrowed")), "borrowed");
+    EXPECT_EQ(grid_value_text("literal"), "literal");  // not taken for a bool
+}
+
+TEST(ReportGridRow, ARowKeepsItsLabelAndTheValuesText) {
+    EXPECT_EQ(grid_row("Residential capacity", std::uint16_t{4}), (GridRow{"Residential capacity", "4"}));
+    EXPECT_EQ(grid_row("Base desire", 0.05f), (GridRow{"Base desire", "0.05"}));
+    EXPECT_EQ(grid_row("Inputs", std::string()), (GridRow{"Inputs", ""}));
 }
 
 }  // namespace

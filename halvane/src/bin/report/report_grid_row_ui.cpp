@@ -3,7 +3,7 @@
 #include <imgui.h>
 
 #include "gui/fonts.hpp"
-#include "gui/ui_style.hpp"
+#include "halvane/src/bin/report/text_styles.hpp"
 
 namespace halvane::viewer {
 
@@ -12,9 +12,18 @@ void report_grid_row_text(std::string_view label, std::string_view value) {
     ImGui::TableNextColumn();
     gui::text(label);
     ImGui::TableNextColumn();
-    ImGui::PushFont(gui::monospace_font(gui::kBodyFontSize));
-    gui::text(value);
-    ImGui::PopFont();
+    monospace_label(value);
+}
+
+void two_column_grid(const char* id, const std::vector<GridRow>& rows) {
+    // Cell padding is half the gap on each side: 12 points between columns,
+    // 4 between rows.
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(6.0f, 2.0f));
+    if (ImGui::BeginTable(id, 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
+        for (const GridRow& row : rows) report_grid_row(row);
+        ImGui::EndTable();
+    }
+    ImGui::PopStyleVar();
 }
 
 }  // namespace halvane::viewer

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "halvane/src/bin/report/report_grid_row.hpp"
 
@@ -15,5 +16,10 @@ template <class Value>
 void report_grid_row(std::string_view label, const Value& value) {
     report_grid_row_text(label, grid_value_text(value));
 }
+inline void report_grid_row(const GridRow& row) { report_grid_row_text(row.label, row.value); }
+
+// The striped two-column grid (12 points between columns, 4 between rows)
+// under a fixed id, filled with `rows`.
+void two_column_grid(const char* id, const std::vector<GridRow>& rows);
 
 }  // namespace halvane::viewer
