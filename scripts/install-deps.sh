@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libtbb-dev nlohmann-json3-dev libcli11-dev libspdlog-dev libfmt-dev
-  libpng-dev zlib1g-dev
+  libpng-dev zlib1g-dev libicu-dev
   libglfw3-dev libimgui-dev libstb-dev libepoxy-dev libglm-dev libgl1-mesa-dev libgl1-mesa-dri
   fonts-dejavu-core
   xvfb xauth x11-utils xdotool
