@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "gui/texture.hpp"
+#include "halvane/src/bin/graph/industry_graph_state.hpp"
 #include "halvane/src/bin/shell/cli.hpp"
 #include "halvane/src/bin/snapshot/view_snapshot.hpp"
 #include "halvane/src/bin/worker/messages.hpp"
@@ -52,6 +53,7 @@ struct ViewerState {
     EventReceiver events;
     gui::Texture overview_texture;  // empty: none
     std::optional<DetailLattice> detail_lattice;
+    IndustryGraphState industry_graph;
     gui::Texture territory_texture;  // empty: none
     std::string status = kWaitingStatus;
     std::optional<HoverAnchor> hover_anchor;

@@ -3,34 +3,19 @@
 #include <chrono>
 #include <iostream>
 
-#include <fmt/format.h>
 #include <imgui.h>
 
 #include "gui/fonts.hpp"
 #include "gui/panels.hpp"
 #include "gui/ui_style.hpp"
 #include "gui/widget_probe.hpp"
+#include "halvane/src/bin/graph/industry_graph_view.hpp"
 #include "halvane/src/bin/map/map_view_ui.hpp"
 #include "halvane/src/bin/panel/control_panel_ui.hpp"
+#include "halvane/src/bin/report/settlement_report.hpp"
 #include "platform/log.hpp"
 
 namespace halvane::viewer {
-namespace {
-
-// The right panel until the settlement report is built: the selected
-// settlement's name and population.
-void report_placeholder_ui(const ViewerState& state) {
-    gui::text("Settlement report");
-    if (!state.snapshot || !state.selection) return;
-    for (const auto& v : state.snapshot->settlements) {
-        if (v.id != *state.selection) continue;
-        gui::text(fmt::format("Settlement #{} · {}", v.id.value, v.name));
-        gui::text(fmt::format("{} people in {} households", v.summary.population, v.summary.households));
-    }
-}
-
-}  // namespace
-
 ViewerApp::ViewerApp(std::unique_ptr<ViewerState> state) : state_(std::move(state)) {}
 
 void ViewerApp::update(gui::Frame& frame) {
@@ -51,11 +36,11 @@ void ViewerApp::update(gui::Frame& frame) {
         right.min_width = kReportPanelMinWidth;
         right.max_width = kReportPanelMaxWidth;
         right.resizable = true;
-        gui::side_panel(gui::Side::right, "report_panel", right, [&] { report_placeholder_ui(s); });
+        gui::side_panel(gui::Side::right, "report_panel", right, [&] { settlement_report_ui(s.selection, s.snapshot); });
     }
     gui::central_panel([&] {
         if (s.graph_view) {
-            gui::text("The industry graph is not built yet.");
+            industry_graph_view(s.industry_graph);
         } else {
             map_view_ui(s, frame.textures());
         }
@@ -66,7 +51,11 @@ std::unique_ptr<ViewerApp> create_viewer_app(gui::CreationContext& context, Cli 
     gui::set_dark_visuals();
     WorkerOptions options;
     options.request_repaint = [repaint = context.repaint] { repaint.request_repaint(); };
-    return std::make_unique<ViewerApp>(start_viewer(cli, std::move(options)));
+    auto state = start_viewer(cli, std::move(options));
+    // The graph's own copy of the definitions; a failed load shows in its
+    // top bar and never stops start-up.
+    state->industry_graph = startup_industry_graph(load_industry_graph());
+    return std::make_unique<ViewerApp>(std::move(state));
 }
 
 gui::WindowOptions viewer_window_options() {

@@ -1,0 +1,352 @@
+// The viewer's settlement report and industry graph in its real window
+// under Xvfb (see CMakeLists.txt): a scripted session around the viewer's
+// own application feeds the pointer and text through the GLFW input
+// backend, checks the state after each step and saves screenshots. The
+// viewer reads a copy of the shipped definitions, which the script edits
+// and then breaks before pressing "Reload JSON".
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <imgui.h>
+#include <stb_image_write.h>
+
+#include "gui/runner.hpp"
+#include "gui/ui_style.hpp"
+#include "gui/widget_probe.hpp"
+#include "halvane/src/bin/graph/industry_graph_layout.hpp"
+#include "halvane/src/bin/window/viewer_app.hpp"
+
+extern "C" unsigned long glfwGetX11Window(GLFWwindow* window);
+
+namespace halvane::viewer {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// "Ziegelhütte Süd", as it is written into the copied file.
+constexpr const char* kRenamedName = "Ziegelh\xc3\xbc" "tte S\xc3\xbc" "d";
+const std::string kRenamed = std::string("\"name\": \"") + kRenamedName + "\"";
+
+struct Step {
+    std::string name;
+    std::function<bool()> run;
+    int max_frames = 600;
+};
+
+fs::path shot_dir() {
+    const char* out = std::getenv("HALVANE_SCREENSHOT_DIR");
+    return out != nullptr ? fs::path(out) : fs::temp_directory_path();
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class PanelsSession : public gui::App {
+public:
+    PanelsSession(gui::CreationContext& context, Cli cli, fs::path data, bool& finished)
+        : viewer_(create_viewer_app(context, std::move(cli))), data_(std::move(data)), done_(finished) {
+        gui::set_widget_probe(&probe_);
+        build_script();
+    }
+    ~PanelsSession() override {
+        gui::set_widget_probe(nullptr);
+        gui::set_ui_fonts(nullptr);
+    }
+
+    void update(gui::Frame& frame) override {
+        frame_ = &frame;
+        glfw_ = glfwGetCurrentContext();
+        if (!typed_.empty()) ImGui::GetIO().AddInputCharactersUTF8(std::exchange(typed_, std::string()).c_str());
+        ImGui::GetIO().MouseWheel += std::exchange(scroll_, 0.0f);
+        viewer_->update(frame);
+        run_script(frame);
+        frame.request_repaint();
+    }
+
+
+private:
+    ViewerState& state() { return viewer_->state(); }
+    IndustryGraphState& graph() { return viewer_->state().industry_graph; }
+
+    void move_to(ImVec2 p) {
+        ImGui_ImplGlfw_CursorEnterCallback(glfw_, GLFW_TRUE);
+        glfwSetCursorPos(glfw_, p.x, p.y);
+    }
+    ImVec2 centre(const std::string& name) {
+        const auto it = probe_.rects.find(name);
+        if (it == probe_.rects.end()) {
+            ADD_FAILURE() << "no widget " << name << " on screen";
+            return ImVec2(0, 0);
+        }
+        const auto& r = it->second;
+        return ImVec2((r[0] + r[2]) / 2.0f, (r[1] + r[3]) / 2.0f);
+    }
+    // The screen centre of a building's box on the canvas.
+    ImVec2 building_centre(const std::string& id) {
+        const auto& r = probe_.rects.at("industry_graph_canvas");
+        const auto layout = industry_graph_layout(graph().goods, graph().business_kinds);
+        for (std::size_t k = 0; k < graph().business_kinds.size(); ++k) {
+            if (graph().business_kinds[k].id != id) continue;
+            const auto p = layout.building_positions[k];
+            return ImVec2((p[0] + graph().pan[0] + 95.0f) * graph().zoom + r[0],
+                          (p[1] + graph().pan[1] + 36.0f) * graph().zoom + r[1]);
+        }
+        ADD_FAILURE() << "no building " << id;
+        return ImVec2(0, 0);
+    }
+    std::optional<std::size_t> building_index(const std::string& id) {
+        for (std::size_t k = 0; k < graph().business_kinds.size(); ++k) {
+            if (graph().business_kinds[k].id == id) return k;
+        }
+        return std::nullopt;
+    }
+
+    void add(std::string name, std::function<bool()> run) { script_.push_back(Step{std::move(name), std::move(run)}); }
+    void once(std::string name, std::function<void()> fn) {
+        add(std::move(name), [fn] {
+            fn();
+            return true;
+        });
+    }
+    void wait_frames(int n) {
+        auto left = std::make_shared<int>(n);
+        add("wait", [left] { return (*left)-- <= 0; });
+    }
+    void check(std::string name, std::function<void()> fn) { once(std::move(name), std::move(fn)); }
+    void screenshot(const std::string& stem) {
+        const std::string file = (shot_dir() / ("halvane_panels_" + stem + ".png")).string();
+        once("screenshot " + stem, [this, file] {
+            frame_->request_screenshot([this, file](gui::RgbaImage im) {
+                const int ok = stbi_write_png(file.c_str(), static_cast<int>(im.width), static_cast<int>(im.height), 4,
+                                              im.bytes.data(), static_cast<int>(im.width) * 4);
+                EXPECT_NE(ok, 0) << file;
+                shots_.push_back(file);
+            });
+        });
+        wait_frames(2);
+    }
+    void click_at(std::function<ImVec2()> where, const std::string& what) {
+        once("point at " + what, [this, where] { move_to(where()); });
+        wait_frames(2);
+        once("press on " + what, [this] { ImGui_ImplGlfw_MouseButtonCallback(glfw_, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0); });
+        wait_frames(1);
+        once("release on " + what,
+             [this] { ImGui_ImplGlfw_MouseButtonCallback(glfw_, GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0); });
+        wait_frames(2);
+    }
+    void click(const std::string& widget) {
+        click_at([this, widget] { return centre(widget); }, widget);
+    }
+    // Real input through the X server.
+    void xdotool(const std::string& args) {
+        const std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+
+    // Text for the next frame: ImGui drops queued characters at the end of
+    // every frame, so they go into the IO before the UI reads it.
+    void type(const std::string& text) {
+        once("type " + text, [this, text] { typed_ += text; });
+        wait_frames(2);
+    }
+
+    void build_script() {
+        add("the first world's snapshot", [this] { return state().snapshot != nullptr; });
+        wait_frames(3);
+        // The report: open sections whose contents matter most.
+        check("report shows the first settlement", [this] {
+            EXPECT_TRUE(probe_.rects.contains("settlement_chooser"));
+            // A new world selects its first settlement.
+            EXPECT_EQ(state().selection, state().snapshot->settlements[0].id);
+        });
+        screenshot("report");
+        // The closed sections opened and the open ones closed, from the
+        // bottom up so that each header is still where it was drawn.
+        for (const char* header : {"Culture", "Expansion", "Institutions", "Trade", "Goods and prices", "Buildings by type"})
+            click(std::string("report_section/") + header);
+        // ImGui scrolls its areas while it starts a frame, so the wheel comes
+        // through the X server.
+        once("scroll the report", [this] {
+            const ImVec2 c = centre("settlement_chooser");
+            xdotool("mousemove --window " + std::to_string(glfwGetX11Window(glfw_)) + " " +
+                    std::to_string(int(c.x)) + " " + std::to_string(int(c.y) + 400));
+            xdotool("click --repeat 8 --delay 20 5");
+        });
+        wait_frames(4);
+        check("the report scrolled", [this] { EXPECT_FALSE(probe_.rects.contains("settlement_chooser/0")); });
+        screenshot("report_sections");
+        once("scroll back", [this] { xdotool("click --repeat 30 --delay 5 4"); });
+        wait_frames(4);
+        check("a world of several settlements", [this] { ASSERT_GT(state().snapshot->settlements.size(), 1u); });
+        click("settlement_chooser");
+        wait_frames(2);
+        click("settlement_chooser/1");
+        check("the chooser picked settlement 1", [this] { EXPECT_EQ(state().selection, state().snapshot->settlements[1].id); });
+        screenshot("report_second");
+
+        // The industry graph, from the left panel's toggle.
+        click("industry_graph");
+        wait_frames(2);
+        check("graph shown with the copied definitions", [this] {
+            EXPECT_TRUE(state().graph_view);
+            EXPECT_FALSE(graph().load_error);
+            EXPECT_GT(graph().business_kinds.size(), 10u);
+        });
+        screenshot("graph");
+        // Zoom out over the canvas: the wheel stops at 0.35.
+        once("point at the canvas", [this] { move_to(centre("industry_graph_canvas")); });
+        wait_frames(2);
+        for (int i = 0; i < 12; ++i) {
+            once("wheel down", [this] { scroll_ -= 1.0f; });
+            wait_frames(1);
+        }
+        check("the zoom stopped at its floor", [this] { EXPECT_FLOAT_EQ(graph().zoom, 0.35f); });
+        screenshot("graph_overview");
+        click("graph_reset_view");
+        check("reset view", [this] { EXPECT_EQ(graph().zoom, 1.0f); });
+        click_at([this] { return building_centre("brickworks"); }, "the brickworks");
+        check("the brickworks is selected", [this] {
+            ASSERT_TRUE(graph().selection);
+            EXPECT_EQ(graph().selection, GraphNode::building(*building_index("brickworks")));
+            EXPECT_TRUE(probe_.rects.contains("graph_clear_selection"));
+        });
+        screenshot("graph_brickworks_chain");
+
+        // A search in capitals and outside ASCII.
+        click("building_search");
+        type("MILL");
+        once("forget old widgets", [this] { probe_.rects.clear(); });
+        wait_frames(2);
+        check("the search filters the list", [this] {
+            EXPECT_EQ(graph().search, "MILL");
+            EXPECT_TRUE(probe_.rects.contains("building_list/windmill"));
+            EXPECT_FALSE(probe_.rects.contains("building_list/bakery"));
+        });
+        screenshot("graph_search");
+
+        // Edit the copy: a new name, then "Reload JSON".
+        once("rename the brickworks", [this] {
+            const fs::path file = data_ / "halvane/business_kinds/brickworks.json";
+            std::string json = read_file(file);
+            const std::string from = "\"name\": \"Brickworks\"";
+            const auto at = json.find(from);
+            ASSERT_NE(at, std::string::npos);
+            json.replace(at, from.size(), kRenamed);
+            write_file(file, json);
+        });
+        once("forget old widgets", [this] { probe_.rects.clear(); });
+        wait_frames(1);
+        click("graph_reload_json");
+        check("the valid reload replaced the state", [this] {
+            EXPECT_FALSE(graph().load_error);
+            EXPECT_FALSE(graph().selection);
+            EXPECT_TRUE(graph().search.empty());
+            const auto k = building_index("brickworks");
+            ASSERT_TRUE(k);
+            EXPECT_EQ(graph().business_kinds[*k].name, kRenamedName);
+        });
+        click_at([this] { return building_centre("brickworks"); }, "the renamed brickworks");
+        screenshot("graph_reloaded");
+
+        // Break a file: the lists stay, the error shows in the top bar.
+        once("break the smithy", [this] { write_file(data_ / "halvane/business_kinds/smithy.json", "{ \"id\": \"smithy\", "); });
+        click("graph_reload_json");
+        wait_frames(2);
+        check("the broken reload kept the lists and shows its error", [this] {
+            ASSERT_TRUE(graph().load_error);
+            EXPECT_TRUE(graph().load_error->starts_with("industry graph could not load business definitions: "))
+                << *graph().load_error;
+            EXPECT_NE(graph().load_error->find("smithy.json"), std::string::npos);
+            EXPECT_TRUE(graph().selection);  // kept with the lists
+            EXPECT_TRUE(building_index("smithy"));
+            EXPECT_TRUE(probe_.rects.contains("industry_graph_error"));
+        });
+        screenshot("graph_reload_failed");
+    }
+
+    void run_script(gui::Frame& frame) {
+        if (finished_) return;
+        if (step_ >= script_.size() || Clock::now() - start_ > std::chrono::seconds(120)) {
+            if (step_ < script_.size()) ADD_FAILURE() << "timed out in step " << script_[step_].name;
+            finished_ = true;
+            done_ = step_ >= script_.size();
+            frame.request_close();
+            return;
+        }
+        Step& s = script_[step_];
+        if (s.run()) {
+            ++step_;
+            frames_in_step_ = 0;
+        } else if (++frames_in_step_ > s.max_frames) {
+            ADD_FAILURE() << "step " << s.name << " did not finish";
+            finished_ = true;
+            frame.request_close();
+        }
+    }
+
+    std::unique_ptr<ViewerApp> viewer_;
+    fs::path data_;
+    std::string typed_;
+    float scroll_ = 0.0f;  // wheel notches for the next frame
+    gui::WidgetProbe probe_;
+    std::vector<Step> script_;
+    std::size_t step_ = 0;
+    int frames_in_step_ = 0;
+    bool finished_ = false;
+    bool& done_;
+    GLFWwindow* glfw_ = nullptr;
+    gui::Frame* frame_ = nullptr;
+    std::vector<std::string> shots_;
+    Clock::time_point start_ = Clock::now();
+};
+
+// The data folder the viewer reads first: "data" beside the running
+// program, here the test itself.
+fs::path data_beside_executable() { return fs::read_symlink("/proc/self/exe").parent_path() / "data"; }
+
+TEST(XvfbPanels, ReportAndIndustryGraphSession) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    const char* source = std::getenv("TARNHOLLOW_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    // A copy of the shipped definitions that the script edits; the worker
+    // reads it too, once, for the first world.
+    const fs::path data = data_beside_executable();
+    fs::remove_all(data);
+    fs::create_directories(data / "halvane");
+    fs::copy(fs::path(source) / "data/halvane", data / "halvane", fs::copy_options::recursive);
+
+    Cli cli;
+    cli.seed = 1;
+    cli.world_chunks = 64;
+    cli.paused = true;
+    bool completed = false;
+    const auto status = gui::run_native(kViewerAppName, viewer_window_options(), [&](gui::CreationContext& context) {
+        return std::make_unique<PanelsSession>(context, cli, data, completed);
+    });
+    fs::remove_all(data);
+    ASSERT_TRUE(status) << status.error().full();
+    EXPECT_TRUE(completed) << "the script did not run to its end";
+}
+
+}  // namespace
+}  // namespace halvane::viewer
