@@ -353,7 +353,7 @@ TEST(XvfbViewer, ProgramClosesCleanly) {
     }
     // The window appears; give it time to show its first world.
     bool sent = false;
-    const auto end = Clock::now() + 30s;
+    const auto end = Clock::now() + 120s;  // generous: the sanitized build on a loaded machine is slow
     while (!sent && Clock::now() < end) {
         std::this_thread::sleep_for(200ms);
         sent = xvfb::request_close_by_title(kViewerAppName);
@@ -364,7 +364,7 @@ TEST(XvfbViewer, ProgramClosesCleanly) {
     int raw = 0;
     const auto waited = Clock::now();
     while (waitpid(pid, &raw, WNOHANG) == 0) {
-        if (Clock::now() - waited > 20s) {
+        if (Clock::now() - waited > 60s) {
             kill(pid, SIGKILL);
             ADD_FAILURE() << "the program did not end after the close request";
         }
