@@ -14,20 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/program_run.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using platform::testing::ProgramRun;
 
 class VennickProgram : public ::testing::Test {
 protected:
@@ -41,14 +34,7 @@ protected:
 
     // Runs the program in the test's folder; `env` goes before the command.
     ProgramRun run(const std::string& args, const std::string& env = "NO_COLOR=1") {
-        const std::string cmd = "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + env + " '" +
-                                VENNICK_BINARY + "' " + args + " >out.txt 2>err.txt </dev/null";
-        const int raw = std::system(cmd.c_str());
-        ProgramRun r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = read_text(dir_ / "out.txt");
-        r.err = read_text(dir_ / "err.txt");
-        return r;
+        return platform::testing::run_program(dir_, VENNICK_BINARY, args, env);
     }
 
     fs::path dir_;

@@ -4,37 +4,22 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/testing/program_run.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using platform::testing::ProgramRun;
 
 ProgramRun run(const std::string& args, const std::string& env = "NO_COLOR=1") {
     const fs::path dir = fs::temp_directory_path() / ("halvane_viewer_program_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + env + " '" + HALVANE_VIEWER_BINARY + "' " + args +
-                            " >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "' </dev/null";
-    const int raw = std::system(cmd.c_str());
-    ProgramRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = read_text(dir / "out.txt");
-    r.err = read_text(dir / "err.txt");
+    ProgramRun r = platform::testing::run_program(dir, HALVANE_VIEWER_BINARY, args, env);
     fs::remove_all(dir);
     return r;
 }
