@@ -35,6 +35,13 @@ void settle_dissolved(Settlement& settlement, const DissolvedHousehold& gone) {
         if (loan.lender == departed) loan.lender = heir;
         if (loan.borrower == departed) loan.borrower = heir;
     }
+    // Land passes too, or its later sale or compensation would pay a
+    // household that is gone.
+    for (auto* owners : {&economy.parcel_owners, &economy.footprint_owners}) {
+        for (auto& [id, owner] : *owners) {
+            if (owner == departed) owner = heir;
+        }
+    }
 }
 
 }  // namespace

@@ -73,6 +73,22 @@ TEST(Purge, HeirTakesMoneyBuildingsHungerAndLoans) {
     EXPECT_EQ(e.loans.at(5).borrower, household_owner(HouseholdId{9}));
 }
 
+TEST(Purge, LandOfTheDepartedGoesToTheHeirOrTheGovernment) {
+    for (const bool with_child : {true, false}) {
+        Town t(with_child);
+        auto& e = t.s.economy;
+        e.parcel_owners[4] = household_owner(HouseholdId{0});
+        e.parcel_owners[6] = household_owner(HouseholdId{9});
+        e.footprint_owners[2] = household_owner(HouseholdId{0});
+        ASSERT_TRUE(remove_citizen(t.s.population, CitizenId{0}));
+        purge_departed_citizens(t.s, *t.kinds);
+        const Owner heir = with_child ? household_owner(HouseholdId{9}) : government_owner(SettlementId{3});
+        EXPECT_EQ(e.parcel_owners.at(4), heir) << with_child;
+        EXPECT_EQ(e.parcel_owners.at(6), household_owner(HouseholdId{9})) << with_child;
+        EXPECT_EQ(e.footprint_owners.at(2), heir) << with_child;
+    }
+}
+
 TEST(Purge, NoHeirLeavesItToTheGovernment) {
     Town t(false);
     ASSERT_TRUE(remove_citizen(t.s.population, CitizenId{0}));
