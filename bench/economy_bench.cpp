@@ -4,14 +4,20 @@
 // measured after 200 warm-up days (past the free-food period). People are
 // born, marry and die, so the warmed-up settlement is restored every
 // simulated year (untimed) to keep its size. Reports citizen-days per
-// second; the per-day cost should grow linearly.
+// second; the per-day cost should grow linearly. Also fifty years of six
+// towns founded on the shared test world with the shipped definitions, on
+// 8 threads.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 
+#include "halvane/src/lib/engine/day_loop.hpp"
 #include "halvane/src/lib/settlement/day_update.hpp"
 #include "halvane/src/lib/testing/economy_fixtures.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
+#include "halvane/src/lib/testing/founded_engine.hpp"
+#include "platform/log.hpp"
 #include "platform/pool.hpp"
 
 namespace {
@@ -21,12 +27,14 @@ using namespace halvane;
 void BM_SettlementDay(benchmark::State& state) {
     const auto citizens = static_cast<std::size_t>(state.range(0));
     const auto& defs = testing::shipped_definitions();
-    const auto world = testing::small_world(8, 8, [](std::uint32_t, std::uint32_t) { return true; });
+    // Land all round, with room for every business the town finances: the
+    // town sits in the middle of 64 by 64 cells of 16 tiles.
+    const auto world = testing::small_world(64, 64, [](std::uint32_t, std::uint32_t) { return true; });
     pellmark::Culture culture;  // free wage labour under private property: every step has work
     culture.values.private_property = 0.9f;
     culture.values.collectivism = 0.1f;
     culture.values.openness = 0.5f;
-    Settlement s = testing::economy_settlement(citizens, *defs.business_kinds, SettlementId{0}, culture);
+    Settlement s = testing::economy_settlement(citizens, *defs.business_kinds, SettlementId{0}, culture, 32, 32);
     std::uint64_t day = 0;
     auto one_day = [&] {
         SimRng rng = sim_rng(settlement_day_seed(day, 0, 1));
@@ -56,6 +64,23 @@ void BM_SettlementDay(benchmark::State& state) {
         benchmark::Counter(citizen_days, benchmark::Counter::kIsRate);
 }
 
+void BM_SixTownsFiftyYears(benchmark::State& state) {
+    std::size_t citizens = 0;
+    for (auto _ : state) {
+        platform::log::Capture quiet;
+        platform::with_threads(8, [&] {
+            HalvaneEngine e = testing::founded_engine(6, 1);
+            const auto start = std::chrono::steady_clock::now();
+            step_days(e, 50 * 365);
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            citizens = 0;
+            for (const Settlement& s : e.settlements) citizens += s.population.citizens.size();
+        });
+    }
+    state.counters["citizens_at_end"] = static_cast<double>(citizens);
+}
+
+BENCHMARK(BM_SixTownsFiftyYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SettlementDay)->ArgName("citizens")->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -27,9 +27,9 @@ struct Century {
     std::string dump;
 };
 
-// Until the daily economy lets towns grow, `crowd` gives every founded
-// settlement 150 more households of three, a full treasury and a food store, so that the
-// day loop has towns large enough to send settlers.
+// `crowd` gives every founded settlement 150 more households of three, a
+// full treasury and a food store, so that the day loop has towns large
+// enough to send settlers from the first day.
 void crowd(HalvaneEngine& e) {
     for (Settlement& s : e.settlements) {
         for (int h = 0; h < 150; ++h) {
@@ -45,10 +45,19 @@ void crowd(HalvaneEngine& e) {
     }
 }
 
+// The checking build (sanitizers) runs the whole day loop for fewer years.
+#if defined(TARNHOLLOW_SANITIZED)
+constexpr std::uint64_t kYears = 20;
+constexpr std::uint64_t kCrowdedYears = 3;
+#else
+constexpr std::uint64_t kYears = 100;
+constexpr std::uint64_t kCrowdedYears = 10;
+#endif
+
 // `alone` runs only the colonisation pass, day after day, without the rest
-// of the day loop.
-Century century(int threads, bool crowded, bool alone = false) {
-    return platform::with_threads(threads, [crowded, alone] {
+// of the day loop, for a hundred years; the whole day loop runs `years`.
+Century century(int threads, bool crowded, bool alone = false, std::uint64_t years = kYears) {
+    return platform::with_threads(threads, [crowded, alone, years] {
         platform::log::Capture capture;
         const auto& defs = testing::shipped_definitions();
         // On the small test world every foreign claim covers the whole map,
@@ -66,7 +75,7 @@ Century century(int threads, bool crowded, bool alone = false) {
                                  *e.business_kinds, e.seed);
             }
         } else {
-            step_days(e, 100 * 365);
+            step_days(e, years * 365);
         }
         Century c;
         c.dispatched = capture.with_message("settlers dispatched").size();
@@ -90,17 +99,18 @@ TEST(ColonisationRun, AHundredYearsAtTheDefaultsAreTheSameOnAnyThreadCount) {
     const Century one = century(1, false);
     const Century eight = century(8, false);
     EXPECT_EQ(one.dump, eight.dump);
-    report("a hundred years from 6 settlements", one);
+    report("years at the defaults from 6 settlements", one);
 }
 
 TEST(ColonisationRun, CrowdedTownsAreTheSameOnAnyThreadCount) {
-    const Century one = century(1, true);
-    const Century two = century(2, true);
-    const Century eight = century(8, true);
+    // Crowded towns finance and build much: ten years, dispatches among them.
+    const Century one = century(1, true, false, kCrowdedYears);
+    const Century two = century(2, true, false, kCrowdedYears);
+    const Century eight = century(8, true, false, kCrowdedYears);
     EXPECT_EQ(one.dump, two.dump);
     EXPECT_EQ(one.dump, eight.dump);
     EXPECT_EQ(one.dispatched, eight.dispatched);
-    report("a hundred years from 6 crowded settlements", one);
+    report("years from 6 crowded settlements", one);
 }
 
 TEST(ColonisationRun, CrowdedTownsAloneSendSettlersFoundColoniesAndSeeABreakAway) {

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "halvane/src/lib/economy/accounts.hpp"
 #include "halvane/src/lib/engine/day_loop.hpp"
 #include "halvane/src/lib/testing/economy_fixtures.hpp"
 #include "halvane/src/lib/testing/founded_engine.hpp"
@@ -114,6 +115,94 @@ TEST(DemographySoak, TownsNeitherDieOutNorExplode) {
     EXPECT_GT(born, founded + founded / 2);
     EXPECT_GT(living, founded / 3);
     EXPECT_LT(living, founded * 4);
+}
+
+
+// The checking build (sanitizers) lives five years of the world, the plain
+// build fifty.
+#if defined(TARNHOLLOW_SANITIZED)
+constexpr std::uint64_t kLivingYears = 5;
+#else
+constexpr std::uint64_t kLivingYears = 50;
+#endif
+
+// Something to tax on a tax day: each household under a head tax, else
+// income earned since the last collection by anyone but the government.
+bool has_taxable(const Settlement& s) {
+    if (s.institutions.tax_base == TaxBase::Head) return !s.population.households.empty();
+    const Owner government = government_owner(s.id);
+    for (const auto& [owner, amount] : s.economy.accounts.income)
+        if (owner != government && amount > 0) return true;
+    return false;
+}
+
+struct LivingRun {
+    std::string hash;
+    std::vector<std::string> faults;
+    std::vector<std::size_t> founded_people, taxed_days;
+    std::size_t tax_days = 0;
+    std::map<std::string, int> kinds;  // businesses by kind, all towns
+};
+
+// Six towns founded on the generated test world with the shipped
+// definitions and nothing given to them: whatever they own they finance.
+LivingRun live(int threads, bool check) {
+    return platform::with_threads(threads, [check] {
+        HalvaneEngine e = testing::founded_engine(6, 1);
+        LivingRun run;
+        run.taxed_days.assign(e.settlements.size(), 0);
+        for (const Settlement& s : e.settlements) run.founded_people.push_back(s.population.citizens.size());
+        if (check) std::cout << census(e) << '\n';
+        for (std::uint64_t day = 0; day < kLivingYears * kYear && run.faults.empty(); ++day) {
+            const bool tax_day = check && e.day >= kYear && is_due(e.settlements.front().taxation_cadence, e.day);
+            std::vector<bool> taxable;
+            for (const Settlement& s : e.settlements) taxable.push_back(tax_day && has_taxable(s));
+            step_days(e, 1);
+            if (tax_day) {
+                // The collection itself, or the labour levy outside wage labour.
+                ++run.tax_days;
+                for (std::size_t k = 0; k < run.taxed_days.size(); ++k) {
+                    run.taxed_days[k] += taxable[k] || e.settlements[k].economy.money_flows.labour_levy > 0;
+                }
+            }
+            for (std::size_t k = 0; check && k < e.settlements.size(); ++k) {
+                if (auto fault = testing::population_faults(e.settlements[k], *e.business_kinds); !fault.empty()) {
+                    run.faults.push_back(fmt::format("day {}: {}", e.day - 1, fault));
+                }
+            }
+            if (check && e.day % (5 * kYear) == 0) std::cout << census(e) << '\n';
+        }
+        for (const Settlement& s : e.settlements)
+            for (const auto& [id, b] : s.economy.businesses) ++run.kinds[(*e.business_kinds)[b.kind].id];
+        run.hash = testing::state_hash(testing::dump_engine(e));
+        if (check) {
+            for (std::size_t k = 0; k < e.settlements.size(); ++k) {
+                const Settlement& s = e.settlements[k];
+                // War may take most of a town, yet it goes on; none swells past ten times its founders.
+                EXPECT_GE(s.population.citizens.size(), 5u) << s.id.value;
+                EXPECT_GE(s.population.households.size(), 2u) << s.id.value;
+                EXPECT_LT(s.population.citizens.size(), run.founded_people[k] * 12) << s.id.value;
+            }
+        }
+        return run;
+    });
+}
+
+// The world lives at the defaults: each town finances and builds its own
+// businesses, the bank and the grain-to-food chain among them, taxes every
+// thirty days, and neither empties nor swells without bound, with the
+// population whole after every day and the same bits on 1 and 8 threads.
+TEST(LivingWorld, SixFoundedTownsFinanceTaxAndLiveTheSameOnOneAndEightThreads) {
+    const LivingRun one = live(1, true);
+    ASSERT_TRUE(one.faults.empty()) << fmt::format("{}", fmt::join(one.faults, "\n"));
+    for (const char* kind : {"bank", "grain_farm", "windmill", "bakery", "cottage"}) {
+        EXPECT_GT(one.kinds.contains(kind) ? one.kinds.at(kind) : 0, 0) << kind;
+    }
+    for (std::size_t k = 0; k < one.taxed_days.size(); ++k) {
+        EXPECT_GE(10 * one.taxed_days[k], 9 * one.tax_days) << "settlement " << k;
+    }
+    const LivingRun eight = live(8, false);
+    EXPECT_EQ(one.hash, eight.hash);
 }
 
 }  // namespace

@@ -20,6 +20,14 @@ namespace {
 
 using T = DiplomaticEventTag;
 
+// The checking build (sanitizers) runs thirty years: wars begin and end
+// within them, at a cost the suite can bear there.
+#if defined(TARNHOLLOW_SANITIZED)
+constexpr std::uint64_t kYears = 30;
+#else
+constexpr std::uint64_t kYears = 100;
+#endif
+
 struct Century {
     testing::WarTally tally;
     std::uint64_t battle_lines = 0;
@@ -31,7 +39,7 @@ Century hundred_years(int threads) {
         platform::log::Capture capture;
         HalvaneEngine e = testing::founded_engine(6, 1);
         Century run;
-        run.tally = testing::step_and_tally_wars(e, 100 * 365);
+        run.tally = testing::step_and_tally_wars(e, kYears * 365);
         run.battle_lines = capture.with_message("battle resolved").size();
         run.dump = testing::dump_engine(e);
         return run;
@@ -50,7 +58,7 @@ TEST(Warfare, AHundredYearsOfTheShippedCivilisationsBringWarBattlesAndTheirSpoil
     EXPECT_GT(t.count(T::BattleResolved), 0u);
     EXPECT_EQ(one.battle_lines, t.count(T::BattleResolved));
     EXPECT_GT(t.count(T::SettlementAnnexed) + t.count(T::TributeEstablished), 0u);
-    std::cout << "a hundred years, 6 settlements:";
+    std::cout << kYears << " years, 6 settlements:";
     for (const auto& [tag, n] : t.events) {
         DiplomaticEventKind k;
         k.tag = tag;

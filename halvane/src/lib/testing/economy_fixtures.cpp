@@ -22,7 +22,7 @@ BusinessId add_operating_business(Settlement& settlement, const BusinessKindSet&
 }
 
 Settlement economy_settlement(std::size_t citizens, const BusinessKindSet& kinds, SettlementId id,
-                              const pellmark::Culture& culture) {
+                              const pellmark::Culture& culture, std::int32_t chunk_x, std::int32_t chunk_y) {
     Population people;
     const std::size_t households = (citizens + 3) / 4;
     for (std::size_t h = 0; h < households; ++h) {
@@ -38,7 +38,7 @@ Settlement economy_settlement(std::size_t citizens, const BusinessKindSet& kinds
         }
     }
     people.changed = false;
-    Settlement s = settlement_new(id, 0, 0, 0, 16, std::move(people), FoundingParameters{250, 1500, 0, culture});
+    Settlement s = settlement_new(id, 0, chunk_x, chunk_y, 16, std::move(people), FoundingParameters{250, 1500, 0, culture});
 
     const Owner government = government_owner(id);
     auto household = [&](std::size_t i) { return household_owner(HouseholdId{static_cast<std::uint16_t>(i % households)}); };

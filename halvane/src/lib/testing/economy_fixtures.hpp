@@ -21,9 +21,10 @@ BusinessId add_operating_business(Settlement& settlement, const BusinessKindSet&
 // A settlement of `citizens` people (rounded up to whole households of two
 // adults and two children, ids in order) with starting money and a mix of
 // the shipped kinds that scales with its size: farms, mills, bakeries, a
-// lumber camp, workshops and a funded bank. Culture as given.
+// lumber camp, workshops and a funded bank. Culture as given; founded on
+// the chunk given, the world's first by default.
 Settlement economy_settlement(std::size_t citizens, const BusinessKindSet& kinds, SettlementId id,
-                              const pellmark::Culture& culture);
+                              const pellmark::Culture& culture, std::int32_t chunk_x = 0, std::int32_t chunk_y = 0);
 
 // The sum of every balance of the settlement's ledger.
 std::int64_t money_in(const Settlement& settlement);
