@@ -43,7 +43,8 @@ void charge_rebuild(const PlacementContext& ctx, BusinessId id) {
     for (const auto& [good, quantity] : kind.construction_cost_goods) {
         if (auto index = ctx.goods.position(good)) materials.emplace_back(*index, 0.4f * quantity);
     }
-    pay_keeping_twenty(economy.accounts, owner, std::nullopt, money);
+    // Paid to no one: it leaves the economy like any building cost.
+    economy.money_flows.construction_costs += pay_keeping_twenty(economy.accounts, owner, std::nullopt, money);
     Business& again = business_or_stop(economy, id, "business was just read");
     again.parcel.reset();
     if (!again.construction) again.construction = ConstructionState{std::move(materials), 0.0f, labour};

@@ -211,6 +211,8 @@ TEST(PlaceSettlementBuildings, DisplacedParcelsAreCompensatedAndTheirBusinessesR
         EXPECT_EQ(moved.construction->materials_due, (std::vector<std::pair<std::uint64_t, float>>{{0, 4.0f}}));
         EXPECT_FLOAT_EQ(moved.construction->labor_required, 20.0f);
         EXPECT_EQ(t.economy.accounts.balances.at(business_owner(b)), before - c.rebuild_money + c.compensation);
+        // The rebuild money leaves the economy and is counted as such.
+        EXPECT_EQ(t.economy.money_flows.construction_costs, c.rebuild_money);
         EXPECT_EQ(t.economy.footprint_owners.at(7), government_owner(t.id));
         EXPECT_FALSE(t.economy.parcel_owners.contains(old));
         EXPECT_TRUE(t.layout.displaced_parcels.empty());

@@ -157,7 +157,14 @@ LivingRun live(int threads, bool check) {
             const bool tax_day = check && e.day >= kYear && is_due(e.settlements.front().taxation_cadence, e.day);
             std::vector<bool> taxable;
             for (const Settlement& s : e.settlements) taxable.push_back(tax_day && has_taxable(s));
+            std::vector<std::int64_t> money_before;
+            for (const Settlement& s : e.settlements) money_before.push_back(testing::money_in(s));
             step_days(e, 1);
+            for (std::size_t k = 0; check && k < e.settlements.size(); ++k) {
+                if (auto f = testing::audit_money(e.settlements[k], money_before[k], e.day - 1); !f.empty()) {
+                    run.faults.push_back(f);
+                }
+            }
             if (tax_day) {
                 // The collection itself, or the labour levy outside wage labour.
                 ++run.tax_days;
@@ -191,7 +198,8 @@ LivingRun live(int threads, bool check) {
 // The world lives at the defaults: each town finances and builds its own
 // businesses, the bank and the grain-to-food chain among them, taxes every
 // thirty days, and neither empties nor swells without bound, with the
-// population whole after every day and the same bits on 1 and 8 threads.
+// population whole and the money accounted for after every day and the same
+// bits on 1 and 8 threads.
 TEST(LivingWorld, SixFoundedTownsFinanceTaxAndLiveTheSameOnOneAndEightThreads) {
     const LivingRun one = live(1, true);
     ASSERT_TRUE(one.faults.empty()) << fmt::format("{}", fmt::join(one.faults, "\n"));
