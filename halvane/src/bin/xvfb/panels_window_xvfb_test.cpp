@@ -19,13 +19,12 @@
 #include <vector>
 
 #include <GLFW/glfw3.h>
-#include <backends/imgui_impl_glfw.h>
 #include <imgui.h>
 #include <stb_image_write.h>
 
 #include "gui/runner.hpp"
 #include "gui/ui_style.hpp"
-#include "gui/widget_probe.hpp"
+#include "gui/testing/scripted_session.hpp"
 #include "halvane/src/bin/graph/industry_graph_layout.hpp"
 #include "halvane/src/bin/window/viewer_app.hpp"
 
@@ -35,17 +34,10 @@ namespace halvane::viewer {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // "Ziegelhütte Süd", as it is written into the copied file.
 constexpr const char* kRenamedName = "Ziegelh\xc3\xbc" "tte S\xc3\xbc" "d";
 const std::string kRenamed = std::string("\"name\": \"") + kRenamedName + "\"";
-
-struct Step {
-    std::string name;
-    std::function<bool()> run;
-    int max_frames = 600;
-};
 
 fs::path shot_dir() {
     const char* out = std::getenv("HALVANE_SCREENSHOT_DIR");
@@ -61,46 +53,30 @@ void write_file(const fs::path& p, const std::string& bytes) {
     out << bytes;
 }
 
-class PanelsSession : public gui::App {
+class PanelsSession : public gui::testing::ScriptedSession {
 public:
     PanelsSession(gui::CreationContext& context, Cli cli, fs::path data, bool& finished)
-        : viewer_(create_viewer_app(context, std::move(cli))), data_(std::move(data)), done_(finished) {
-        gui::set_widget_probe(&probe_);
+        : ScriptedSession({.max_frames = 600,
+                           .time_limit = std::chrono::seconds(120),
+                           .click = {.settle_frames = 2, .release = true}}),
+          viewer_(create_viewer_app(context, std::move(cli))), data_(std::move(data)), done_(finished) {
         build_script();
     }
-    ~PanelsSession() override {
-        gui::set_widget_probe(nullptr);
-        gui::set_ui_fonts(nullptr);
-    }
+    ~PanelsSession() override { gui::set_ui_fonts(nullptr); }
 
     void update(gui::Frame& frame) override {
-        frame_ = &frame;
-        glfw_ = glfwGetCurrentContext();
         if (!typed_.empty()) ImGui::GetIO().AddInputCharactersUTF8(std::exchange(typed_, std::string()).c_str());
         ImGui::GetIO().MouseWheel += std::exchange(scroll_, 0.0f);
         viewer_->update(frame);
         run_script(frame);
+        done_ = completed();
         frame.request_repaint();
     }
-
 
 private:
     ViewerState& state() { return viewer_->state(); }
     IndustryGraphState& graph() { return viewer_->state().industry_graph; }
 
-    void move_to(ImVec2 p) {
-        ImGui_ImplGlfw_CursorEnterCallback(glfw_, GLFW_TRUE);
-        glfwSetCursorPos(glfw_, p.x, p.y);
-    }
-    ImVec2 centre(const std::string& name) {
-        const auto it = probe_.rects.find(name);
-        if (it == probe_.rects.end()) {
-            ADD_FAILURE() << "no widget " << name << " on screen";
-            return ImVec2(0, 0);
-        }
-        const auto& r = it->second;
-        return ImVec2((r[0] + r[2]) / 2.0f, (r[1] + r[3]) / 2.0f);
-    }
     // The screen centre of a building's box on the canvas.
     ImVec2 building_centre(const std::string& id) {
         const auto& r = probe_.rects.at("industry_graph_canvas");
@@ -121,18 +97,6 @@ private:
         return std::nullopt;
     }
 
-    void add(std::string name, std::function<bool()> run) { script_.push_back(Step{std::move(name), std::move(run)}); }
-    void once(std::string name, std::function<void()> fn) {
-        add(std::move(name), [fn] {
-            fn();
-            return true;
-        });
-    }
-    void wait_frames(int n) {
-        auto left = std::make_shared<int>(n);
-        add("wait", [left] { return (*left)-- <= 0; });
-    }
-    void check(std::string name, std::function<void()> fn) { once(std::move(name), std::move(fn)); }
     void screenshot(const std::string& stem) {
         const std::string file = (shot_dir() / ("halvane_panels_" + stem + ".png")).string();
         once("screenshot " + stem, [this, file] {
@@ -145,23 +109,8 @@ private:
         });
         wait_frames(2);
     }
-    void click_at(std::function<ImVec2()> where, const std::string& what) {
-        once("point at " + what, [this, where] { move_to(where()); });
-        wait_frames(2);
-        once("press on " + what, [this] { ImGui_ImplGlfw_MouseButtonCallback(glfw_, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0); });
-        wait_frames(1);
-        once("release on " + what,
-             [this] { ImGui_ImplGlfw_MouseButtonCallback(glfw_, GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0); });
-        wait_frames(2);
-    }
-    void click(const std::string& widget) {
-        click_at([this, widget] { return centre(widget); }, widget);
-    }
     // Real input through the X server.
-    void xdotool(const std::string& args) {
-        const std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    }
+    void xdotool(const std::string& args) { gui::testing::xdotool(args); }
 
     // Text for the next frame: ImGui drops queued characters at the end of
     // every frame, so they go into the IO before the UI reads it.
@@ -284,40 +233,12 @@ private:
         screenshot("graph_reload_failed");
     }
 
-    void run_script(gui::Frame& frame) {
-        if (finished_) return;
-        if (step_ >= script_.size() || Clock::now() - start_ > std::chrono::seconds(120)) {
-            if (step_ < script_.size()) ADD_FAILURE() << "timed out in step " << script_[step_].name;
-            finished_ = true;
-            done_ = step_ >= script_.size();
-            frame.request_close();
-            return;
-        }
-        Step& s = script_[step_];
-        if (s.run()) {
-            ++step_;
-            frames_in_step_ = 0;
-        } else if (++frames_in_step_ > s.max_frames) {
-            ADD_FAILURE() << "step " << s.name << " did not finish";
-            finished_ = true;
-            frame.request_close();
-        }
-    }
-
     std::unique_ptr<ViewerApp> viewer_;
     fs::path data_;
     std::string typed_;
     float scroll_ = 0.0f;  // wheel notches for the next frame
-    gui::WidgetProbe probe_;
-    std::vector<Step> script_;
-    std::size_t step_ = 0;
-    int frames_in_step_ = 0;
-    bool finished_ = false;
     bool& done_;
-    GLFWwindow* glfw_ = nullptr;
-    gui::Frame* frame_ = nullptr;
     std::vector<std::string> shots_;
-    Clock::time_point start_ = Clock::now();
 };
 
 // The data folder the viewer reads first: "data" beside the running

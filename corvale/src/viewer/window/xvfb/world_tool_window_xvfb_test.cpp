@@ -18,7 +18,6 @@
 // The 3D view's OpenGL header comes before GLFW's.
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
-#include <backends/imgui_impl_glfw.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -37,7 +36,7 @@
 #include "corvale/src/viewer/preview/view_transform.hpp"
 #include "corvale/src/viewer/step/texture_upload.hpp"
 #include "corvale/src/viewer/window/world_tool_window.hpp"
-#include "gui/widget_probe.hpp"
+#include "gui/testing/scripted_session.hpp"
 #include "platform/log.hpp"
 
 // GLFW's native X11 access and the two Xlib calls that read a window's
@@ -52,27 +51,21 @@ namespace corvale::viewer {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 WorldSettings small_world() { return corvale::testing::small_world_settings(128, 128, 128, 7); }
-
-// One step of the script: called once a frame until it returns true.
-struct Step {
-    std::string name;
-    std::function<bool()> run;
-    int max_frames = 600;
-};
 
 enum class Session { Layers, Views, Sections };
 
 // The session around the tool's own application object.
-class ScriptedWindow : public gui::App {
+class ScriptedWindow : public gui::testing::ScriptedSession {
 public:
-    ScriptedWindow(gui::CreationContext& context, Session session) {
+    ScriptedWindow(gui::CreationContext& context, Session session)
+        : ScriptedSession({.max_frames = 600,
+                           .time_limit = std::chrono::seconds(90),
+                           .click = {.settle_frames = 1, .release = false}}) {
         auto app = create_world_tool_app(context, std::uint64_t{7});
         window_.reset(static_cast<WorldToolWindow*>(app.release()));
         apply_world_settings(window_->state(), small_world());
-        gui::set_widget_probe(&probe_);
         if (session == Session::Layers) {
             build_script();
         } else if (session == Session::Views) {
@@ -81,11 +74,7 @@ public:
             build_sections_script();
         }
     }
-    ~ScriptedWindow() override { gui::set_widget_probe(nullptr); }
-
     void update(gui::Frame& frame) override {
-        frame_ = &frame;
-        glfw_ = glfwGetCurrentContext();
         // ImGui clears the wheel at the end of every frame, so a scroll is
         // put into this frame's IO before the tool reads it.
         ImGui::GetIO().MouseWheel += std::exchange(scroll_, 0.0f);
@@ -93,33 +82,14 @@ public:
         run_script(frame);
         // Input for the next frame: a held button is pressed anew each frame
         // (the backend reads "pressed since the last frame" as held).
-        if (held_) ImGui_ImplGlfw_MouseButtonCallback(glfw_, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+        if (held_) press();
         frame.request_repaint();
     }
 
-    bool finished() const { return finished_; }
     const std::vector<std::string>& screenshots() const { return shots_; }
 
 private:
     WorldToolApp& app() { return window_->state(); }
-
-    // ---- input through the GLFW backend ----
-    void move_to(float x, float y) {
-        ImGui_ImplGlfw_CursorEnterCallback(glfw_, GLFW_TRUE);
-        glfwSetCursorPos(glfw_, x, y);
-    }
-    void move_to(ImVec2 p) { move_to(p.x, p.y); }
-    void key(int glfw_key, int action) { ImGui_ImplGlfw_KeyCallback(glfw_, glfw_key, 0, action, 0); }
-
-    ImVec2 centre(const std::string& name) {
-        const auto it = probe_.rects.find(name);
-        if (it == probe_.rects.end()) {
-            ADD_FAILURE() << "no widget " << name << " on screen";
-            return ImVec2(0, 0);
-        }
-        const auto& r = it->second;
-        return ImVec2((r[0] + r[2]) / 2.0f, (r[1] + r[3]) / 2.0f);
-    }
 
     bool shown_texture(Tab tab) {
         const TextureHandle* slot = layer_texture_slot(app(), tab);
@@ -141,19 +111,6 @@ private:
     }
 
     // ---- script building blocks ----
-    void add(std::string name, std::function<bool()> run, int max_frames = 600) {
-        script_.push_back(Step{std::move(name), std::move(run), max_frames});
-    }
-    void once(std::string name, std::function<void()> fn) {
-        add(std::move(name), [fn] {
-            fn();
-            return true;
-        });
-    }
-    void wait_frames(int n) {
-        auto left = std::make_shared<int>(n);
-        add("wait", [left] { return (*left)-- <= 0; });
-    }
     void wait_until(std::string name, std::function<bool()> done) { add(std::move(name), std::move(done)); }
     void screenshot(const std::string& file) {
         once("screenshot " + file, [this, file] {
@@ -164,12 +121,6 @@ private:
             });
         });
         wait_frames(1);
-    }
-    void click(const std::string& widget) {
-        once("point at " + widget, [this, widget] { move_to(centre(widget)); });
-        wait_frames(1);
-        once("press on " + widget, [this] { ImGui_ImplGlfw_MouseButtonCallback(glfw_, 0, GLFW_PRESS, 0); });
-        wait_frames(2);
     }
     void tap_key(int glfw_key) {
         once("key down", [this, glfw_key] { key(glfw_key, GLFW_PRESS); });
@@ -681,37 +632,10 @@ private:
         screenshot("/tmp/vennick_sections_reload_failed.png");
     }
 
-    void run_script(gui::Frame& frame) {
-        if (finished_) return;
-        if (step_ >= script_.size() || Clock::now() - start_ > std::chrono::seconds(90)) {
-            if (step_ < script_.size()) ADD_FAILURE() << "timed out in step " << script_[step_].name;
-            finished_ = true;
-            frame.request_close();
-            return;
-        }
-        Step& s = script_[step_];
-        if (s.run()) {
-            ++step_;
-            frames_in_step_ = 0;
-        } else if (++frames_in_step_ > s.max_frames) {
-            ADD_FAILURE() << "step " << s.name << " did not finish in " << s.max_frames << " frames";
-            finished_ = true;
-            frame.request_close();
-        }
-    }
-
     std::unique_ptr<WorldToolWindow> window_;
-    gui::WidgetProbe probe_;
-    std::vector<Step> script_;
-    std::size_t step_ = 0;
-    int frames_in_step_ = 0;
     bool held_ = false;
     float scroll_ = 0.0f;  // wheel lines for the next frame
-    bool finished_ = false;
-    GLFWwindow* glfw_ = nullptr;
-    gui::Frame* frame_ = nullptr;
     std::vector<std::string> shots_;
-    Clock::time_point start_ = Clock::now();
 };
 
 void run_session(Session kind) {

@@ -11,16 +11,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <GLFW/glfw3.h>
-#include <backends/imgui_impl_glfw.h>
 #include <imgui.h>
 
-#include "gui/widget_probe.hpp"
+#include "gui/testing/scripted_session.hpp"
 #include "halvane/src/bin/map/map_model.hpp"
 #include "halvane/src/bin/panel/control_panel.hpp"
 #include "halvane/src/bin/window/viewer_app.hpp"
@@ -35,18 +34,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-struct ScriptStep {
-    std::string name;
-    std::function<bool()> run;
-    int max_frames = 900;
-};
-
-class ScriptedViewer : public gui::App {
+class ScriptedViewer : public gui::testing::ScriptedSession {
 public:
     enum class Script { Panel, Map };
     ScriptedViewer(gui::CreationContext& context, Cli cli, Script script = Script::Panel)
-        : viewer_(create_viewer_app(context, std::move(cli))) {
-        gui::set_widget_probe(&probe_);
+        : ScriptedSession({.max_frames = 900, .time_limit = std::nullopt, .click = {.settle_frames = 1, .release = true}}),
+          viewer_(create_viewer_app(context, std::move(cli))) {
         // Events reach the viewer one per frame, so that every status it
         // passes through is on screen for at least one frame.
         auto [sender, receiver] = platform::make_channel<WorkerEvent>();
@@ -56,11 +49,8 @@ public:
         if (script == Script::Panel) build_script();
         else build_map_script();
     }
-    ~ScriptedViewer() override { gui::set_widget_probe(nullptr); }
 
     void update(gui::Frame& frame) override {
-        frame_ = &frame;
-        glfw_ = glfwGetCurrentContext();
         if (auto e = worker_events_->try_receive()) relay_->send(std::move(*e));
         viewer_->update(frame);
         if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) ++double_clicks_;
@@ -74,42 +64,6 @@ public:
 
 private:
     ViewerState& state() { return viewer_->state(); }
-
-    ImVec2 centre(const std::string& name) {
-        const auto it = probe_.rects.find(name);
-        if (it == probe_.rects.end()) {
-            ADD_FAILURE() << "no widget " << name << " on screen";
-            return ImVec2(0, 0);
-        }
-        const auto& r = it->second;
-        return ImVec2((r[0] + r[2]) / 2.0f, (r[1] + r[3]) / 2.0f);
-    }
-
-    void add(std::string name, std::function<bool()> run, int max_frames = 900) {
-        script_.push_back(ScriptStep{std::move(name), std::move(run), max_frames});
-    }
-    void once(std::string name, std::function<void()> fn) {
-        add(std::move(name), [fn] {
-            fn();
-            return true;
-        });
-    }
-    void wait_frames(int n) {
-        auto left = std::make_shared<int>(n);
-        add("wait", [left] { return (*left)-- <= 0; });
-    }
-    void click(const std::string& widget) {
-        once("point at " + widget, [this, widget] {
-            ImGui_ImplGlfw_CursorEnterCallback(glfw_, GLFW_TRUE);
-            const ImVec2 p = centre(widget);
-            glfwSetCursorPos(glfw_, p.x, p.y);
-        });
-        wait_frames(1);
-        once("press " + widget, [this] { ImGui_ImplGlfw_MouseButtonCallback(glfw_, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0); });
-        wait_frames(1);
-        once("release " + widget, [this] { ImGui_ImplGlfw_MouseButtonCallback(glfw_, GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0); });
-        wait_frames(2);
-    }
 
     void build_script() {
         add("first frame", [] { return true; });
@@ -172,10 +126,7 @@ private:
     }
 
     // Real pointer input through the X server.
-    void xdotool(const std::string& args) {
-        const std::string cmd = fmt::format("xdotool {} >/dev/null 2>&1", args);
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    }
+    void xdotool(const std::string& args) { gui::testing::xdotool(args); }
     std::string wid() { return std::to_string(glfwGetX11Window(glfw_)); }
     Vec2 map_centre() {
         const auto& r = probe_.rects.at("map_area");
@@ -279,32 +230,18 @@ private:
         });
     }
 
-    void run_script(gui::Frame& frame) {
-        if (step_ >= script_.size()) return;
-        ScriptStep& s = script_[step_];
-        if (s.run()) {
-            ++step_;
-            frames_in_step_ = 0;
-        } else if (++frames_in_step_ > s.max_frames) {
-            ADD_FAILURE() << "step " << s.name << " did not finish in " << s.max_frames << " frames (zoom "
-                          << state().zoom << ", selection " << (state().selection ? state().selection->value : -1)
-                          << ", auto fit " << state().auto_fit << ", pan " << state().pan[0] << " " << state().pan[1]
-                          << ", double clicks " << double_clicks_ << ")";
-            step_ = script_.size();
-            frame.request_close();
-        }
+    std::string stalled_state() override {
+        std::ostringstream out;
+        out << "(zoom " << state().zoom << ", selection " << (state().selection ? state().selection->value : -1)
+            << ", auto fit " << state().auto_fit << ", pan " << state().pan[0] << " " << state().pan[1]
+            << ", double clicks " << double_clicks_ << ")";
+        return out.str();
     }
 
     std::unique_ptr<ViewerApp> viewer_;
     std::optional<EventReceiver> worker_events_;
     std::optional<EventSender> relay_;
-    gui::WidgetProbe probe_;
-    std::vector<ScriptStep> script_;
-    std::size_t step_ = 0;
-    int frames_in_step_ = 0;
     std::vector<std::string> statuses_;
-    GLFWwindow* glfw_ = nullptr;
-    gui::Frame* frame_ = nullptr;
     Clock::time_point settle_start_{};
     float fitted_zoom_ = 0.0f;
     float zoom_before_focus_ = 0.0f;

@@ -1,0 +1,95 @@
+#pragma once
+// A test's session in the real window: a list of steps, each called once a
+// frame until it reports done, with input fed through ImGui's GLFW backend
+// and widgets found through the widget probe. A step that takes more than
+// its frames, or a session that outlives its time limit, fails the test and
+// closes the window.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "gui/runner.hpp"
+#include "gui/widget_probe.hpp"
+
+struct GLFWwindow;
+
+namespace gui::testing {
+
+// How a click is fed: frames between pointing and pressing, and whether an
+// explicit release follows a frame after the press.
+struct ClickTiming {
+    int settle_frames = 1;
+    bool release = true;
+};
+
+struct ScriptOptions {
+    int max_frames = 600;  // a step's default
+    std::optional<std::chrono::seconds> time_limit;
+    ClickTiming click;
+};
+
+struct ScriptStep {
+    std::string name;
+    std::function<bool()> run;
+    int max_frames = 600;
+};
+
+// Base of a test's application: the probe is installed while it lives.
+class ScriptedSession : public App {
+public:
+    explicit ScriptedSession(ScriptOptions options);
+    ~ScriptedSession() override;
+
+    // The script ended, by running out of steps or by a failure.
+    bool finished() const { return finished_; }
+    // Every step ran.
+    bool completed() const { return step_ >= script_.size(); }
+
+protected:
+    // ---- building the script ----
+    void add(std::string name, std::function<bool()> run);
+    void add(std::string name, std::function<bool()> run, int max_frames);
+    void once(std::string name, std::function<void()> fn);
+    void check(std::string name, std::function<void()> fn) { once(std::move(name), std::move(fn)); }
+    void wait_frames(int n);
+    void click(const std::string& widget);
+    void click_at(std::function<ImVec2()> where, const std::string& what);
+
+    // ---- input through the GLFW backend, from inside a step ----
+    void move_to(float x, float y);
+    void move_to(ImVec2 p) { move_to(p.x, p.y); }
+    void press();
+    void release();
+    void key(int glfw_key, int action);
+    // The centre of a widget drawn in the latest frame; a failure if none.
+    ImVec2 centre(const std::string& name);
+
+    // Runs this frame's step; call once a frame after the UI has drawn.
+    void run_script(Frame& frame);
+    // Appended to a stalled step's failure.
+    virtual std::string stalled_state() { return {}; }
+
+    WidgetProbe probe_;
+    GLFWwindow* glfw_ = nullptr;
+    Frame* frame_ = nullptr;
+
+private:
+    void stop(Frame& frame);
+
+    ScriptOptions options_;
+    std::vector<ScriptStep> script_;
+    std::size_t step_ = 0;
+    int frames_in_step_ = 0;
+    bool finished_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// Real input through the X server: `xdotool ARGS`, a failure unless it succeeds.
+void xdotool(const std::string& args);
+
+}  // namespace gui::testing
