@@ -20,10 +20,10 @@
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
-#include <stb_image_write.h>
 
 #include "gui/runner.hpp"
 #include "gui/ui_style.hpp"
+#include "gui/testing/screenshot_png.hpp"
 #include "gui/testing/scripted_session.hpp"
 #include "halvane/src/bin/graph/industry_graph_layout.hpp"
 #include "halvane/src/bin/window/viewer_app.hpp"
@@ -101,9 +101,7 @@ private:
         const std::string file = (shot_dir() / ("halvane_panels_" + stem + ".png")).string();
         once("screenshot " + stem, [this, file] {
             frame_->request_screenshot([this, file](gui::RgbaImage im) {
-                const int ok = stbi_write_png(file.c_str(), static_cast<int>(im.width), static_cast<int>(im.height), 4,
-                                              im.bytes.data(), static_cast<int>(im.width) * 4);
-                EXPECT_NE(ok, 0) << file;
+                EXPECT_TRUE(gui::testing::write_screenshot_png(file, im)) << file;
                 shots_.push_back(file);
             });
         });

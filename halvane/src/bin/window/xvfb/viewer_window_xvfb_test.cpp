@@ -19,6 +19,7 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include "gui/testing/screenshot_png.hpp"
 #include "gui/testing/scripted_session.hpp"
 #include "halvane/src/bin/map/map_model.hpp"
 #include "halvane/src/bin/panel/control_panel.hpp"
@@ -226,7 +227,7 @@ private:
 
     void shoot(const std::string& path) {
         frame_->request_screenshot([path](gui::RgbaImage im) {
-            EXPECT_TRUE(xvfb::write_png(path, im.bytes.data(), im.width, im.height)) << path;
+            EXPECT_TRUE(gui::testing::write_screenshot_png(path, im)) << path;
         });
     }
 

@@ -15,7 +15,4 @@ std::optional<std::string> window_title(void* display, unsigned long window);
 // False when no such window exists yet.
 bool request_close_by_title(const std::string& title);
 
-// Writes straight RGBA bytes as an 8-bit RGBA PNG.
-bool write_png(const std::string& path, const unsigned char* rgba, unsigned width, unsigned height);
-
 }  // namespace halvane::viewer::xvfb
