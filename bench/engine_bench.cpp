@@ -61,6 +61,7 @@ void BM_FoundInitialSettlements(benchmark::State& state) {
 void BM_StepDays(benchmark::State& state) {
     const auto count = static_cast<std::uint64_t>(state.range(0));
     constexpr std::uint64_t kDays = 100;
+    default_world();
     platform::log::Capture quiet;
     HalvaneEngine engine = platform::with_threads(kThreads, [&] { return founded_engine(count); });
     for (auto _ : state) {
