@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -26,17 +27,21 @@ using namespace halvane;
 
 constexpr int kThreads = 8;
 
-std::shared_ptr<const corvale::GeneratedWorld> default_world() {
-    static const auto world = [] {
+// The viewer's world at its default size, for a seed (the viewer draws one
+// when none is given). Generated once per seed.
+std::shared_ptr<const corvale::GeneratedWorld> default_world(std::uint64_t seed = 1) {
+    static std::map<std::uint64_t, std::shared_ptr<const corvale::GeneratedWorld>> worlds;
+    auto& world = worlds[seed];
+    if (!world) {
         platform::log::Capture quiet;
-        return platform::with_threads(kThreads, [] { return testing::generated_world(16000, 1200, 1); });
-    }();
+        world = platform::with_threads(kThreads, [seed] { return testing::generated_world(16000, 1200, seed); });
+    }
     return world;
 }
 
-HalvaneEngine founded_engine(std::uint64_t settlements) {
+HalvaneEngine founded_engine(std::uint64_t settlements, std::uint64_t seed = 1) {
     const auto& defs = testing::shipped_definitions();
-    auto engine = new_engine(default_world(), defs.goods, defs.business_kinds, defs.civilisations, 1);
+    auto engine = new_engine(default_world(seed), defs.goods, defs.business_kinds, defs.civilisations, seed);
     if (!engine) platform::fatal(engine.error().full());
     if (auto r = found_initial_settlements(*engine, settlements); !r) platform::fatal(r.error().full());
     return std::move(*engine);
@@ -76,16 +81,18 @@ void BM_StepDays(benchmark::State& state) {
     state.counters["settlements"] = static_cast<double>(engine.settlements.size());
 }
 
-// A hundred years from the 6 founded settlements, a year at a time: days per
-// second and the settlement count at the end of every decade, as colonies
-// are founded.
+// A hundred years from the 6 founded settlements on the world of a seed, a
+// year at a time: days per second and the settlement count at the end of
+// every decade, as colonies are founded, and what became of the settler
+// parties.
 void BM_HundredYears(benchmark::State& state) {
     constexpr std::uint64_t kYears = 100;
-    default_world();
+    const auto seed = static_cast<std::uint64_t>(state.range(0));
+    default_world(seed);
     for (auto _ : state) {
         platform::log::Capture quiet;
         platform::with_threads(kThreads, [&] {
-            HalvaneEngine engine = founded_engine(6);
+            HalvaneEngine engine = founded_engine(6, seed);
             double total = 0.0;
             double decade = 0.0;
             for (std::uint64_t year = 1; year <= kYears; ++year) {
@@ -102,13 +109,27 @@ void BM_HundredYears(benchmark::State& state) {
                 }
             }
             state.SetIterationTime(total);
+            state.counters["parties_sent"] = static_cast<double>(quiet.with_message("settlers dispatched").size());
+            state.counters["colonies_founded"] = static_cast<double>(quiet.with_message("colony founded").size());
+            state.counters["parties_lost"] = static_cast<double>(
+                quiet.with_message("expedition abandoned before it could found anything").size());
+            state.counters["break_aways"] = static_cast<double>(quiet.with_message("colony broke away").size());
+            std::uint64_t people = 0;
+            for (const Settlement& s : engine.settlements) people += s.population.citizens.size();
+            state.counters["people"] = static_cast<double>(people);
+            std::size_t wars = 0;
+            for (const auto& event : quiet.with_message("diplomatic event")) {
+                const auto* kind = event.field("kind");
+                wars += kind != nullptr && kind->text() == "WarDeclared";
+            }
+            state.counters["wars"] = static_cast<double>(wars);
         });
     }
     state.counters["days_per_s"] =
         benchmark::Counter(static_cast<double>(kYears * 365 * state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_HundredYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HundredYears)->ArgName("seed")->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FoundInitialSettlements)->ArgName("settlements")->Arg(6)->Arg(120)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StepDays)->ArgName("settlements")->Arg(6)->Arg(120)->UseManualTime()->Unit(benchmark::kMillisecond);
