@@ -1,7 +1,7 @@
 // The simulation engine on the viewer's default world (16000 x 16000 chunks
 // from the 1200 generation grid, seed 1) with the shipped definitions, on 8
 // threads: founding 6 and 120 settlements (engine construction included),
-// days per second of the day loop once they stand, and a hundred years from
+// days per second of the day loop once they stand (also on one thread), and a hundred years from
 // 6 settlements as colonies are founded. The world is
 // generated once, outside the timings.
 #include <benchmark/benchmark.h>
@@ -63,14 +63,17 @@ void BM_FoundInitialSettlements(benchmark::State& state) {
     state.counters["settlements"] = static_cast<double>(founded);
 }
 
+// The day loop on `threads` pool threads, to show how well the settlements'
+// days spread over them.
 void BM_StepDays(benchmark::State& state) {
     const auto count = static_cast<std::uint64_t>(state.range(0));
+    const auto threads = static_cast<int>(state.range(1));
     constexpr std::uint64_t kDays = 100;
     default_world();
     platform::log::Capture quiet;
     HalvaneEngine engine = platform::with_threads(kThreads, [&] { return founded_engine(count); });
     for (auto _ : state) {
-        platform::with_threads(kThreads, [&] {
+        platform::with_threads(threads, [&] {
             const auto start = std::chrono::steady_clock::now();
             step_days(engine, kDays);
             state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -132,6 +135,7 @@ void BM_HundredYears(benchmark::State& state) {
 BENCHMARK(BM_HundredYears)->ArgName("seed")->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FoundInitialSettlements)->ArgName("settlements")->Arg(6)->Arg(120)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_StepDays)->ArgName("settlements")->Arg(6)->Arg(120)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepDays)->ArgNames({"settlements", "threads"})->ArgsProduct({{6, 120}, {kThreads, 1}})->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
