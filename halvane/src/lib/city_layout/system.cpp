@@ -260,14 +260,11 @@ platform::Status place_queued_businesses(const PlacementContext& ctx, std::set<N
 }
 
 platform::Status place_settlement_buildings(std::uint64_t day, const PlacementContext& ctx,
-                                            const corvale::GeneratedWorld& world, const SiteSurvey& survey) {
+                                            const WorldConstraint& constraint, const SiteSurvey& survey) {
     CityLayout& layout = ctx.layout;
     layout.style = city_style_from_culture(ctx.culture.values, ctx.culture.government.centralization);
     update_road_widths(layout);
-    // The constraint lives for this call only; the world outlives it.
-    const WorldConstraint constraint =
-        make_world_constraint(std::shared_ptr<const corvale::GeneratedWorld>(std::shared_ptr<void>{}, &world));
-    const std::uint32_t chunk_size = world.chunk_size;
+    const std::uint32_t chunk_size = constraint.world->chunk_size;
     const std::set<std::uint32_t> displaced = compensate_displaced_parcels(ctx);
     if (auto moved = relocate_displaced_businesses(ctx, displaced, day, chunk_size, &constraint); !moved) return moved;
     std::set<NaturalCell> occupied;
@@ -275,6 +272,14 @@ platform::Status place_settlement_buildings(std::uint64_t day, const PlacementCo
         if (b.natural_site) occupied.insert(*b.natural_site);
     }
     return place_queued_businesses(ctx, occupied, day, chunk_size, survey, &constraint);
+}
+
+platform::Status place_settlement_buildings(std::uint64_t day, const PlacementContext& ctx,
+                                            const corvale::GeneratedWorld& world, const SiteSurvey& survey) {
+    // The constraint lives for this call only; the world outlives it.
+    const WorldConstraint constraint =
+        make_world_constraint(std::shared_ptr<const corvale::GeneratedWorld>(std::shared_ptr<void>{}, &world));
+    return place_settlement_buildings(day, ctx, constraint, survey);
 }
 
 }  // namespace halvane::city_layout

@@ -38,6 +38,9 @@ struct PlacementContext {
 // Fails with the first business that cannot be placed; it and the businesses
 // behind it stay queued, in order, and everything done before stays.
 platform::Status place_settlement_buildings(std::uint64_t day, const PlacementContext& context,
+                                            const WorldConstraint& constraint, const SiteSurvey& survey);
+// The same on a constraint built for this call alone.
+platform::Status place_settlement_buildings(std::uint64_t day, const PlacementContext& context,
                                             const corvale::GeneratedWorld& world, const SiteSurvey& survey);
 
 // Parcels served through each plain road, accumulated towards the founding

@@ -62,7 +62,7 @@ void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rn
     }
     if (is_due(s.layout_cadence, day)) {
         const city_layout::PlacementContext context{s.culture, s.institutions, kinds, goods, s.economy, s.id, s.layout};
-        if (auto placed = city_layout::place_settlement_buildings(day, context, world, survey); !placed) {
+        if (auto placed = city_layout::place_settlement_buildings(day, context, s.ground.constraint_for(world), survey); !placed) {
             log_step_error("Error updating city layout", placed.error(), s.id);
         }
     }

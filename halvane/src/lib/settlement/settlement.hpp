@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "halvane/src/lib/city_layout/founding.hpp"
+#include "halvane/src/lib/city_layout/ground_cache.hpp"
 #include "halvane/src/lib/economy/institutions.hpp"
 #include "halvane/src/lib/economy/settlement_economy.hpp"
 #include "halvane/src/lib/population/population.hpp"
@@ -110,6 +111,7 @@ struct Settlement {
     Institutions institutions;
     std::uint32_t displaced = 0;
     bool starting_stock_applied = false;
+    city_layout::GroundCache ground;  // a cache of world verdicts, not state
 };
 
 // A new settlement around the centre tile of its chunk, with its founding
