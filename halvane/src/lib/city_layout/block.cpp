@@ -1,6 +1,7 @@
 #include "halvane/src/lib/city_layout/block.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -105,7 +106,7 @@ void rebuild_court_geometry(Block& b) {
 std::int32_t floor_tile(double v) { return platform::saturating_cast<std::int32_t>(std::floor(v)); }
 std::int32_t ceil_tile(double v) { return platform::saturating_cast<std::int32_t>(std::ceil(v)); }
 
-std::vector<Position> axis_aligned_footprint(const Block& b, const TileF corners[4], double f, double d, double phi) {
+std::array<Position, 4> axis_aligned_footprint(const Block& b, const TileF corners[4], double f, double d, double phi) {
     const bool along_x = std::fabs(b.direction.x) >= std::fabs(b.direction.y);
     const double ex = along_x ? f : d;
     const double ey = along_x ? d : f;
@@ -123,7 +124,7 @@ std::vector<Position> axis_aligned_footprint(const Block& b, const TileF corners
             world_position(min_x, max_y)};
 }
 
-std::vector<Position> oriented_footprint(const Block& b, TileF c0, double f, double d, double phi) {
+std::array<Position, 4> oriented_footprint(const Block& b, TileF c0, double f, double d, double phi) {
     std::int64_t a = tile_round(4.0 * b.direction.x);
     std::int64_t bb = tile_round(4.0 * b.direction.y);
     if (a == 0 && bb == 0) a = 1;
@@ -169,13 +170,15 @@ std::vector<Position> oriented_footprint(const Block& b, TileF c0, double f, dou
 
 }  // namespace
 
-Block new_block(BlockId id, DistrictId district, RoadId road, WorldTile start, WorldTile end, std::int8_t side,
-                std::uint16_t setback, std::uint16_t frontage, std::uint16_t depth, std::uint64_t day) {
-    const TileF s = to_f64(start);
-    const TileF e = to_f64(end);
+namespace {
+
+// Everything of a new block but its outline and edges; `len` is the
+// frontage segment's length.
+Block block_frame(BlockId id, DistrictId district, RoadId road, TileF s, TileF e, std::int8_t side,
+                  std::uint16_t setback, std::uint16_t frontage, std::uint16_t depth, std::uint64_t day, double& len) {
     const double dx = e.x - s.x;
     const double dy = e.y - s.y;
-    const double len = std::hypot(dx, dy);
+    len = std::hypot(dx, dy);
     if (len <= kEps) platform::fatal("block frontage cannot have zero length");
     Block b;
     b.id = id;
@@ -185,6 +188,21 @@ Block new_block(BlockId id, DistrictId district, RoadId road, WorldTile start, W
     const double sd = static_cast<double>(side);
     b.normal = TileF{sd * -b.direction.y, sd * b.direction.x};
     b.origin = add(s, scale(b.normal, setback));
+    b.anchor = add(s, scale(b.direction, static_cast<double>(frontage / 2)));
+    b.created_day = day;
+    b.frontage = frontage;
+    b.depth = depth;
+    return b;
+}
+
+}  // namespace
+
+Block new_block(BlockId id, DistrictId district, RoadId road, WorldTile start, WorldTile end, std::int8_t side,
+                std::uint16_t setback, std::uint16_t frontage, std::uint16_t depth, std::uint64_t day) {
+    const TileF s = to_f64(start);
+    const TileF e = to_f64(end);
+    double len = 0.0;
+    Block b = block_frame(id, district, road, s, e, side, setback, frontage, depth, day, len);
     // A frontage segment shorter than the frontage (a short road, a target
     // nearer than the frontage) still gets a block long enough for its
     // parcels: they are cut along the whole frontage.
@@ -199,11 +217,13 @@ Block new_block(BlockId id, DistrictId district, RoadId road, WorldTile start, W
         BlockEdge{b.polygon[2], b.polygon[3], BlockEdgeKind::Boundary, RoadId{}},
         BlockEdge{b.polygon[3], b.polygon[0], BlockEdgeKind::Boundary, RoadId{}},
     };
-    b.anchor = add(s, scale(b.direction, static_cast<double>(frontage / 2)));
-    b.created_day = day;
-    b.frontage = frontage;
-    b.depth = depth;
     return b;
+}
+
+Block new_block_frame(BlockId id, DistrictId district, RoadId road, WorldTile start, WorldTile end, std::int8_t side,
+                      std::uint16_t setback, std::uint16_t frontage, std::uint16_t depth, std::uint64_t day) {
+    double len = 0.0;
+    return block_frame(id, district, road, to_f64(start), to_f64(end), side, setback, frontage, depth, day, len);
 }
 
 std::optional<CourtRow> next_court_row(const Block& b, std::uint16_t f, std::uint16_t d) {
@@ -254,10 +274,18 @@ bool block_has_room(const Block& b, std::uint16_t f, std::uint16_t d) {
 
 double footprint_fraction(float density) { return static_cast<double>(0.55f + 0.35f * density); }
 
-Parcel cut_parcel(Block& b, ParcelId id, const ParcelRequest& request, std::uint64_t day,
-                  bool axis_aligned_footprints, double fraction, std::uint32_t court_id) {
-    const std::uint16_t f = request.frontage;
-    const std::uint16_t d = request.depth;
+namespace {
+
+struct Slot {
+    TileF corner;                    // the parcel's first corner
+    std::optional<std::size_t> row;  // the court row it opens off, if any
+};
+
+// Claims the frontage or court-row slot of the next f x d parcel. Changes
+// only the cut fields (mode, street depth, lane offset, frontage used, court
+// rows) and reads besides them only the frame and size, so a dry run can
+// claim on a copy of those alone.
+Slot claim_slot(Block& b, std::uint16_t f, std::uint16_t d) {
     if (b.mode == BlockMode::Undecided) {
         const std::uint16_t half = b.frontage >= kLane ? static_cast<std::uint16_t>((b.frontage - kLane) / 2) : 0;
         const std::uint32_t need = sat_add(2u * d, kLane);
@@ -292,48 +320,81 @@ Parcel cut_parcel(Block& b, ParcelId id, const ParcelRequest& request, std::uint
     if (!street_pos && b.mode == BlockMode::StreetOnly) {
         platform::fatal("a fitting street-front parcel needs a frontage slot");
     }
+    if (street_pos) return Slot{add(b.origin, scale(b.direction, static_cast<double>(*street_pos))), std::nullopt};
 
-    TileF c0;
+    std::size_t k = 0;
+    if (auto found = row_with_room(b, f, d)) {
+        k = *found;
+    } else if (auto row = next_court_row(b, f, d)) {
+        b.court_rows.push_back(*row);
+        k = b.court_rows.size() - 1;
+    } else {
+        platform::fatal("a fitting court needs another branch");
+    }
+    CourtRow& row = b.court_rows[k];
+    if (std::uint32_t{row.used} + f > side_len(b, row.side)) {
+        platform::fatal("a fitting court row needs a frontage slot");
+    }
+    row.depth = std::max(row.depth, d);
+    const std::uint32_t side_off = row.side == CourtSide::Left ? 0 : std::uint32_t{b.lane_offset} + kLane;
+    const std::uint32_t pos = side_off + row.used;
+    row.used = static_cast<std::uint16_t>(row.used + f);
+    const std::uint16_t parcel_start = row.parcel_start;
+    return Slot{add(add(b.origin, scale(b.direction, static_cast<double>(pos))), scale(b.normal, parcel_start)), k};
+}
+
+// What claim_slot and the footprint read of a block.
+Block cut_fields_of(const Block& b) {
+    Block c;
+    c.court_rows = b.court_rows;
+    c.origin = b.origin;
+    c.direction = b.direction;
+    c.normal = b.normal;
+    c.mode = b.mode;
+    c.street_depth = b.street_depth;
+    c.lane_offset = b.lane_offset;
+    c.frontage = b.frontage;
+    c.depth = b.depth;
+    c.frontage_used = b.frontage_used;
+    return c;
+}
+
+std::array<Position, 4> footprint_at(const Block& b, TileF c0, std::uint16_t f, std::uint16_t d,
+                                     bool axis_aligned_footprints, double fraction) {
+    const TileF c1 = add(c0, scale(b.direction, f));
+    const TileF c2 = add(c1, scale(b.normal, d));
+    const TileF c3 = add(c0, scale(b.normal, d));
+    const TileF corners[4] = {c0, c1, c2, c3};
+    return axis_aligned_footprints ? axis_aligned_footprint(b, corners, f, d, fraction)
+                                   : oriented_footprint(b, c0, f, d, fraction);
+}
+
+}  // namespace
+
+Parcel cut_parcel(Block& b, ParcelId id, const ParcelRequest& request, std::uint64_t day,
+                  bool axis_aligned_footprints, double fraction, std::uint32_t court_id) {
+    const std::uint16_t f = request.frontage;
+    const std::uint16_t d = request.depth;
+    const Slot slot = claim_slot(b, f, d);
+    const TileF c0 = slot.corner;
     AccessKind kind = AccessKind::Street;
     std::uint32_t access_id = b.road.value;
-    if (street_pos) {
-        c0 = add(b.origin, scale(b.direction, static_cast<double>(*street_pos)));
-    } else {
+    if (slot.row) {
         if (!b.court) b.court = Court{{}, {}, court_id, b.road, kLane};
-        std::size_t k = 0;
-        if (auto found = row_with_room(b, f, d)) {
-            k = *found;
-        } else if (auto row = next_court_row(b, f, d)) {
-            b.court_rows.push_back(*row);
-            k = b.court_rows.size() - 1;
-        } else {
-            platform::fatal("a fitting court needs another branch");
-        }
-        CourtRow& row = b.court_rows[k];
-        if (std::uint32_t{row.used} + f > side_len(b, row.side)) {
-            platform::fatal("a fitting court row needs a frontage slot");
-        }
-        row.depth = std::max(row.depth, d);
-        const std::uint32_t side_off = row.side == CourtSide::Left ? 0 : std::uint32_t{b.lane_offset} + kLane;
-        const std::uint32_t pos = side_off + row.used;
-        row.used = static_cast<std::uint16_t>(row.used + f);
-        const std::uint16_t parcel_start = row.parcel_start;
         rebuild_court_geometry(b);
-        c0 = add(add(b.origin, scale(b.direction, static_cast<double>(pos))), scale(b.normal, parcel_start));
         kind = AccessKind::CourtLane;
         access_id = b.court->court_id;
     }
     const TileF c1 = add(c0, scale(b.direction, f));
     const TileF c2 = add(c1, scale(b.normal, d));
     const TileF c3 = add(c0, scale(b.normal, d));
-    const TileF corners[4] = {c0, c1, c2, c3};
 
     Parcel p;
     p.outline = {round_position(c0), round_position(c1), round_position(c2), round_position(c3)};
     p.access_point = round_position(scale(add(c0, c1), 0.5));
     b.parcels.push_back(id);
-    p.footprint = axis_aligned_footprints ? axis_aligned_footprint(b, corners, f, d, fraction)
-                                          : oriented_footprint(b, c0, f, d, fraction);
+    const std::array<Position, 4> footprint = footprint_at(b, c0, f, d, axis_aligned_footprints, fraction);
+    p.footprint.assign(footprint.begin(), footprint.end());
     p.entrance = nearest_point_on_ring(p.access_point, p.footprint);
     p.access_kind = kind;
     p.access_id = access_id;
@@ -352,12 +413,15 @@ std::optional<Parcel> subdivide_block(Block& block, ParcelId id, const ParcelReq
 }
 
 bool can_place_parcel(bool axis_aligned_footprints, const Block& block, const ParcelRequest& request,
-                      std::uint64_t day, const WorldConstraint* constraint, float density) {
+                      std::uint64_t /*day*/, const WorldConstraint* constraint, float density) {
     if (constraint == nullptr) return block_has_room(block, request.frontage, request.depth);
-    Block copy = block;
-    const auto parcel = subdivide_block(copy, ParcelId{kDryRunId}, request, day, axis_aligned_footprints,
-                                        footprint_fraction(density), kDryRunId);
-    return parcel && polygon_allowed_by_world(*constraint, parcel->footprint);
+    // The footprint a cut would give, claimed on a copy of the cut fields.
+    if (!block_has_room(block, request.frontage, request.depth)) return false;
+    Block scratch = cut_fields_of(block);
+    const Slot slot = claim_slot(scratch, request.frontage, request.depth);
+    const std::array<Position, 4> footprint = footprint_at(scratch, slot.corner, request.frontage, request.depth,
+                                                           axis_aligned_footprints, footprint_fraction(density));
+    return polygon_allowed_by_world(*constraint, footprint);
 }
 
 void refresh_parcel_access(const RoadNetwork& network, const Block& block, Parcel& parcel) {

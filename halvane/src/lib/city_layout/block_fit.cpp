@@ -9,10 +9,11 @@ bool block_fits(const CityLayout& layout, BlockId id, DistrictId district, RoadI
                 WorldTile end, std::int8_t side, std::uint16_t frontage, std::uint16_t depth,
                 const ParcelRequest& request, std::uint64_t day, const WorldConstraint* constraint) {
     const std::uint16_t setback = block_setback(layout.style);
-    const Block trial = new_block(id, district, road, start, end, side, setback, frontage, depth, day);
-    if (!can_place_parcel(layout.axis_aligned_footprints, trial, request, day, constraint, layout.style.density)) {
+    const Block frame = new_block_frame(id, district, road, start, end, side, setback, frontage, depth, day);
+    if (!can_place_parcel(layout.axis_aligned_footprints, frame, request, day, constraint, layout.style.density)) {
         return false;
     }
+    const Block trial = new_block(id, district, road, start, end, side, setback, frontage, depth, day);
     // The whole block stands on buildable ground, not only its first parcel.
     if (constraint && !polygon_allowed_by_world(*constraint, trial.polygon)) return false;
     const TileBounds bounds = polygon_bounds(trial.polygon);

@@ -233,6 +233,48 @@ TEST(CanPlaceParcel, DryRunNeverChangesTheBlock) {
     EXPECT_EQ(b, block_20x30());
 }
 
+TEST(CanPlaceParcel, DryRunTestsTheFootprintTheCutMakes) {
+    // Sea in world cell (3, 2): layout tiles x 16..31, y 0..15. Street
+    // parcels, court rows and both footprint styles, straight and slanted.
+    corvale::GeneratedWorld land = testing::layout_world(4, 4, 16);
+    testing::paint_sea(land, 3, 2);
+    const WorldConstraint ground = make_world_constraint(testing::share(land));
+    struct Case {
+        WorldTile start, end;
+        std::int8_t side;
+        bool axis_aligned;
+    };
+    const Case cases[] = {{{0, 0}, {30, 0}, 1, true},  {{0, 0}, {30, 0}, 1, false}, {{30, 0}, {0, 0}, -1, true},
+                          {{0, 0}, {22, 14}, 1, true}, {{0, 0}, {22, 14}, 1, false}, {{2, 30}, {2, 0}, 1, false}};
+    const ParcelRequest sizes[] = {req(6, 10), req(5, 8), req(7, 12), req(4, 6), req(6, 9), req(3, 5), req(8, 7)};
+    int allowed = 0, refused = 0;
+    for (const Case& c : cases) {
+        Block b = new_block(BlockId{3}, DistrictId{1}, RoadId{0}, c.start, c.end, c.side, 2, 30, 30, 5);
+        for (std::uint32_t i = 0; i < 24; ++i) {
+            const ParcelRequest r = sizes[i % std::size(sizes)];
+            const bool dry = can_place_parcel(c.axis_aligned, b, r, 0, &ground, 0.5f);
+            auto parcel = subdivide_block(b, ParcelId{i}, r, 0, c.axis_aligned, footprint_fraction(0.5f), 77);
+            if (!parcel) {
+                EXPECT_FALSE(dry);
+                continue;
+            }
+            EXPECT_EQ(dry, polygon_allowed_by_world(ground, parcel->footprint)) << i;
+            (dry ? allowed : refused) += 1;
+        }
+    }
+    EXPECT_GT(allowed, 5);
+    EXPECT_GT(refused, 5);
+}
+
+TEST(NewBlockFrame, IsTheBlockWithoutItsOutline) {
+    for (const auto& [start, end] : {std::pair{WorldTile{0, 0}, WorldTile{12, 0}}, {WorldTile{3, -4}, WorldTile{-17, 9}}}) {
+        Block full = new_block(BlockId{3}, DistrictId{1}, RoadId{2}, start, end, -1, 2, 20, 30, 5);
+        full.polygon.clear();
+        full.edges.clear();
+        EXPECT_EQ(new_block_frame(BlockId{3}, DistrictId{1}, RoadId{2}, start, end, -1, 2, 20, 30, 5), full);
+    }
+}
+
 TEST(RefreshParcelAccess, MovesOntoTheRoadOrCourt) {
     CityLayout layout;
     const RoadId road = testing::lay_road(layout, {0, 0}, {20, 0});

@@ -34,8 +34,6 @@ using ParcelId = Id32<ParcelIdTag>;
 
 inline constexpr std::uint32_t kSecondSeriesBit = 0x80000000u;
 inline constexpr std::uint32_t kSplitSeriesBit = 0x40000000u;
-// The id a dry run hands to the parcel and court it throws away.
-inline constexpr std::uint32_t kDryRunId = 0xFFFFFFFFu;
 
 // The counter's value, then the counter advanced; a counter at the largest
 // u32 stops with "city layout exhausted its u32 identifier space".
