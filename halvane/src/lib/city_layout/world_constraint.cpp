@@ -126,15 +126,17 @@ WorldConstraint make_world_constraint(std::shared_ptr<const corvale::GeneratedWo
 
 TileMemo::Page* TileMemo::page(std::int32_t x, std::int32_t y, bool create) {
     const Cell key{cell_of(x), cell_of(y)};
-    if (last_ != nullptr && key == last_key_) return last_;
+    const std::uint32_t mix = static_cast<std::uint32_t>(key.first) * 0x9E3779B1u ^
+                              static_cast<std::uint32_t>(key.second) * 0x85EBCA77u;
+    Recent& recent = recent_[mix >> 26];
+    if (recent.page != nullptr && recent.key == key) return recent.page;
     auto it = pages_.find(key);
     if (it == pages_.end()) {
         if (!create) return nullptr;
         it = pages_.emplace(key, std::make_unique<Page>()).first;  // zeroed: every tile kUnknown
     }
-    last_key_ = key;
-    last_ = it->second.get();
-    return last_;
+    recent = Recent{key, it->second.get()};
+    return recent.page;
 }
 
 std::uint8_t TileMemo::get(std::int32_t x, std::int32_t y) {
@@ -159,9 +161,14 @@ bool tile_allowed_by_world(const WorldConstraint& constraint, std::int32_t x, st
 
 bool polygon_allowed_by_world(const WorldConstraint& constraint, std::span<const Position> polygon) {
     if (polygon.empty()) return false;
-    std::vector<WorldTile> tiles;
-    tiles.reserve(polygon.size());
-    for (const Position& p : polygon) tiles.push_back(position_to_world_tile(p));
+    // Corners as tiles, on the stack for the usual quadrilateral: this runs
+    // for every trial block.
+    std::array<WorldTile, 8> few;
+    std::vector<WorldTile> many;
+    if (polygon.size() > few.size()) many.resize(polygon.size());
+    const std::span<WorldTile> tiles = many.empty() ? std::span<WorldTile>(few.data(), polygon.size())
+                                                    : std::span<WorldTile>(many);
+    for (std::size_t i = 0; i < polygon.size(); ++i) tiles[i] = position_to_world_tile(polygon[i]);
     for (const WorldTile& t : tiles) {
         if (!tile_allowed_by_world(constraint, t.x, t.y)) return false;
     }

@@ -18,8 +18,8 @@
 namespace halvane::city_layout {
 
 // Verdicts by tile, in pages of 64 x 64 tiles: one hash lookup per page
-// rather than per tile, and the page last used is kept at hand, as a town's
-// tests ask about tiles next to each other.
+// rather than per tile, and the pages last used are kept at hand in a small
+// direct-mapped table, as a town's tests ask about tiles near each other.
 class TileMemo {
 public:
     static constexpr std::uint8_t kUnknown = 0;
@@ -33,10 +33,13 @@ public:
 
 private:
     using Page = std::array<std::uint8_t, 64 * 64>;
+    struct Recent {
+        Cell key{0, 0};
+        Page* page = nullptr;
+    };
     Page* page(std::int32_t x, std::int32_t y, bool create);
     std::unordered_map<Cell, std::unique_ptr<Page>, CellHash> pages_;  // looked up, never iterated
-    Cell last_key_{0, 0};
-    Page* last_ = nullptr;
+    std::array<Recent, 64> recent_{};
     std::size_t known_ = 0;
 };
 
