@@ -1,9 +1,9 @@
 // The simulation engine on the viewer's default world (16000 x 16000 chunks
 // from the 1200 generation grid, seed 1) with the shipped definitions, on 8
 // threads: founding 6 and 120 settlements (engine construction included),
-// days per second of the day loop once they stand (also on one thread), and a hundred years from
-// 6 settlements as colonies are founded. The world is
-// generated once, outside the timings.
+// the natural-site survey, days per second of the day loop once they stand
+// (also on one thread), and a hundred years from 6 settlements as colonies
+// are founded. The world is generated once, outside the timings.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 
 #include "halvane/src/lib/engine/day_loop.hpp"
 #include "halvane/src/lib/engine/founding.hpp"
+#include "halvane/src/lib/settlement/natural_sites.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
 #include "platform/error.hpp"
 #include "platform/log.hpp"
@@ -84,6 +85,38 @@ void BM_StepDays(benchmark::State& state) {
     state.counters["settlements"] = static_cast<double>(engine.settlements.size());
 }
 
+// The natural-site survey of every settlement founded for 120, all six
+// rings of every kind, on one thread: the survey days are the heaviest days
+// of the loop, as settlements founded together survey together.
+void BM_NaturalSiteSurvey(benchmark::State& state) {
+    default_world();
+    platform::log::Capture quiet;
+    const HalvaneEngine engine = platform::with_threads(kThreads, [&] { return founded_engine(120); });
+    std::uint64_t sites = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Settlement> towns = engine.settlements;
+        for (Settlement& s : towns) {
+            s.natural_sites.clear();
+            s.survey_progress.clear();
+        }
+        state.ResumeTiming();
+        for (Settlement& s : towns) {
+            for (std::uint64_t ring = 0; ring < kSurveyRings; ++ring) {
+                run_natural_site_survey(s, ring * kSurveyPeriodDays, *engine.business_kinds, *engine.world);
+            }
+        }
+        state.PauseTiming();
+        sites = 0;
+        for (const Settlement& s : towns) {
+            for (const auto& [kind, cells] : s.natural_sites) sites += cells.size();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["settlements"] = static_cast<double>(engine.settlements.size());
+    state.counters["sites"] = static_cast<double>(sites);
+}
+
 // A hundred years from the 6 founded settlements on the world of a seed, a
 // year at a time: days per second and the settlement count at the end of
 // every decade, as colonies are founded, and what became of the settler
@@ -135,6 +168,7 @@ void BM_HundredYears(benchmark::State& state) {
 BENCHMARK(BM_HundredYears)->ArgName("seed")->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FoundInitialSettlements)->ArgName("settlements")->Arg(6)->Arg(120)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NaturalSiteSurvey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepDays)->ArgNames({"settlements", "threads"})->ArgsProduct({{6, 120}, {kThreads, 1}})->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -67,7 +67,7 @@ float cell_humidity(const BiomeTable& table, float moisture, float temperature, 
     return h;
 }
 
-CellSample sample_world_cell(const GeneratedWorld& world, std::uint32_t x, std::uint32_t y) {
+CellSample sample_stored_cell_values(const GeneratedWorld& world, std::uint32_t x, std::uint32_t y) {
     CellSample s;
     if (x >= world.width || y >= world.height) {
         s.region = -1;
@@ -86,6 +86,11 @@ CellSample sample_world_cell(const GeneratedWorld& world, std::uint32_t x, std::
     if (i >= world.regions.size()) platform::fatal("world regions must hold width * height cells");
     s.region = world.regions[static_cast<std::size_t>(i)];
     if (!world.biome_table) platform::fatal("world has no biome table");
+    return s;
+}
+
+void add_cell_climate(const GeneratedWorld& world, std::uint32_t x, std::uint32_t y, CellSample& s) {
+    if (x >= world.width || y >= world.height) return;
     const BiomeTable& table = *world.biome_table;
     s.humidity = cell_humidity(table, s.moisture, s.temperature, s.river, s.lake_depth, x, y);
     s.biome = classify_biome(table, BiomeCellValues{
@@ -97,6 +102,11 @@ CellSample sample_world_cell(const GeneratedWorld& world, std::uint32_t x, std::
                                         .humidity = s.humidity,
                                         .coast_distance = s.coast_distance,
                                     });
+}
+
+CellSample sample_world_cell(const GeneratedWorld& world, std::uint32_t x, std::uint32_t y) {
+    CellSample s = sample_stored_cell_values(world, x, y);
+    add_cell_climate(world, x, y, s);
     return s;
 }
 

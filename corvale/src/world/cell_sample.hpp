@@ -51,6 +51,13 @@ float cell_humidity(const BiomeTable& table, float moisture, float temperature, 
 // the edge biome.
 CellSample sample_world_cell(const GeneratedWorld& world, std::uint32_t x, std::uint32_t y);
 
+// The same sample in two steps, for callers that may not need the costly
+// part: the stored values alone (humidity and biome left 0 inside the
+// grid), with the same checks, then humidity and biome added. The two make
+// exactly sample_world_cell.
+CellSample sample_stored_cell_values(const GeneratedWorld& world, std::uint32_t x, std::uint32_t y);
+void add_cell_climate(const GeneratedWorld& world, std::uint32_t x, std::uint32_t y, CellSample& sample);
+
 // The cell's lake depth; 0 outside the grid or where there is no lake.
 float lake_depth_at(const GeneratedWorld& world, std::uint32_t x, std::uint32_t y);
 

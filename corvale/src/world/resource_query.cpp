@@ -80,7 +80,12 @@ float resource_amount_for_sample(const ResourceRegistry& registry, std::uint16_t
 
 float resource_at_cell(const GeneratedWorld& world, std::uint16_t resource, std::uint32_t x, std::uint32_t y) {
     if (x >= world.width || y >= world.height) return 0.0f;
-    const CellSample sample = sample_world_cell(world, x, y);
+    return resource_at_sampled_cell(world, resource, x, y, sample_world_cell(world, x, y));
+}
+
+float resource_at_sampled_cell(const GeneratedWorld& world, std::uint16_t resource, std::uint32_t x, std::uint32_t y,
+                               const CellSample& sample) {
+    if (x >= world.width || y >= world.height) return 0.0f;
     const ResourcesOutput& output = world.resources;
     if (x >= output.target_width || y >= output.target_height || !output.registry) return 0.0f;
     return resource_amount_for_sample(*output.registry, resource, x, y, sample, scaled_geology(output, x, y),

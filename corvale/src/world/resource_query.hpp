@@ -24,6 +24,9 @@ float resource_amount_for_sample(const ResourceRegistry& registry, std::uint16_t
 
 // The amount of one resource at a world cell; 0 outside the world.
 float resource_at_cell(const GeneratedWorld& world, std::uint16_t resource, std::uint32_t x, std::uint32_t y);
+// The same for a cell whose full sample is at hand.
+float resource_at_sampled_cell(const GeneratedWorld& world, std::uint16_t resource, std::uint32_t x, std::uint32_t y,
+                               const CellSample& sample);
 
 struct ResourceAmount {
     float amount = 0.0f;

@@ -4,7 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "corvale/src/resources/output.hpp"
@@ -45,20 +47,73 @@ bool better(const Candidate& a, const Candidate& b) {
     return a.y < b.y;
 }
 
-}  // namespace
+// One cell's sample, taken in parts as the tests need them and shared by
+// every kind that looks at the cell: humidity and biome cost most (a fractal
+// noise and the biome rules), and most cells fail before them.
+class LazyCell {
+public:
+    LazyCell(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y) : world_(world), x_(x), y_(y) {}
+    const corvale::CellSample& stored() {
+        if (!sample_) sample_ = corvale::sample_stored_cell_values(world_, x_, y_);
+        return *sample_;
+    }
+    const corvale::CellSample& full() {
+        stored();
+        if (!climate_) {
+            corvale::add_cell_climate(world_, x_, y_, *sample_);
+            climate_ = true;
+        }
+        return *sample_;
+    }
 
-SiteMatch site_matches(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y,
-                       const pellmark::EnvironmentRequirements& req) {
-    const corvale::CellSample c = corvale::sample_world_cell(world, x, y);
-    const bool lake = c.lake_depth > 0.0f;
-    if (req.land && *req.land != c.land) return {};
-    if (req.lake && *req.lake != lake) return {};
-    if (req.river && *req.river != c.river) return {};
-    if (req.elevation_min && *req.elevation_min > c.elevation) return {};
-    if (req.elevation_max && c.elevation > *req.elevation_max) return {};
+private:
+    const corvale::GeneratedWorld& world_;
+    std::uint32_t x_;
+    std::uint32_t y_;
+    std::optional<corvale::CellSample> sample_;
+    bool climate_ = false;
+};
+
+// A kind's resource clauses with their resource ids looked up once.
+struct Clause {
+    std::vector<std::uint16_t> resources;  // the ids the registry knows, in the clause's order
+    float min_abundance = 0.0f;
+};
+
+std::vector<Clause> resolve_clauses(const corvale::GeneratedWorld& world, const pellmark::EnvironmentRequirements& req) {
+    std::vector<Clause> out;
+    for (const auto& clause : req.resource_clauses) {
+        Clause c{{}, clause.min_abundance};
+        if (world.resources.registry) {
+            for (const auto& id : clause.any_of) {
+                if (const auto r = corvale::resource_index_of(*world.resources.registry, id)) c.resources.push_back(*r);
+            }
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+// The cell test: flags, bounds, biomes, then the resource clauses (the score
+// is the sum of each clause's best abundance). The tests on stored values
+// come first; the order of independent tests does not change the verdict.
+SiteMatch match_cell(LazyCell& cell, const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y,
+                     const pellmark::EnvironmentRequirements& req, std::span<const Clause> clauses) {
+    {
+        const corvale::CellSample& c = cell.stored();
+        const bool lake = c.lake_depth > 0.0f;
+        if (req.land && *req.land != c.land) return {};
+        if (req.lake && *req.lake != lake) return {};
+        if (req.river && *req.river != c.river) return {};
+        if (req.elevation_min && *req.elevation_min > c.elevation) return {};
+        if (req.elevation_max && c.elevation > *req.elevation_max) return {};
+        if (req.coast_distance_max && c.coast_distance > *req.coast_distance_max) return {};
+    }
+    const bool humidity_bound = req.humidity_min || req.humidity_max;
+    if (!humidity_bound && req.any_biomes.empty() && clauses.empty()) return {true, 0.0f};
+    const corvale::CellSample& c = cell.full();
     if (req.humidity_min && *req.humidity_min > c.humidity) return {};
     if (req.humidity_max && c.humidity > *req.humidity_max) return {};
-    if (req.coast_distance_max && c.coast_distance > *req.coast_distance_max) return {};
     if (!req.any_biomes.empty()) {
         bool any = false;
         if (world.biome_table) {
@@ -73,20 +128,36 @@ SiteMatch site_matches(const corvale::GeneratedWorld& world, std::uint32_t x, st
         if (!any) return {};
     }
     float score = 0.0f;
-    for (const auto& clause : req.resource_clauses) {
+    for (const Clause& clause : clauses) {
         float best = 0.0f;
-        if (world.resources.registry) {
-            for (const auto& id : clause.any_of) {
-                const auto r = corvale::resource_index_of(*world.resources.registry, id);
-                if (!r) continue;
-                const float a = corvale::resource_at_cell(world, *r, x, y);
-                if (!std::isnan(a)) best = std::max(best, a);
-            }
+        for (const std::uint16_t r : clause.resources) {
+            const float a = corvale::resource_at_sampled_cell(world, r, x, y, c);
+            if (!std::isnan(a)) best = std::max(best, a);
         }
         if (clause.min_abundance > best) return {};
         score += best;
     }
     return {true, score};
+}
+
+// One kind's ring being scanned.
+struct RingScan {
+    std::uint64_t kind = 0;
+    const pellmark::EnvironmentRequirements* env = nullptr;
+    std::vector<Clause> clauses;
+    std::int64_t R = 0;
+    bool inner = false;  // a ring after the first: cells within r_in are skipped
+    std::int64_t r_in = 0;
+    std::set<std::pair<std::int32_t, std::int32_t>> listed;
+    std::vector<Candidate> ring;
+};
+
+}  // namespace
+
+SiteMatch site_matches(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y,
+                       const pellmark::EnvironmentRequirements& req) {
+    LazyCell cell(world, x, y);
+    return match_cell(cell, world, x, y, req, resolve_clauses(world, req));
 }
 
 void run_natural_site_survey(Settlement& s, std::uint64_t day, const BusinessKindSet& kinds,
@@ -96,7 +167,13 @@ void run_natural_site_survey(Settlement& s, std::uint64_t day, const BusinessKin
                                    0.5f * s.culture.government.centralization,
                                0.5f, 2.0f);
     const auto W = static_cast<std::int64_t>(world.width), H = static_cast<std::int64_t>(world.height);
-    std::vector<Candidate> ring;
+    const std::int64_t cx = static_cast<std::int32_t>(s.chunk.x + static_cast<std::int32_t>(W / 2));
+    const std::int64_t cy = static_cast<std::int32_t>(s.chunk.y + static_cast<std::int32_t>(H / 2));
+    const bool inside = cx >= 0 && cy >= 0 && cx < W && cy < H;
+    // Every kind's ring is scanned in one pass over the cells, so a cell is
+    // sampled once however many kinds look at it. Each kind keeps its own
+    // candidates, and their order comes from the sort alone.
+    std::vector<RingScan> scans;
     for (std::uint64_t k = 0; k < kinds.size(); ++k) {
         const auto& kind = kinds[k];
         auto& sites = s.natural_sites[k];
@@ -110,31 +187,46 @@ void run_natural_site_survey(Settlement& s, std::uint64_t day, const BusinessKin
         }
         const float r = env.satellite ? env.search_radius_km * m : env.search_radius_km;
         const std::uint64_t i = progress.rings_done;
-        const std::int64_t R = std::max<std::int32_t>(1, radius_cells(r * kRingFractions[i]));
-        const std::int64_t cx = static_cast<std::int32_t>(s.chunk.x + static_cast<std::int32_t>(W / 2));
-        const std::int64_t cy = static_cast<std::int32_t>(s.chunk.y + static_cast<std::int32_t>(H / 2));
-        ring.clear();
-        if (cx >= 0 && cy >= 0 && cx < W && cy < H) {
+        RingScan scan;
+        scan.kind = k;
+        scan.env = &env;
+        scan.R = std::max<std::int32_t>(1, radius_cells(r * kRingFractions[i]));
+        if (inside) {
+            scan.clauses = resolve_clauses(world, env);
             // Cells already listed are not listed again: rounding can make a
             // ring's inner bound reach into the rings before it.
-            const std::set<std::pair<std::int32_t, std::int32_t>> listed(sites.begin(), sites.end());
-            std::int64_t r_in = -1;
-            if (i >= 1) r_in = std::min<std::int64_t>(radius_cells(r * kRingFractions[i - 1]), R - 1);
-            for (std::int64_t dy = -std::min(cy, R); dy <= std::min(H - 1 - cy, R); ++dy) {
-                for (std::int64_t dx = -std::min(cx, R); dx <= std::min(W - 1 - cx, R); ++dx) {
-                    const std::int64_t d2 = dx * dx + dy * dy;
-                    if (d2 > R * R || (i >= 1 && d2 <= r_in * r_in)) continue;
-                    const auto px = static_cast<std::int32_t>(s.chunk.x + dx);
-                    const auto py = static_cast<std::int32_t>(s.chunk.y + dy);
-                    if (listed.contains({px, py})) continue;
-                    const SiteMatch hit = site_matches(world, static_cast<std::uint32_t>(cx + dx),
-                                                       static_cast<std::uint32_t>(cy + dy), env);
-                    if (hit.matches) ring.push_back({px, py, hit.score, d2});
+            scan.listed = std::set<std::pair<std::int32_t, std::int32_t>>(sites.begin(), sites.end());
+            scan.inner = i >= 1;
+            if (scan.inner) scan.r_in = std::min<std::int64_t>(radius_cells(r * kRingFractions[i - 1]), scan.R - 1);
+        }
+        scans.push_back(std::move(scan));
+    }
+    if (inside && !scans.empty()) {
+        std::int64_t reach = 0;
+        for (const RingScan& scan : scans) reach = std::max(reach, scan.R);
+        for (std::int64_t dy = -std::min(cy, reach); dy <= std::min(H - 1 - cy, reach); ++dy) {
+            for (std::int64_t dx = -std::min(cx, reach); dx <= std::min(W - 1 - cx, reach); ++dx) {
+                const std::int64_t d2 = dx * dx + dy * dy;
+                const auto px = static_cast<std::int32_t>(s.chunk.x + dx);
+                const auto py = static_cast<std::int32_t>(s.chunk.y + dy);
+                const auto x = static_cast<std::uint32_t>(cx + dx);
+                const auto y = static_cast<std::uint32_t>(cy + dy);
+                std::optional<LazyCell> cell;
+                for (RingScan& scan : scans) {
+                    if (d2 > scan.R * scan.R || (scan.inner && d2 <= scan.r_in * scan.r_in)) continue;
+                    if (scan.listed.contains({px, py})) continue;
+                    if (!cell) cell.emplace(world, x, y);
+                    const SiteMatch hit = match_cell(*cell, world, x, y, *scan.env, scan.clauses);
+                    if (hit.matches) scan.ring.push_back({px, py, hit.score, d2});
                 }
             }
-            std::stable_sort(ring.begin(), ring.end(), better);
         }
-        for (const auto& c : ring) sites.emplace_back(c.x, c.y);
+    }
+    for (RingScan& scan : scans) {
+        auto& sites = s.natural_sites[scan.kind];
+        auto& progress = s.survey_progress[scan.kind];
+        std::stable_sort(scan.ring.begin(), scan.ring.end(), better);
+        for (const auto& c : scan.ring) sites.emplace_back(c.x, c.y);
         if (sites.size() > kMaxSitesPerKind) sites.resize(kMaxSitesPerKind);
         progress.rings_done += 1;
         progress.complete = sites.size() >= kSitesForComplete || progress.rings_done >= kSurveyRings;
