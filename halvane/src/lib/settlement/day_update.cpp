@@ -54,8 +54,9 @@ void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rn
                               s.institutions, s.id, goods);
     }
     if (day >= s.next_survey_day) run_natural_site_survey(s, day, kinds, world);
-    // Financing and the layout both see the survey as it stood after the survey step.
-    const NaturalSiteSurvey survey = s.natural_sites;
+    // Financing and the layout both see the survey as it stood after the
+    // survey step: nothing after it changes the survey, so they read it in place.
+    const NaturalSiteSurvey& survey = s.natural_sites;
     if (is_due(s.construction.cadence, day)) {
         run_construction_progress(s, kinds, goods);
         run_business_financing(s, day, kinds, goods, survey);
