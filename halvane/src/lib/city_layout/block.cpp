@@ -414,14 +414,19 @@ std::optional<Parcel> subdivide_block(Block& block, ParcelId id, const ParcelReq
 
 bool can_place_parcel(bool axis_aligned_footprints, const Block& block, const ParcelRequest& request,
                       std::uint64_t /*day*/, const WorldConstraint* constraint, float density) {
-    if (constraint == nullptr) return block_has_room(block, request.frontage, request.depth);
+    return dry_run_parcel(axis_aligned_footprints, block, request, constraint, density) == DryRun::Fits;
+}
+
+DryRun dry_run_parcel(bool axis_aligned_footprints, const Block& block, const ParcelRequest& request,
+                      const WorldConstraint* constraint, float density) {
+    if (!block_has_room(block, request.frontage, request.depth)) return DryRun::NoRoom;
+    if (constraint == nullptr) return DryRun::Fits;
     // The footprint a cut would give, claimed on a copy of the cut fields.
-    if (!block_has_room(block, request.frontage, request.depth)) return false;
     Block scratch = cut_fields_of(block);
     const Slot slot = claim_slot(scratch, request.frontage, request.depth);
     const std::array<Position, 4> footprint = footprint_at(scratch, slot.corner, request.frontage, request.depth,
                                                            axis_aligned_footprints, footprint_fraction(density));
-    return polygon_allowed_by_world(*constraint, footprint);
+    return polygon_allowed_by_world(*constraint, footprint) ? DryRun::Fits : DryRun::Refused;
 }
 
 void refresh_parcel_access(const RoadNetwork& network, const Block& block, Parcel& parcel) {

@@ -126,6 +126,12 @@ Parcel cut_parcel(Block& block, ParcelId id, const ParcelRequest& request, std::
 bool can_place_parcel(bool axis_aligned_footprints, const Block& block, const ParcelRequest& request,
                       std::uint64_t day, const WorldConstraint* constraint, float density);
 
+// What the dry run found: room on allowed ground, no room, or room whose
+// footprint stands on refused ground (only with a constraint).
+enum class DryRun : std::uint8_t { Fits, NoRoom, Refused };
+DryRun dry_run_parcel(bool axis_aligned_footprints, const Block& block, const ParcelRequest& request,
+                      const WorldConstraint* constraint, float density);
+
 // Moves the parcel's access point onto its road or court and its entrance
 // onto its footprint.
 void refresh_parcel_access(const RoadNetwork& network, const Block& block, Parcel& parcel);

@@ -8,19 +8,28 @@ namespace halvane::city_layout {
 bool block_fits(const CityLayout& layout, BlockId id, DistrictId district, RoadId road, WorldTile start,
                 WorldTile end, std::int8_t side, std::uint16_t frontage, std::uint16_t depth,
                 const ParcelRequest& request, std::uint64_t day, const WorldConstraint* constraint) {
+    return block_fit(layout, id, district, road, start, end, side, frontage, depth, request, day, constraint) ==
+           BlockFit::Fits;
+}
+
+BlockFit block_fit(const CityLayout& layout, BlockId id, DistrictId district, RoadId road, WorldTile start,
+                   WorldTile end, std::int8_t side, std::uint16_t frontage, std::uint16_t depth,
+                   const ParcelRequest& request, std::uint64_t day, const WorldConstraint* constraint) {
     const std::uint16_t setback = block_setback(layout.style);
     const Block frame = new_block_frame(id, district, road, start, end, side, setback, frontage, depth, day);
-    if (!can_place_parcel(layout.axis_aligned_footprints, frame, request, day, constraint, layout.style.density)) {
-        return false;
+    switch (dry_run_parcel(layout.axis_aligned_footprints, frame, request, constraint, layout.style.density)) {
+        case DryRun::Fits: break;
+        case DryRun::NoRoom: return BlockFit::Blocked;
+        case DryRun::Refused: return BlockFit::Refused;
     }
     const Block trial = new_block(id, district, road, start, end, side, setback, frontage, depth, day);
     // The whole block stands on buildable ground, not only its first parcel.
-    if (constraint && !polygon_allowed_by_world(*constraint, trial.polygon)) return false;
+    if (constraint && !polygon_allowed_by_world(*constraint, trial.polygon)) return BlockFit::Blocked;
     const TileBounds bounds = polygon_bounds(trial.polygon);
     for (const BlockId other : blocks_near_rect(layout.block_cells, bounds)) {
         auto it = layout.blocks.find(other);
         if (it == layout.blocks.end()) platform::fatal("no entry found for key");
-        if (polygons_overlap(trial.polygon, it->second.polygon)) return false;
+        if (polygons_overlap(trial.polygon, it->second.polygon)) return BlockFit::Blocked;
     }
     const RoadNetwork& net = layout.road_network;
     for (const RoadId rid : roads_near_rect(layout.road_cells, bounds)) {
@@ -34,14 +43,14 @@ bool block_fits(const CityLayout& layout, BlockId id, DistrictId district, RoadI
         for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
             if (segment_crosses_polygon(position_to_world_tile(pts[k]), position_to_world_tile(pts[k + 1]),
                                         trial.polygon)) {
-                return false;
+                return BlockFit::Blocked;
             }
         }
     }
     for (const auto& ring : layout.enclosed_loops) {
-        if (polygons_overlap(trial.polygon, ring)) return false;
+        if (polygons_overlap(trial.polygon, ring)) return BlockFit::Blocked;
     }
-    return true;
+    return BlockFit::Fits;
 }
 
 }  // namespace halvane::city_layout

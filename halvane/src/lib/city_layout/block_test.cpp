@@ -266,6 +266,23 @@ TEST(CanPlaceParcel, DryRunTestsTheFootprintTheCutMakes) {
     EXPECT_GT(refused, 5);
 }
 
+TEST(CutParcel, ANewBlocksFirstParcelDoesNotDependOnTheBlocksDepth) {
+    // Growth skips a depth on a frontage whose first parcel stood on refused ground.
+    for (const bool axis_aligned : {true, false}) {
+        for (const ParcelRequest r : {req(6, 10), req(1, 1), req(8, 14), req(20, 9)}) {
+            std::optional<std::vector<Position>> first;
+            for (const std::uint16_t depth : {std::uint16_t{14}, std::uint16_t{24}, std::uint16_t{31}, std::uint16_t{60}}) {
+                Block b = new_block(BlockId{3}, DistrictId{1}, RoadId{0}, {0, 0}, {22, 14}, -1, 2, 20, depth, 5);
+                auto parcel = subdivide_block(b, ParcelId{0}, r, 0, axis_aligned, footprint_fraction(0.5f), 77);
+                if (!parcel) continue;
+                if (!first) first = parcel->footprint;
+                EXPECT_EQ(parcel->footprint, *first) << depth;
+            }
+            EXPECT_TRUE(first.has_value());
+        }
+    }
+}
+
 TEST(NewBlockFrame, IsTheBlockWithoutItsOutline) {
     for (const auto& [start, end] : {std::pair{WorldTile{0, 0}, WorldTile{12, 0}}, {WorldTile{3, -4}, WorldTile{-17, 9}}}) {
         Block full = new_block(BlockId{3}, DistrictId{1}, RoadId{2}, start, end, -1, 2, 20, 30, 5);

@@ -306,20 +306,51 @@ std::optional<BlockPlacement> outlying_road_step(CityLayout& layout, const Growt
     const std::vector<double> headings = founding_headings(layout.style.regularity,
                                                            normalised(district_bearing(district.kind)),
                                                            layout.grid_flag, q.block);
+    // By heading: whether the last shape's trial blocks were refused on both
+    // sides for their first parcel's ground. The next shape of the same
+    // frontage differs only in depth, so it is refused there too (see
+    // block_fit); a request of no frontage is never skipped.
+    std::vector<std::uint8_t> refused(headings.size(), 0);
     for (const WorldTile& point : ring) {
         const RoadNetwork& net = layout.road_network;
+        // Sorted once a block fits: nothing changes the network before.
         std::vector<NodeCandidate> nodes;
-        nodes.reserve(plain.size());
-        for (const NearNode& n : plain) nodes.push_back(NodeCandidate{hypot_to(n.tile, point.x, point.y), n.id, n.tile});
-        sort_nearest_node_first(nodes);
+        bool sorted = false;
+        std::optional<std::uint16_t> refused_frontage;
         for (auto s = q.shapes.rbegin(); s != q.shapes.rend(); ++s) {
-            for (const double h : headings) {
+            const bool same_frontage = q.request.frontage > 0 && refused_frontage == s->frontage;
+            refused_frontage = s->frontage;
+            for (std::size_t hi = 0; hi < headings.size(); ++hi) {
+                const double h = headings[hi];
                 const WorldTile start = add(point, polar(s->frontage >> 1, h + kPi));
                 const WorldTile e = polar(s->frontage, h);
-                if (e == WorldTile{0, 0}) continue;
+                if (e == WorldTile{0, 0}) {
+                    refused[hi] = 0;
+                    continue;
+                }
+                if (same_frontage && refused[hi] != 0) continue;
                 const WorldTile end = add(start, e);
-                const auto side = fitting_side(layout, q, sides, layout.founding_road, start, end, s->frontage, s->depth);
+                std::optional<std::int8_t> side;
+                bool both_refused = true;
+                for (const std::int8_t sd : {sides.first, sides.second}) {
+                    const BlockFit fit = block_fit(layout, q.block, q.district, layout.founding_road, start, end, sd,
+                                                   s->frontage, s->depth, q.request, q.day, q.constraint);
+                    if (fit == BlockFit::Fits) {
+                        side = sd;
+                        break;
+                    }
+                    if (fit != BlockFit::Refused) both_refused = false;
+                }
+                refused[hi] = !side && both_refused ? 1 : 0;
                 if (!side) continue;
+                if (!sorted) {
+                    nodes.reserve(plain.size());
+                    for (const NearNode& n : plain) {
+                        nodes.push_back(NodeCandidate{hypot_to(n.tile, point.x, point.y), n.id, n.tile});
+                    }
+                    sort_nearest_node_first(nodes);
+                    sorted = true;
+                }
                 const std::size_t count = std::min(nodes.size(), kStep7Nodes);
                 for (std::size_t i = 0; i < count; ++i) {
                     const NodeCandidate& n = nodes[i];
