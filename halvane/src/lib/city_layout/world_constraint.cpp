@@ -21,15 +21,20 @@ double distance_to_link(double px, double py, double cx, double cy, double dx, d
     return std::hypot(px - (cx + t * dx), py - (cy + t * dy));
 }
 
-bool near_lake(const corvale::GeneratedWorld& w, std::int64_t cx, std::int64_t cy, double px, double py,
-               std::int64_t cs) {
+bool is_lake(const corvale::GeneratedWorld& w, std::int64_t i, std::int64_t j) {
+    if (i < 0 || j < 0 || i >= w.width || j >= w.height) return false;
+    const std::int64_t index = j * std::int64_t{w.width} + i;
+    if (index > 0xFFFFFFFFll) return false;
+    return w.lake_depth.contains(static_cast<std::uint32_t>(index));
+}
+
+bool near_lake(const corvale::GeneratedWorld& w, const CellFacts::Facts& facts, std::int64_t cx, std::int64_t cy,
+               double px, double py, std::int64_t cs) {
     const std::int64_t width = w.width;
     const std::int64_t height = w.height;
-    auto is_lake = [&](std::int64_t i, std::int64_t j) {
+    auto lake = [&](std::int64_t i, std::int64_t j) {
         if (i < 0 || j < 0 || i >= width || j >= height) return false;
-        const std::int64_t index = j * width + i;
-        if (index > 0xFFFFFFFFll) return false;
-        return w.lake_depth.contains(static_cast<std::uint32_t>(index));
+        return ((facts.lakes >> ((j - cy + 2) * 4 + (i - cx + 1))) & 1u) != 0;
     };
     auto centre = [&](std::int64_t i) { return static_cast<double>(cs / 2 + cs * i); };
     const std::int64_t j0 = std::max<std::int64_t>(cy - 1, 0);
@@ -39,12 +44,12 @@ bool near_lake(const corvale::GeneratedWorld& w, std::int64_t cx, std::int64_t c
     static constexpr std::int64_t kLinks[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
     for (std::int64_t j = j0; j <= j1; ++j) {
         for (std::int64_t i = i0; i <= i1; ++i) {
-            if (!is_lake(i, j)) continue;
+            if (!lake(i, j)) continue;
             const double ccx = centre(i);
             const double ccy = centre(j);
             if (std::hypot(px - ccx, py - ccy) <= kLakeReach) return true;
             for (const auto& l : kLinks) {
-                if (!is_lake(i + l[0], j + l[1])) continue;
+                if (!lake(i + l[0], j + l[1])) continue;
                 const double dx = centre(i + l[0]) - ccx;
                 const double dy = centre(j + l[1]) - ccy;
                 if (distance_to_link(px, py, ccx, ccy, dx, dy) <= kLakeReach) return true;
@@ -87,11 +92,9 @@ bool evaluate(const WorldConstraint& c, std::int32_t x, std::int32_t y) {
     const std::int64_t cy = Y / cs;
     const double px = static_cast<double>(X) + 0.5;
     const double py = static_cast<double>(Y) + 0.5;
-    if (near_lake(w, cx, cy, px, py, cs)) return false;
-    if (cx < w.width && cy < w.height) {
-        const std::int64_t index = cy * std::int64_t{w.width} + cx;
-        if (index <= 0xFFFFFFFFll && w.river_cells.contains(static_cast<std::uint32_t>(index))) return false;
-    }
+    const CellFacts::Facts& facts = c.cells.of(w, cx, cy);
+    if (near_lake(w, facts, cx, cy, px, py, cs)) return false;
+    if (facts.river) return false;
     float v = land_value(w, c.source_width, c.source_height, c.target_width, c.target_height, X, Y);
     const float k = corvale::detail_fade(v, c.detail_threshold);
     if (k > 0.0f && c.detail_strength != 0.0) {
@@ -105,6 +108,25 @@ bool evaluate(const WorldConstraint& c, std::int32_t x, std::int32_t y) {
 }
 
 }  // namespace
+
+const CellFacts::Facts& CellFacts::of(const corvale::GeneratedWorld& w, std::int64_t cx, std::int64_t cy) {
+    const std::uint64_t mix = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
+                              static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
+    Entry& e = entries_[mix >> 58];
+    if (e.known && e.cx == cx && e.cy == cy) return e.facts;
+    Facts f;
+    for (std::int64_t j = cy - 2; j <= cy + 2; ++j) {
+        for (std::int64_t i = cx - 1; i <= cx + 2; ++i) {
+            if (is_lake(w, i, j)) f.lakes |= 1u << ((j - cy + 2) * 4 + (i - cx + 1));
+        }
+    }
+    if (cx < w.width && cy < w.height) {
+        const std::int64_t index = cy * std::int64_t{w.width} + cx;
+        f.river = index <= 0xFFFFFFFFll && w.river_cells.contains(static_cast<std::uint32_t>(index));
+    }
+    e = Entry{cx, cy, true, f};
+    return e.facts;
+}
 
 WorldConstraint make_world_constraint(std::shared_ptr<const corvale::GeneratedWorld> world) {
     WorldConstraint c;

@@ -43,6 +43,26 @@ private:
     std::size_t known_ = 0;
 };
 
+// The lake cells around a world cell and whether it is a river cell, as
+// every tile of the cell asks the same: a small direct-mapped table.
+class CellFacts {
+public:
+    struct Facts {
+        std::uint32_t lakes = 0;  // bit (j - cy + 2) * 4 + (i - cx + 1) for cells cx-1..cx+2, cy-2..cy+2
+        bool river = false;
+    };
+    const Facts& of(const corvale::GeneratedWorld& world, std::int64_t cx, std::int64_t cy);
+
+private:
+    struct Entry {
+        std::int64_t cx = 0;
+        std::int64_t cy = 0;
+        bool known = false;
+        Facts facts;
+    };
+    std::array<Entry, 64> entries_{};
+};
+
 struct WorldConstraint {
     std::vector<corvale::DetailOctave> octaves;  // empty: no detail term
     std::shared_ptr<const corvale::GeneratedWorld> world;
@@ -55,6 +75,7 @@ struct WorldConstraint {
     std::uint32_t world_tiles_width = 0;
     std::uint32_t world_tiles_height = 0;
     mutable TileMemo memo;
+    mutable CellFacts cells;
 };
 
 // Octaves for the world's cells seen on its tile grid.
