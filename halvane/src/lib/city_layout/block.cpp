@@ -359,14 +359,18 @@ Block cut_fields_of(const Block& b) {
     return c;
 }
 
-std::array<Position, 4> footprint_at(const Block& b, TileF c0, std::uint16_t f, std::uint16_t d,
-                                     bool axis_aligned_footprints, double fraction) {
+// An f x d parcel's corners from its first, in the block polygon's order.
+std::array<TileF, 4> parcel_corners(const Block& b, TileF c0, std::uint16_t f, std::uint16_t d) {
     const TileF c1 = add(c0, scale(b.direction, f));
     const TileF c2 = add(c1, scale(b.normal, d));
     const TileF c3 = add(c0, scale(b.normal, d));
-    const TileF corners[4] = {c0, c1, c2, c3};
-    return axis_aligned_footprints ? axis_aligned_footprint(b, corners, f, d, fraction)
-                                   : oriented_footprint(b, c0, f, d, fraction);
+    return {c0, c1, c2, c3};
+}
+
+std::array<Position, 4> footprint_at(const Block& b, const std::array<TileF, 4>& corners, std::uint16_t f,
+                                     std::uint16_t d, bool axis_aligned_footprints, double fraction) {
+    return axis_aligned_footprints ? axis_aligned_footprint(b, corners.data(), f, d, fraction)
+                                   : oriented_footprint(b, corners[0], f, d, fraction);
 }
 
 }  // namespace
@@ -385,15 +389,14 @@ Parcel cut_parcel(Block& b, ParcelId id, const ParcelRequest& request, std::uint
         kind = AccessKind::CourtLane;
         access_id = b.court->court_id;
     }
-    const TileF c1 = add(c0, scale(b.direction, f));
-    const TileF c2 = add(c1, scale(b.normal, d));
-    const TileF c3 = add(c0, scale(b.normal, d));
+    const std::array<TileF, 4> corners = parcel_corners(b, c0, f, d);
 
     Parcel p;
-    p.outline = {round_position(c0), round_position(c1), round_position(c2), round_position(c3)};
-    p.access_point = round_position(scale(add(c0, c1), 0.5));
+    p.outline = {round_position(corners[0]), round_position(corners[1]), round_position(corners[2]),
+                 round_position(corners[3])};
+    p.access_point = round_position(scale(add(corners[0], corners[1]), 0.5));
     b.parcels.push_back(id);
-    const std::array<Position, 4> footprint = footprint_at(b, c0, f, d, axis_aligned_footprints, fraction);
+    const std::array<Position, 4> footprint = footprint_at(b, corners, f, d, axis_aligned_footprints, fraction);
     p.footprint.assign(footprint.begin(), footprint.end());
     p.entrance = nearest_point_on_ring(p.access_point, p.footprint);
     p.access_kind = kind;
@@ -424,8 +427,9 @@ DryRun dry_run_parcel(bool axis_aligned_footprints, const Block& block, const Pa
     // The footprint a cut would give, claimed on a copy of the cut fields.
     Block scratch = cut_fields_of(block);
     const Slot slot = claim_slot(scratch, request.frontage, request.depth);
-    const std::array<Position, 4> footprint = footprint_at(scratch, slot.corner, request.frontage, request.depth,
-                                                           axis_aligned_footprints, footprint_fraction(density));
+    const std::array<Position, 4> footprint =
+        footprint_at(scratch, parcel_corners(scratch, slot.corner, request.frontage, request.depth), request.frontage,
+                     request.depth, axis_aligned_footprints, footprint_fraction(density));
     return polygon_allowed_by_world(*constraint, footprint) ? DryRun::Fits : DryRun::Refused;
 }
 
