@@ -79,12 +79,6 @@ std::optional<std::int8_t> fitting_side(const CityLayout& layout, const GrowthRe
     return std::nullopt;
 }
 
-std::vector<WorldTile> tiles_of(const RoadNetwork& net, const Road& road) {
-    std::vector<WorldTile> out;
-    for (const Position& p : road_points(net.nodes, road)) out.push_back(position_to_world_tile(p));
-    return out;
-}
-
 const District& district_or_stop(const CityLayout& layout, DistrictId id, const char* message) {
     auto it = layout.districts.find(id);
     if (it == layout.districts.end()) platform::fatal(message);
