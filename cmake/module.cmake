@@ -1,3 +1,15 @@
+# Every test program reuses one precompiled header of GoogleTest and the
+# standard headers most tests include: otherwise each test file parses them
+# again, which is a large share of a clean build.
+function(tarnhollow_test_pch)
+  add_library(tarnhollow_test_pch STATIC "${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp")
+  target_link_libraries(tarnhollow_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(tarnhollow_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <cmath> <cstdint> <functional> <map> <memory> <optional> <set> <span> <string> <string_view>
+    <vector>)
+endfunction()
+
 # One static library per source folder: every *.cpp that is not a test.
 # Tests beside the code (*_test.cpp) form one GoogleTest program per folder.
 #   tarnhollow_module(NAME corvale_land_value GROUP corvale DEPS corvale_world platform)
@@ -29,6 +41,7 @@ function(tarnhollow_module)
   if(_tests)
     add_executable(${M_NAME}_test ${_tests})
     target_link_libraries(${M_NAME}_test PRIVATE ${M_NAME} ${M_TEST_DEPS} tarnhollow_testing GTest::gtest GTest::gmock GTest::gtest_main)
+    target_precompile_headers(${M_NAME}_test REUSE_FROM tarnhollow_test_pch)
     gtest_discover_tests(${M_NAME}_test DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
       PROPERTIES ENVIRONMENT "TARNHOLLOW_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
