@@ -50,9 +50,9 @@ DistrictId district_for(CityLayout& layout, DistrictKind kind, std::uint64_t day
 }
 
 std::optional<BlockId> existing_block(const CityLayout& layout, DistrictId district, const ParcelRequest& request,
-                                      std::uint64_t day, const WorldConstraint* constraint) {
+                                      const WorldConstraint* constraint) {
     auto fits = [&](const Block& b) {
-        return can_place_parcel(layout.axis_aligned_footprints, b, request, day, constraint, layout.style.density);
+        return can_place_parcel(layout.axis_aligned_footprints, b, request, constraint, layout.style.density);
     };
     std::optional<BlockId> active;
     if (auto a = layout.active_blocks.find(district); a != layout.active_blocks.end()) {
@@ -108,7 +108,7 @@ platform::Result<ParcelId> allocate_parcel(CityLayout& layout, const ParcelReque
     const DistrictId district = district_for(layout, district_kind_for(request.land_use, layout.style), day);
     const ParcelRequest padded = padded_request(layout, request);
     std::optional<BlockId> block;
-    if (!hint) block = existing_block(layout, district, padded, day, constraint);
+    if (!hint) block = existing_block(layout, district, padded, constraint);
     if (!block) {
         auto grown = grow_layout_for_parcel(layout, district, padded, day, hint, constraint);
         if (!grown) return platform::fail(grown.error());

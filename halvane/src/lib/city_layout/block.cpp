@@ -416,7 +416,7 @@ std::optional<Parcel> subdivide_block(Block& block, ParcelId id, const ParcelReq
 }
 
 bool can_place_parcel(bool axis_aligned_footprints, const Block& block, const ParcelRequest& request,
-                      std::uint64_t /*day*/, const WorldConstraint* constraint, float density) {
+                      const WorldConstraint* constraint, float density) {
     return dry_run_parcel(axis_aligned_footprints, block, request, constraint, density) == DryRun::Fits;
 }
 

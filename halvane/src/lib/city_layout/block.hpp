@@ -124,7 +124,7 @@ Parcel cut_parcel(Block& block, ParcelId id, const ParcelRequest& request, std::
 
 // Dry run on a copy; with a constraint the parcel's footprint must be allowed.
 bool can_place_parcel(bool axis_aligned_footprints, const Block& block, const ParcelRequest& request,
-                      std::uint64_t day, const WorldConstraint* constraint, float density);
+                      const WorldConstraint* constraint, float density);
 
 // What the dry run found: room on allowed ground, no room, or room whose
 // footprint stands on refused ground (only with a constraint).

@@ -218,18 +218,18 @@ TEST(SubdivideBlockDeathTest, PlacementWithoutRoomStops) {
 
 TEST(CanPlaceParcel, DryRunNeverChangesTheBlock) {
     const Block b = block_20x30();
-    EXPECT_TRUE(can_place_parcel(true, b, req(6, 10), 0, nullptr, 0.5f));
-    EXPECT_FALSE(can_place_parcel(true, b, req(6, 31), 0, nullptr, 0.5f));
+    EXPECT_TRUE(can_place_parcel(true, b, req(6, 10), nullptr, 0.5f));
+    EXPECT_FALSE(can_place_parcel(true, b, req(6, 31), nullptr, 0.5f));
     EXPECT_EQ(b, block_20x30());
 
     // 4 x 4 cells of 16 tiles: layout tile 0 is world tile 32, so world
     // cell (2, 2) holds layout tiles 0..15 on both axes.
     corvale::GeneratedWorld land = testing::layout_world(4, 4, 16);
     const WorldConstraint ok = make_world_constraint(testing::share(land));
-    EXPECT_TRUE(can_place_parcel(true, b, req(6, 10), 0, &ok, 0.5f));
+    EXPECT_TRUE(can_place_parcel(true, b, req(6, 10), &ok, 0.5f));
     testing::paint_sea(land, 2, 2);
     const WorldConstraint wet = make_world_constraint(testing::share(land));
-    EXPECT_FALSE(can_place_parcel(true, b, req(6, 10), 0, &wet, 0.5f));
+    EXPECT_FALSE(can_place_parcel(true, b, req(6, 10), &wet, 0.5f));
     EXPECT_EQ(b, block_20x30());
 }
 
@@ -252,7 +252,7 @@ TEST(CanPlaceParcel, DryRunTestsTheFootprintTheCutMakes) {
         Block b = new_block(BlockId{3}, DistrictId{1}, RoadId{0}, c.start, c.end, c.side, 2, 30, 30, 5);
         for (std::uint32_t i = 0; i < 24; ++i) {
             const ParcelRequest r = sizes[i % std::size(sizes)];
-            const bool dry = can_place_parcel(c.axis_aligned, b, r, 0, &ground, 0.5f);
+            const bool dry = can_place_parcel(c.axis_aligned, b, r, &ground, 0.5f);
             auto parcel = subdivide_block(b, ParcelId{i}, r, 0, c.axis_aligned, footprint_fraction(0.5f), 77);
             if (!parcel) {
                 EXPECT_FALSE(dry);
