@@ -278,6 +278,11 @@ void run_diplomacy(const std::vector<Settlement>& settlements, DiplomacyState& d
         if (actor == civilisation_of.end() || target == civilisation_of.end() || p.actor == p.target) continue;
         const CivilisationId a = actor->second;
         const CivilisationId t = target->second;
+        // A declaration between sides already at war changes nothing.
+        if (p.action.tag == DiplomaticActionTag::DeclareWar) {
+            const auto current = d.treaties.find(treaty_key(a, t));
+            if (current != d.treaties.end() && current->second.at_war) continue;
+        }
 
         SettlementRelation& record = d.settlement_relations[{p.target, p.actor}];
         record.last_contact = today;

@@ -117,6 +117,30 @@ TEST(RunDiplomacy, DeclareWarOverANonAggressionPactIsABreachToo) {
     EXPECT_EQ(p.treaty(), (TreatyFlags{1, 0, 0, 0, 0}));
 }
 
+// Warfare and colonisation may ask for a war the pair already wages: from
+// either side, that changes nothing and records nothing; after peace a new
+// declaration counts again.
+TEST(RunDiplomacy, DeclaringAWarAlreadyWagedChangesNothing) {
+    for (const std::uint16_t actor : {0, 1}) {
+        SCOPED_TRACE(actor);
+        Pair p;
+        p.act(DiplomaticAction{A::DeclareWar}, 10);
+        const DiplomacyState at_war = p.d;
+        platform::log::Capture capture;
+        p.act(DiplomaticAction{A::DeclareWar}, 20, actor, 1 - actor);
+        p.act(DiplomaticAction{A::DeclareWar}, 30, actor, 1 - actor);
+        EXPECT_EQ(p.d, at_war);
+        EXPECT_TRUE(capture.with_message("diplomatic event").empty());
+
+        p.act(DiplomaticAction{A::MakePeace}, 40);
+        p.act(DiplomaticAction{A::DeclareWar}, 50, actor, 1 - actor);
+        EXPECT_EQ(p.last_kind(), E::WarDeclared);
+        EXPECT_EQ(p.d.recent_events.back().day, 50u);
+        EXPECT_EQ(p.treaty().at_war, 1);
+        EXPECT_EQ(capture.with_message("diplomatic event").size(), 2u);  // the peace and the new war
+    }
+}
+
 TEST(RunDiplomacy, ProposalsAreTakenOnlyByTheirReceiver) {
     struct Case { A propose, accept, reject; E formed, rejected; std::uint8_t TreatyFlags::*flag; };
     const Case cases[] = {
