@@ -31,7 +31,16 @@ platform::Status found_initial_settlements(HalvaneEngine& engine, std::uint64_t 
     const std::uint32_t h = world.height;
     const float cap = static_cast<float>(std::min(w, h)) * 0.125f;
     std::vector<ChunkCoord> founded;
+    // Once every human civilisation in turn has found no site, the map is
+    // full for all of them: the rest of the count would only search again.
+    std::size_t failed_in_a_row = 0;
     for (std::uint64_t k = 0; k < count; ++k) {
+        if (failed_in_a_row == humans.size()) {
+            platform::log::warn(kTarget, fmt::format("No viable founding site left on the map; founded {} of {} settlements",
+                                                     founded.size(), count),
+                                {{"founded", static_cast<std::uint64_t>(founded.size())}, {"requested", count}});
+            break;
+        }
         const Civilisation& civ = engine.civilisations[humans[k % humans.size()]];
         const SettlementId id{static_cast<std::uint16_t>(engine.settlements.size())};
         const std::vector<std::uint16_t> preferred = preferred_resource_indices(world, civ.preferred_resources);
@@ -43,8 +52,10 @@ platform::Status found_initial_settlements(HalvaneEngine& engine, std::uint64_t 
         if (!site) {
             platform::log::warn(kTarget, "No viable founding site left on the map; skipping settlement",
                                 {{"civilisation", escaped_log_text(civ.name)}});
+            ++failed_in_a_row;
             continue;
         }
+        failed_in_a_row = 0;
         const auto chunk_x = static_cast<std::int32_t>(site->x - w / 2);
         const auto chunk_y = static_cast<std::int32_t>(site->y - h / 2);
         founded.push_back(ChunkCoord{chunk_x, chunk_y});

@@ -108,7 +108,44 @@ TEST(Founding, NoLandSkipsEverything) {
     platform::log::Capture capture;
     ASSERT_TRUE(found_initial_settlements(e, 2));
     EXPECT_TRUE(e.settlements.empty());
-    EXPECT_EQ(capture.with_message("No viable founding site left on the map; skipping settlement").size(), 2u);
+    // The one civilisation found nothing: the second attempt is not made.
+    EXPECT_EQ(capture.with_message("No viable founding site left on the map; skipping settlement").size(), 1u);
+    EXPECT_EQ(capture.with_message("No viable founding site left on the map; founded 0 of 2 settlements").size(), 1u);
+}
+
+// Asking for far more settlements than the map holds ends the search once
+// every human civilisation in turn has found no site, with one warning of
+// what was founded; a count the map holds ends without it.
+TEST(Founding, StopsOnceNoCivilisationFindsASite) {
+    struct Case {
+        std::vector<pellmark::CivilisationDef> civilisations;
+        std::uint64_t count;
+        std::size_t founded, searches;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {{civilisation_def("a", "human")}, std::uint64_t{1} << 40, 1, 2, true},
+        {{civilisation_def("a", "human"), civilisation_def("b", "elf"), civilisation_def("c", "human")},
+         std::uint64_t{1} << 31, 1, 3, true},
+        {{civilisation_def("a", "human")}, 2, 1, 2, false},
+        {{civilisation_def("a", "human")}, 1, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} civilisations, count {}", c.civilisations.size(), c.count));
+        auto e = make(c.civilisations, island());
+        platform::log::Capture capture;
+        ASSERT_TRUE(found_initial_settlements(e, c.count));
+        EXPECT_EQ(e.settlements.size(), c.founded);
+        EXPECT_EQ(capture.with_message("looking for ground this far from anyone else").size(), c.searches);
+        const auto stop = capture.with_message(
+            fmt::format("No viable founding site left on the map; founded {} of {} settlements", c.founded, c.count));
+        ASSERT_EQ(stop.size(), c.stopped ? 1u : 0u);
+        if (c.stopped) {
+            EXPECT_EQ(stop[0].level, platform::log::Level::Warn);
+            EXPECT_EQ(stop[0].field("founded")->text(), std::to_string(c.founded));
+            EXPECT_EQ(stop[0].field("requested")->text(), std::to_string(c.count));
+        }
+    }
 }
 
 TEST(Founding, DrawOrder) {
