@@ -81,10 +81,12 @@ void run_market(SettlementEconomy& economy, std::size_t citizens, const Institut
     }
 
     // 1-2. Spoilage.
-    for (auto& [g, q] : economy.stocks) q = q * (1.0f - spoilage_rate(goods[g].id));
+    // The common store keeps its entries; one that is not a number is empty.
+    for (auto& [g, q] : economy.stocks) q = std::isnan(q) ? 0.0f : q * (1.0f - spoilage_rate(goods[g].id));
     for (auto& [id, business] : economy.businesses) {
         for (auto& [g, q] : business.stock) q = q * (1.0f - spoilage_rate(goods[g].id));
-        std::erase_if(business.stock, [](const auto& e) { return e.second <= std::numeric_limits<float>::epsilon(); });
+        // Not greater than epsilon: a quantity that is not a number goes too.
+        std::erase_if(business.stock, [](const auto& e) { return !(e.second > std::numeric_limits<float>::epsilon()); });
     }
 
     // 3. The day's demand.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "halvane/src/lib/testing/fixtures.hpp"
 
 namespace halvane {
@@ -52,6 +55,26 @@ TEST(Market, Spoilage) {
     const auto& stock = e.businesses.at(BusinessId{0}).stock;
     EXPECT_FALSE(stock.contains(0));
     EXPECT_FLOAT_EQ(stock.at(1), 50.0f * (1.0f - 0.0002f));
+}
+
+// A quantity that is not a number leaves a business's stock with the
+// spoiled remnants, and empties its entry of the common store.
+TEST(Market, SpoilageClearsQuantitiesThatAreNotNumbers) {
+    const auto goods = testing::goods_of({testing::good_def("flour", GoodCategory::Intermediate, 1.0f),
+                                          testing::good_def("stone", GoodCategory::Raw, 1.0f)});
+    const auto kinds = testing::kinds_of({kind("shed", {}, std::nullopt)});
+    SettlementEconomy e;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    e.stocks = {{0, nan}, {1, 100.0f}};
+    Business& b = add(e, 0, 0, government_owner(kTown));
+    b.stock = {{0, nan}, {1, 50.0f}};
+    run_market(e, 0, free_market(), kTown, *goods, *kinds);
+    EXPECT_EQ(e.stocks.at(0), 0.0f);
+    EXPECT_FLOAT_EQ(e.stocks.at(1), 99.98f);
+    const auto& stock = e.businesses.at(BusinessId{0}).stock;
+    EXPECT_FALSE(stock.contains(0));
+    EXPECT_FLOAT_EQ(stock.at(1), 50.0f * (1.0f - 0.0002f));
+    for (const auto& [good, price] : e.prices) EXPECT_FALSE(std::isnan(price)) << good;
 }
 
 TEST(Market, PricesFollowDemandOverStockWithinTheClamp) {
