@@ -87,13 +87,13 @@ SettlementSummary summarize_settlement(const Settlement& settlement, std::uint64
 
     s.treasury = balance_of(economy.accounts, government_owner(settlement.id));
 
-    // Empty settlements report +0 rather than the -0 an empty float sum starts from.
+    // Sums start from -0, the identity of addition: an empty one stays -0.
     float deficit = -0.0f;
     for (const auto& [id, shortfall] : economy.food_shortfall) {
         deficit += shortfall;
         if (shortfall > 0.0f) ++s.short_of_food_households;
     }
-    s.food_deficit = deficit + 0.0f;
+    s.food_deficit = deficit;
     for (const auto& [id, hunger] : economy.hunger) {
         if (hunger >= 7.0f) ++s.hungry_households;
         if (hunger > s.worst_hunger) s.worst_hunger = hunger;
@@ -106,7 +106,7 @@ SettlementSummary summarize_settlement(const Settlement& settlement, std::uint64
 
     double land = -0.0;
     for (const auto& [id, parcel] : settlement.layout.parcels) land += polygon_area(parcel.outline);
-    s.developed_land = land + 0.0;
+    s.developed_land = land;
     s.cleared_ground = settlement.layout.cleared_footprints.size();
 
     s.settlement = settlement.id;

@@ -65,11 +65,11 @@ TEST(SummarizeSettlement, EmptySettlement) {
     EXPECT_EQ(sum.hungry_households, 0u);
     EXPECT_EQ(sum.worst_hunger, 0.0f);
     EXPECT_EQ(sum.short_of_food_households, 0u);
-    // Zero, not negative zero, for an empty settlement.
+    // Empty sums are negative zero, the identity they start from.
     EXPECT_EQ(sum.food_deficit, 0.0f);
-    EXPECT_FALSE(std::signbit(sum.food_deficit));
+    EXPECT_TRUE(std::signbit(sum.food_deficit));
     EXPECT_EQ(sum.developed_land, 0.0);
-    EXPECT_FALSE(std::signbit(sum.developed_land));
+    EXPECT_TRUE(std::signbit(sum.developed_land));
     EXPECT_EQ(sum.treasury, 0);
 }
 
