@@ -5,11 +5,16 @@
 
 namespace halvane {
 
+namespace {
+constexpr std::size_t kIdSpace = std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1;
+}  // namespace
+
+bool business_id_left(const SettlementEconomy& economy) { return economy.businesses.size() < kIdSpace; }
+
 std::optional<BusinessId> create_business(SettlementEconomy& economy, std::uint64_t kind, const Owner& owner,
                                           std::vector<std::pair<std::uint64_t, float>> materials_due,
                                           float labor_required) {
-    constexpr std::size_t kIdSpace = std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1;
-    if (economy.businesses.size() >= kIdSpace) return std::nullopt;
+    if (!business_id_left(economy)) return std::nullopt;
     std::uint16_t id = economy.next_business_id;
     while (economy.businesses.contains(BusinessId{id})) ++id;  // wraps; a free id exists
     economy.next_business_id = static_cast<std::uint16_t>(id + 1);

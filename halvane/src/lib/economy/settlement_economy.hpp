@@ -88,6 +88,10 @@ std::optional<BusinessId> create_business(SettlementEconomy& economy, std::uint6
                                           std::vector<std::pair<std::uint64_t, float>> materials_due,
                                           float labor_required);
 
+// Whether create_business would find an id: callers check it before they
+// spend or lend for a business.
+bool business_id_left(const SettlementEconomy& economy);
+
 // Takes the citizen off its job: drops its `jobs` entry and every occurrence
 // in that business's workers. A citizen without a job is ignored.
 void end_employment(SettlementEconomy& economy, CitizenId citizen);

@@ -138,6 +138,8 @@ public:
         std::vector<std::pair<std::uint64_t, float>> materials;
         if (!resolve_materials(kind, materials)) return;
 
+        // Nor is money spent or lent when the business could not be created.
+        if (!business_id_left(e_)) return;
         richest_known_ = false;  // choosing an owner may move money
         std::optional<Owner> owner;
         if (kind.id == "bank" || kind.ownership == OwnershipKind::Public ||

@@ -507,6 +507,31 @@ TEST(BusinessFinancing, AHouseholdCoFinancesWithABankLoanAndPaysTheWholeCost) {
     EXPECT_EQ(unknown.balance(business_owner(unknown.bank)), 600);
 }
 
+// With every business id taken no loan is granted and nothing is paid for
+// a business that could not be created.
+TEST(BusinessFinancing, NoLoanNorPaymentWhenEveryBusinessIdIsTaken) {
+    BusinessKindDef shop = service("shop", 1, 1000);
+    shop.ownership = OwnershipKind::Private;
+    LoanTown t(600, {shop});
+    t.survey.erase(t.kind("bank"));
+    t.people(50);
+    auto& businesses = t.s.economy.businesses;
+    for (std::uint32_t id = 0; id <= 0xFFFF; ++id) {
+        if (businesses.contains(BusinessId{static_cast<std::uint16_t>(id)})) continue;
+        Business b;
+        b.id = BusinessId{static_cast<std::uint16_t>(id)};
+        b.kind = t.kind("bank");
+        b.construction = ConstructionState{};
+        businesses.emplace(b.id, std::move(b));
+    }
+    t.run(5);
+    EXPECT_EQ(t.count("shop"), 0u);
+    EXPECT_TRUE(t.s.economy.loans.empty());
+    EXPECT_EQ(t.balance(household_owner(t.h[0])), 700);
+    EXPECT_EQ(t.balance(business_owner(t.bank)), 600);
+    EXPECT_EQ(t.s.economy.money_flows.construction_costs, 0);
+}
+
 TEST(RichestHouseholdWith, LargestBalanceSmallestIdAndNoAccountIsZero) {
     Town t({}, {});
     const auto h = t.people(4);

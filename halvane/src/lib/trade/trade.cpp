@@ -62,7 +62,7 @@ void found_trading_halls(std::vector<Settlement>& settlements, const GoodSet& go
         if (s.population.citizens.size() < kTradingHallMinCitizens) continue;
         SettlementEconomy& economy = s.economy;
         const bool has_hall = std::ranges::any_of(economy.businesses, [&](const auto& b) { return b.second.kind == *hall; });
-        if (has_hall) continue;
+        if (has_hall || !business_id_left(economy)) continue;
         const Owner government = government_owner(s.id);
         const std::int64_t cost = kind.construction_cost_money;
         if (cost > 0) {

@@ -274,6 +274,29 @@ TEST(RunTrade, TradingHalls) {
     }
 }
 
+// A town whose every business id is taken cannot start a hall, so it pays
+// nothing for one.
+TEST(RunTrade, NoHallIsPaidForWhenEveryBusinessIdIsTaken) {
+    const GoodSet goods = trade_goods();
+    const KindSet kinds = trade_kinds();
+    DiplomacyState diplomacy;
+    TradeState trade;
+    std::vector<Settlement> towns{town(0, 0, 0, 30), town(1, 0, 5)};
+    fund(towns[0], 100);
+    auto& businesses = towns[0].economy.businesses;
+    for (std::uint32_t id = 0; id <= 0xFFFF; ++id) {
+        Business b;
+        b.id = BusinessId{static_cast<std::uint16_t>(id)};
+        b.kind = 0;  // houses
+        businesses.emplace_hint(businesses.end(), b.id, std::move(b));
+    }
+    run_trade(towns, diplomacy, goods, kinds, trade, 1);
+    EXPECT_EQ(government(towns[0]), 100);
+    EXPECT_EQ(towns[0].economy.money_flows.trade_spent, 0);
+    EXPECT_EQ(businesses.size(), 0x10000u);
+    EXPECT_TRUE(std::ranges::none_of(businesses, [](const auto& b) { return b.second.kind == kHall; }));
+}
+
 TEST(RunTrade, NoHallsAloneOrWithoutTheKindButRoutesStill) {
     const GoodSet goods = trade_goods();
     DiplomacyState diplomacy;
