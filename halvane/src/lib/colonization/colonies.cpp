@@ -75,8 +75,8 @@ void levy(Pass& pass, ColonyLink& link, Settlement& colony, Settlement& metropol
     const bool has_account = ca.balances.contains(government);
     const std::int64_t b = has_account ? balance_of(ca, government) : 0;
     const std::int64_t paid = std::min(std::max<std::int64_t>(b, 0), amount);
-    if (b > 0) credit_account(ca, government, -paid, false);
-    credit_account(metropole.economy.accounts, government_owner(metropole.id), paid, false);
+    if (b > 0) colony.economy.money_flows.colony_levies_paid += debit(colony, government, paid);
+    metropole.economy.money_flows.colony_levies_received += credit(metropole, government_owner(metropole.id), paid);
 
     float goods = 0.0f;
     if (charter.goods_levy && pass.food) {

@@ -4,6 +4,7 @@
 
 #include "halvane/src/lib/colonization/pass.hpp"
 #include "halvane/src/lib/diplomacy/diplomacy.hpp"
+#include "halvane/src/lib/economy/accounts.hpp"
 #include "halvane/src/lib/utils/clamp.hpp"
 
 namespace halvane {
@@ -19,12 +20,12 @@ constexpr std::array<MotiveTraits, 6> kMotives = {{
 }};
 
 constexpr std::array<CharterTraits, 6> kCharters = {{
-    {"Crown", "crown colony", 1.0f, 0.005f, 0.0005f, true},
-    {"Province", "province", 0.55f, 0.03f, 0.003f, false},
-    {"Vassal", "vassal holding", 0.4f, 0.055f, 0.0055f, true},
-    {"Company", "chartered company", 0.75f, 0.045f, 0.0045f, false},
-    {"Kin", "kin settlement", 0.0f, 0.08f, 0.008f, false},
-    {"Free", "free colony", 0.1f, 0.095f, 0.0095f, false},
+    {"crown colony", 1.0f, 0.005f, 0.0005f, true},
+    {"province", 0.55f, 0.03f, 0.003f, false},
+    {"vassal holding", 0.4f, 0.055f, 0.0055f, true},
+    {"chartered company", 0.75f, 0.045f, 0.0045f, false},
+    {"kin settlement", 0.0f, 0.08f, 0.008f, false},
+    {"free colony", 0.1f, 0.095f, 0.0095f, false},
 }};
 
 constexpr std::size_t kMaxSettlementsForDispatch = 119;
@@ -66,6 +67,18 @@ std::optional<std::size_t> capital_of(const std::vector<Settlement>& settlements
         if (!best || s.id < settlements[*best].id) best = i;
     }
     return best;
+}
+
+std::int64_t debit(Settlement& s, const Owner& owner, std::int64_t amount) {
+    const std::int64_t before = balance_of(s.economy.accounts, owner);
+    credit_account(s.economy.accounts, owner, -amount, false);
+    return before - balance_of(s.economy.accounts, owner);
+}
+
+std::int64_t credit(Settlement& s, const Owner& owner, std::int64_t amount) {
+    const std::int64_t before = balance_of(s.economy.accounts, owner);
+    credit_account(s.economy.accounts, owner, amount, false);
+    return balance_of(s.economy.accounts, owner) - before;
 }
 
 float food_stock(const Pass& pass, const Settlement& s) {

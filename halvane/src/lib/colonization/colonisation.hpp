@@ -34,8 +34,7 @@ struct MotiveTraits {
 };
 
 struct CharterTraits {
-    std::string_view variant;  // printed in events and log fields
-    std::string_view text;     // shown outside events
+    std::string_view text;  // logged and shown; events print the variant name
     float levy_rate;
     float founding_loyalty_bonus;
     float loyalty_gain;  // every 30 days

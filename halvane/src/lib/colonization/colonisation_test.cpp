@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "halvane/src/lib/colonization/colonisation.hpp"
 #include "halvane/src/lib/colonization/pass.hpp"
 #include "halvane/src/lib/economy/accounts.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
+#include "halvane/src/lib/testing/population_invariants.hpp"
 #include "platform/log.hpp"
 
 namespace halvane {
@@ -251,6 +253,7 @@ TEST(Colonisation, APartyOfTwelveShortOfFoodIsAbandonedTheSameDay) {
     EXPECT_EQ(lost[0].kind.survivors, 11u);
     EXPECT_EQ(f.settlements[0].population.citizens.size(), 10u + 11u);
     EXPECT_EQ(balance_of(f.settlements[0].economy.accounts, government_owner(SettlementId{0})), 151);
+    EXPECT_EQ(f.settlements[0].economy.money_flows.settlers_arrived, 151);  // on the town's books
     EXPECT_EQ(capture.with_message("expedition abandoned before it could found anything").size(), 1u);
 }
 
@@ -287,12 +290,68 @@ TEST(Colonisation, AnArrivalFoundsAColonyWithItsPeopleAndLink) {
     EXPECT_EQ(founded[0].kind.charter, ColonyCharter::Kin);
     const auto logged = capture.with_message("colony founded");
     ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0].field("charter")->text(), "Kin");
+    EXPECT_EQ(logged[0].field("charter")->text(), "kin settlement");
     EXPECT_EQ(logged[0].field("motive")->text(), "dissent");
     EXPECT_EQ(capture.with_message("Rebuilt a settler population of 14 people in 4 households").size(), 1u);
     // 101 split over 4 households: 25 each, the remainder and the treasury to the government.
     EXPECT_EQ(balance_of(colony.economy.accounts, government_owner(SettlementId{1})), 1 + 50);
+    // The colony's books open with all the party carried.
+    EXPECT_EQ(colony.economy.money_flows.settlers_arrived, 101 + 50);
+    EXPECT_EQ(colony.economy.money_flows.created(), 101 + 50);
     EXPECT_EQ(f.diplomacy.settlement_relations.at({SettlementId{1}, SettlementId{0}}).obligation, 0.45f);
+}
+
+// Households leave with their couples and found a colony whose population
+// is whole: a couple is kept beside a widowed grandmother, a household
+// without one marries its oldest man and oldest woman, and two women are
+// never married to each other.
+TEST(Colonisation, SettlersKeepTheirCouplesAndMarryOnlyAManAndAWoman) {
+    Fixture f;
+    f.civilisations.push_back(civilisation("ardic", "Ardic", Culture{}, 0));
+    Population p;
+    struct Member { std::uint16_t age; std::uint8_t female; };
+    const std::uint16_t y = 365;
+    const std::vector<std::vector<Member>> households = {
+        {{40 * y, 0}, {38 * y, 1}, {10 * y, 0}},
+        {{70 * y, 1}, {45 * y, 0}, {43 * y, 1}, {12 * y, 1}},
+        {{40 * y, 1}, {35 * y, 1}, {5 * y, 0}},
+        {{40 * y, 1}, {35 * y, 1}, {20 * y, 0}},
+        {{30 * y, 0}, {2 * y, 1}},
+    };
+    std::vector<std::vector<CitizenId>> ids;
+    for (const auto& members : households) {
+        const HouseholdId h = create_household(p);
+        ids.emplace_back();
+        for (const Member& m : members) ids.back().push_back(*create_citizen_in_household(p, h, m.age, m.female));
+    }
+    ASSERT_TRUE(marry_citizens(p, ids[0][0], ids[0][1]));
+    ASSERT_TRUE(marry_citizens(p, ids[1][1], ids[1][2]));
+    for (int k = 0; k < 5; ++k) (void)create_citizen_in_household(p, create_household(p), 9000, 0);
+    Settlement& origin = f.add(0, 0, 0, std::move(p), 0);
+    for (std::uint16_t h = 5; h < 10; ++h) origin.economy.accounts.balances[household_owner(HouseholdId{h})] = 100;
+
+    EmigrantParty party = emigrate_households(origin, 5, false, *f.kinds);
+    ASSERT_EQ(party.households.size(), 5u);
+    Expedition e;
+    e.households = std::move(party.households);
+    e.arrival_day = 4;
+    e.target_chunk_x = 20;
+    e.target_chunk_y = 20;
+    f.state.expeditions.push_back(e);
+    f.run(4);
+    ASSERT_EQ(f.settlements.size(), 2u);
+    const Settlement& colony = f.settlements[1];
+    EXPECT_EQ(colony.population.citizens.size(), 15u);
+    EXPECT_EQ(testing::population_faults(colony, *f.kinds), "");
+    std::multiset<std::pair<std::uint16_t, std::uint16_t>> couples;  // (his age, her age)
+    for (const auto& [id, c] : colony.population.citizens) {
+        if (c.spouse && !c.female) couples.insert({c.age_days, colony.population.citizens.at(*c.spouse).age_days});
+        if (c.age_days == 70 * y) {
+            EXPECT_FALSE(c.parent_a) << "the grandmother is nobody's child";
+        }
+    }
+    EXPECT_EQ(couples, (std::multiset<std::pair<std::uint16_t, std::uint16_t>>{
+                           {40 * y, 38 * y}, {45 * y, 43 * y}, {20 * y, 40 * y}}));
 }
 
 TEST(Colonisation, AnArrivalTooCloseToAColonyIsLost) {

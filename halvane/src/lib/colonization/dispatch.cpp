@@ -230,15 +230,15 @@ std::optional<std::int64_t> raise_treasury(Settlement& source, Settlement& origi
         case PropertyRegime::Communal: asked = 200, richest = 4; break;
         case PropertyRegime::StateOwned: asked = 400, richest = 0; break;
     }
-    Accounts& accounts = source.economy.accounts;
     const Owner government = government_owner(source.id);
-    const std::int64_t balance = balance_of(accounts, government);
+    const std::int64_t balance = balance_of(source.economy.accounts, government);
     const std::int64_t g = std::min(std::max<std::int64_t>(balance, 0), asked);
-    if (balance > 0) credit_account(accounts, government, -g, false);
+    const std::int64_t given = balance > 0 ? debit(source, government, g) : 0;
     if (0.6 * double(asked) > double(g)) {
-        if (g > 0) credit_account(accounts, government, g, false);
+        if (given != 0) credit(source, government, given);
         return std::nullopt;
     }
+    source.economy.money_flows.settlers_departed += given;
     std::vector<std::pair<std::int64_t, HouseholdId>> households;
     for (const auto& [owner, b] : origin.economy.accounts.balances) {
         if (owner.index() == 0) households.emplace_back(b, std::get<0>(owner));
@@ -249,8 +249,9 @@ std::optional<std::int64_t> raise_treasury(Settlement& source, Settlement& origi
     std::int64_t treasury = g;
     for (std::size_t i = 0; i < std::min(richest, households.size()); ++i) {
         const std::int64_t gift = std::min<std::int64_t>(std::max<std::int64_t>(households[i].first, 0), 60);
-        if (households[i].first > 0) credit_account(origin.economy.accounts, household_owner(households[i].second), -gift,
-                                                    false);
+        if (households[i].first > 0) {
+            origin.economy.money_flows.settlers_departed += debit(origin, household_owner(households[i].second), gift);
+        }
         treasury += gift;
     }
     return treasury;
@@ -340,13 +341,14 @@ void dispatch_from(Pass& pass, std::size_t index, std::vector<ChunkCoord>& taken
             const std::int64_t balance = balance_of(s.economy.accounts, government);
             if (cost > 0 && balance > 0) {
                 const std::int64_t paid = std::min(balance, cost);
-                credit_account(s.economy.accounts, government, -paid, false);
+                s.economy.money_flows.expedition_provisions += debit(s, government, paid);
                 provisions += static_cast<float>(paid) * rest / static_cast<float>(cost);
             }
         }
     }
 
     EmigrantParty party = emigrate_households(s, n, motive_traits(motive).prefers_young, pass.kinds);
+    s.economy.money_flows.settlers_departed += party.money;  // their closed accounts
     Expedition x;
     x.households = std::move(party.households);
     x.culture = party.culture;
@@ -376,7 +378,7 @@ void dispatch_from(Pass& pass, std::size_t index, std::vector<ChunkCoord>& taken
                          {"chunk_x", x.target_chunk_x},
                          {"chunk_y", x.target_chunk_y},
                          {"motive", motive_traits(motive).text},
-                         {"charter", charter_traits(charter).variant},
+                         {"charter", charter_traits(charter).text},
                          {"km", fmt::format("{:.0f}", d / kChunksPerKm)},
                          {"arrival_day", x.arrival_day}});
     DiplomaticEventKind kind{DiplomaticEventTag::ExpeditionDispatched};

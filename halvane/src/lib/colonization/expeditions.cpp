@@ -73,13 +73,17 @@ Population rebuild_population(const Expedition& e) {
             if (!made) platform::fatal("household was just created");
             adults.push_back(*made);
         }
-        if (adults.size() >= 2 && !marry_citizens(population, adults[0], adults[1])) {
+        // Only a man and a woman marry; two heads of one sex stay single.
+        const bool couple = adults.size() >= 2 && h.adults[0].female != h.adults[1].female;
+        if (couple && !marry_citizens(population, adults[0], adults[1])) {
             platform::fatal("both adults were just created");
         }
         for (const Settler& c : h.dependants) {
             auto made = create_citizen_in_household(population, hid, c.age_days, c.female);
             if (!made) platform::fatal("household was just created");
-            if (adults.size() >= 2) {
+            // A member older than a head (a widowed grandparent beside the
+            // couple) is not their child.
+            if (adults.size() >= 2 && c.age_days < h.adults[0].age_days && c.age_days < h.adults[1].age_days) {
                 const auto child = population.citizens.find(*made);
                 if (child == population.citizens.end() || !population.citizens.contains(adults[0]) ||
                     !population.citizens.contains(adults[1])) {
@@ -157,6 +161,9 @@ void found_colony(Pass& pass, const Expedition& e) {
                                        std::move(population),
                                        FoundingParameters{share, government, pass.day, colony_culture(e)});
     add_food(pass, colony, e.provisions);
+    for (const auto& [owner, balance] : colony.economy.accounts.balances) {
+        colony.economy.money_flows.settlers_arrived += balance;
+    }
     pass.settlements.push_back(std::move(colony));
 
     const MotiveTraits& motive = motive_traits(e.motive);
@@ -193,7 +200,7 @@ void found_colony(Pass& pass, const Expedition& e) {
                          {"chunk_y", e.target_chunk_y},
                          {"settlers", settlers},
                          {"motive", motive.text},
-                         {"charter", charter.variant}});
+                         {"charter", charter.text}});
 }
 
 }  // namespace
@@ -206,7 +213,7 @@ void lose_party(Pass& pass, const Expedition& e) {
     if (survivors > 0 && destination) {
         Settlement& home = pass.settlements[*destination];
         settle_newcomers(home, survivors, e.culture);
-        credit_account(home.economy.accounts, government_owner(home.id), money, false);
+        home.economy.money_flows.settlers_arrived += credit(home, government_owner(home.id), money);
     }
     platform::log::info(kColonisationTarget, "expedition abandoned before it could found anything",
                         {{"origin", e.origin.value}, {"survivors", survivors}});

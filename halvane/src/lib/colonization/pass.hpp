@@ -32,6 +32,11 @@ const Civilisation* find_civilisation(const std::vector<Civilisation>& civilisat
 std::optional<std::size_t> capital_of(const std::vector<Settlement>& settlements, CivilisationId civilisation,
                                       std::optional<SettlementId> except = std::nullopt);
 
+// Account moves that report how much the ledger really changed, for the
+// settlement's money flows: a debit stops at zero.
+std::int64_t debit(Settlement& s, const Owner& owner, std::int64_t amount);
+std::int64_t credit(Settlement& s, const Owner& owner, std::int64_t amount);
+
 float food_stock(const Pass& pass, const Settlement& s);
 // Adds to the "food" stock, creating it at 0.
 void add_food(const Pass& pass, Settlement& s, float amount);

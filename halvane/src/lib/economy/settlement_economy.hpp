@@ -34,6 +34,8 @@ struct MoneyFlows {
     std::int64_t tribute_received = 0;  // from a defeated settlement
     std::int64_t bank_endowments = 0;  // a new bank's starting funds
     std::int64_t labour_levy = 0;      // one unit per citizen outside wage labour
+    std::int64_t settlers_arrived = 0;   // a colony's founding money, a lost party's money handed over
+    std::int64_t colony_levies_received = 0;
     // Destroyed.
     std::int64_t input_purchases = 0;    // inputs taken from the common store
     std::int64_t food_purchases = 0;     // household food paid under private property
@@ -45,13 +47,18 @@ struct MoneyFlows {
     std::int64_t occupation_costs = 0;   // an occupied settlement's upkeep of its occupation
     std::int64_t public_works = 0;       // the government's spending above its reserve
     std::int64_t construction_costs = 0; // money paid for new businesses
+    std::int64_t settlers_departed = 0;      // settlers' balances and the expedition's treasury
+    std::int64_t expedition_provisions = 0;  // food bought for a settler party
+    std::int64_t colony_levies_paid = 0;
 
     std::int64_t created() const {
-        return producer_sales + surplus_sales + trade_received + tribute_received + bank_endowments + labour_levy;
+        return producer_sales + surplus_sales + trade_received + tribute_received + bank_endowments + labour_levy +
+               settlers_arrived + colony_levies_received;
     }
     std::int64_t destroyed() const {
         return input_purchases + food_purchases + food_aid + reserve_purchases + trade_paid + trade_spent + tribute_paid +
-               occupation_costs + public_works + construction_costs;
+               occupation_costs + public_works + construction_costs + settlers_departed + expedition_provisions +
+               colony_levies_paid;
     }
     friend bool operator==(const MoneyFlows&, const MoneyFlows&) = default;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "halvane/src/lib/settlement/departures.hpp"
 #include "halvane/src/lib/utils/clamp.hpp"
@@ -21,6 +22,7 @@ struct Member {
     CitizenId id;
     std::uint8_t female = 0;
     std::uint16_t age_days = 0;
+    std::optional<CitizenId> spouse;
 };
 
 struct Candidate {
@@ -48,7 +50,7 @@ std::vector<Candidate> emigration_candidates(const Settlement& settlement, bool 
             const auto found = people.citizens.find(id);
             if (found == people.citizens.end()) continue;
             const Citizen& citizen = found->second;
-            c.members.push_back(Member{id, citizen.female, citizen.age_days});
+            c.members.push_back(Member{id, citizen.female, citizen.age_days, citizen.spouse});
             if (is_adult(citizen.age_days)) {
                 adult = true;
                 c.youngest_adult = std::min(c.youngest_adult, citizen.age_days);
@@ -68,6 +70,39 @@ std::vector<Candidate> emigration_candidates(const Settlement& settlement, bool 
         out.push_back(std::move(c));
     }
     return out;
+}
+
+// The members who head the household in the colony, as positions in its
+// oldest-first member list: its married couple when both live in it, else
+// its oldest man and oldest woman, else its two oldest adults (one when it
+// has one). The colony marries the heads only when they are a man and a
+// woman. `second` is past the end when there is one head.
+std::pair<std::size_t, std::size_t> household_heads(const std::vector<Member>& members) {
+    const std::size_t none = members.size();
+    auto adult_at = [&](CitizenId id) {
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (members[i].id == id) return is_adult(members[i].age_days) ? i : none;
+        }
+        return none;
+    };
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (!is_adult(members[i].age_days) || !members[i].spouse) continue;
+        const std::size_t j = adult_at(*members[i].spouse);
+        if (j != none && j != i) return {std::min(i, j), std::max(i, j)};
+    }
+    std::size_t man = none;
+    std::size_t woman = none;
+    std::size_t oldest = none;
+    std::size_t next = none;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (!is_adult(members[i].age_days)) continue;
+        std::size_t& by_sex = members[i].female ? woman : man;
+        if (by_sex == none) by_sex = i;
+        if (oldest == none) oldest = i;
+        else if (next == none) next = i;
+    }
+    if (man != none && woman != none) return {std::min(man, woman), std::max(man, woman)};
+    return {oldest, next};
 }
 
 void end_citizen(Settlement& settlement, CitizenId id, const char* broken) {
@@ -97,10 +132,11 @@ EmigrantParty emigrate_households(Settlement& settlement, std::uint64_t max_hous
 
     EmigrantParty party{{}, settlement.culture, 0};
     for (const Candidate& c : candidates) {
+        const auto [first, second] = household_heads(c.members);
         EmigrantHousehold leaving;
-        for (const Member& m : c.members) {
-            const Settler settler{m.female, m.age_days};
-            if (is_adult(m.age_days) && leaving.adults.size() < 2) {
+        for (std::size_t i = 0; i < c.members.size(); ++i) {
+            const Settler settler{c.members[i].female, c.members[i].age_days};
+            if (i == first || i == second) {
                 leaving.adults.push_back(settler);
             } else {
                 leaving.dependants.push_back(settler);

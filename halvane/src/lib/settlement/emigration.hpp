@@ -21,7 +21,9 @@ struct Settler {
 };
 
 struct EmigrantHousehold {
-    std::vector<Settler> adults;      // the two oldest adults (one when there is only one)
+    // Its couple, else its oldest man and oldest woman, else its two oldest
+    // adults (one when there is only one); oldest first.
+    std::vector<Settler> adults;
     std::vector<Settler> dependants;  // everyone else, oldest first
     friend bool operator==(const EmigrantHousehold&, const EmigrantHousehold&) = default;
 };

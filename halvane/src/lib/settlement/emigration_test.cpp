@@ -79,7 +79,52 @@ TEST(EmigrateHouseholds, PoorestAndHungriestFirstOrYoungest) {
     }
 }
 
-TEST(EmigrateHouseholds, TwoOldestAdultsLeadTheHousehold) {
+// The heads a household takes to the colony: its couple, else its oldest
+// man and oldest woman, else its two oldest adults; oldest first, the rest
+// (children and further adults) oldest first after them.
+TEST(EmigrateHouseholds, HeadsAreTheCoupleElseAManAndAWoman) {
+    struct Member { std::uint16_t age; std::uint8_t female; };
+    struct Case {
+        const char* name;
+        std::vector<Member> members;
+        std::vector<std::pair<std::size_t, std::size_t>> married;  // member positions
+        std::vector<Settler> adults, dependants;
+    };
+    const std::uint16_t y = kYear;
+    const Case cases[] = {
+        {"a couple beside a widowed grandmother",
+         {{70 * y, 1}, {45 * y, 0}, {43 * y, 1}, {10 * y, 0}}, {{1, 2}},
+         {{0, 45 * y}, {1, 43 * y}}, {{1, 70 * y}, {0, 10 * y}}},
+        {"the younger of two couples is not taken",
+         {{60 * y, 0}, {58 * y, 1}, {30 * y, 1}, {31 * y, 0}}, {{0, 1}, {2, 3}},
+         {{0, 60 * y}, {1, 58 * y}}, {{0, 31 * y}, {1, 30 * y}}},
+        {"no couple: the oldest man and the oldest woman",
+         {{40 * y, 1}, {35 * y, 1}, {20 * y, 0}, {5 * y, 0}}, {},
+         {{1, 40 * y}, {0, 20 * y}}, {{1, 35 * y}, {0, 5 * y}}},
+        {"a married child does not make a couple", {{40 * y, 1}, {16 * y, 0}, {38 * y, 1}}, {{0, 1}},
+         {{1, 40 * y}, {1, 38 * y}}, {{0, 16 * y}}},
+        {"women only: the two oldest", {{40 * y, 1}, {35 * y, 1}, {3 * y, 0}}, {},
+         {{1, 40 * y}, {1, 35 * y}}, {{0, 3 * y}}},
+        {"one adult", {{30 * y, 0}, {3 * y, 1}}, {}, {{0, 30 * y}}, {{1, 3 * y}}},
+    };
+    for (const Case& c : cases) {
+        Settlement s;
+        const HouseholdId h = create_household(s.population);
+        std::vector<CitizenId> ids;
+        for (const Member& m : c.members) ids.push_back(*create_citizen_in_household(s.population, h, m.age, m.female));
+        for (const auto& [a, b] : c.married) {
+            s.population.citizens.at(ids[a]).spouse = ids[b];
+            s.population.citizens.at(ids[b]).spouse = ids[a];
+        }
+        (void)create_household(s.population);  // half the households may leave
+        const EmigrantParty party = emigrate_households(s, 1, false, kinds());
+        ASSERT_EQ(party.households.size(), 1u) << c.name;
+        EXPECT_EQ(party.households[0].adults, c.adults) << c.name;
+        EXPECT_EQ(party.households[0].dependants, c.dependants) << c.name;
+    }
+}
+
+TEST(EmigrateHouseholds, TheLeavingHouseholdTakesItsMoneyAndLeavesNoTrace) {
     Settlement s = town({{20 * kYear, 35 * kYear, 5 * kYear, 40 * kYear}, {9000}});
     s.culture.values.openness = 0.7f;
     s.economy.accounts.balances[household_owner(HouseholdId{0})] = 40;
@@ -94,9 +139,10 @@ TEST(EmigrateHouseholds, TwoOldestAdultsLeadTheHousehold) {
 
     const EmigrantParty party = emigrate_households(s, 1, false, kinds());
     ASSERT_EQ(party.households.size(), 1u);
-    // Members are ordered oldest first; female alternates with the joining order.
-    EXPECT_EQ(party.households[0].adults, (std::vector<Settler>{{1, 40 * kYear}, {1, 35 * kYear}}));
-    EXPECT_EQ(party.households[0].dependants, (std::vector<Settler>{{0, 20 * kYear}, {0, 5 * kYear}}));
+    // Members are ordered oldest first; female alternates with the joining
+    // order. No couple: the oldest woman and the oldest man head it.
+    EXPECT_EQ(party.households[0].adults, (std::vector<Settler>{{1, 40 * kYear}, {0, 20 * kYear}}));
+    EXPECT_EQ(party.households[0].dependants, (std::vector<Settler>{{1, 35 * kYear}, {0, 5 * kYear}}));
     EXPECT_EQ(party.money, 40);
     EXPECT_EQ(party.culture, s.culture);
     EXPECT_FALSE(s.economy.accounts.balances.contains(household_owner(HouseholdId{0})));
