@@ -8,6 +8,7 @@
 
 #include "pellmark/src/business_kind_json.hpp"
 #include "pellmark/src/definition_folder.hpp"
+#include "pellmark/src/value_bounds.hpp"
 
 namespace pellmark {
 
@@ -58,15 +59,66 @@ platform::Status check_business_kind(const BusinessKindDef& kind) {
                         .context(fmt::format("business `{}` has an invalid development rule", kind.id)));
         }
     }
+    return check_business_kind_values(kind);
+}
+
+platform::Status check_business_kind_values(const BusinessKindDef& kind) {
+    const std::string owner = fmt::format("business `{}`", kind.id);
+    // Parcels are cut tile by tile: a huge plot makes every day slow.
+    if (auto st = check_integer(owner, field_text("site.frontage"), kind.site.frontage, {1, kMaxPlotSide}); !st) return st;
+    if (auto st = check_integer(owner, field_text("site.depth"), kind.site.depth, {1, kMaxPlotSide}); !st) return st;
+    // A negative cost would pay the builder out of nothing.
+    if (auto st = check_integer(owner, field_text("construction_cost_money"), kind.construction_cost_money,
+                                {0, kMaxConstructionCost});
+        !st) {
+        return st;
+    }
+    const auto pairs = [&](const char* list, const std::vector<GoodQuantity>& entries) -> platform::Status {
+        for (const auto& [good, quantity] : entries) {
+            const std::string field = fmt::format("`{}` quantity of `{}`", list, good);
+            if (auto st = check_float(owner, field, quantity, kQuantity); !st) return st;
+        }
+        return {};
+    };
+    if (auto st = pairs("inputs", kind.inputs); !st) return st;
+    const std::pair<const char*, float> numbers[] = {
+        {"output_per_worker", kind.output_per_worker},
+        {"land_per_worker", kind.land_per_worker},
+        {"construction_labor", kind.construction_labor},
+    };
+    for (const auto& [field, value] : numbers) {
+        if (auto st = check_float(owner, field_text(field), value, kQuantity); !st) return st;
+    }
+    if (auto st = pairs("construction_cost_goods", kind.construction_cost_goods); !st) return st;
+    if (kind.development) {
+        const DevelopmentRule& rule = *kind.development;
+        const std::pair<const char*, std::pair<float, FloatRange>> rules[] = {
+            {"development.min_population", {rule.min_population, kQuantity}},
+            {"development.population_per_instance", {rule.population_per_instance, kQuantity}},
+            {"development.base_desire", {rule.base_desire, kUnitShare}},
+        };
+        for (const auto& [field, value] : rules) {
+            if (auto st = check_float(owner, field_text(field), value.first, value.second); !st) return st;
+        }
+        for (const auto& [name, weight] : rule.cultural_affinities) {
+            const std::string field = fmt::format("`development.cultural_affinities` weight of `{}`", name);
+            if (auto st = check_float(owner, field, weight, kAffinityWeight); !st) return st;
+        }
+    }
     return {};
 }
 
 platform::Status check_business_kinds_against_goods(const DefinitionSet<BusinessKindDef>& kinds,
                                                     const DefinitionSet<GoodDef>& goods) {
-    auto unknown = [](const BusinessKindDef& kind, const std::string& good, const char* field) {
-        return platform::fail(fmt::format("business `{}` names unknown good `{}` in `{}`", kind.id, good, field));
+    std::size_t position = 0;
+    auto unknown = [&](const BusinessKindDef& kind, const std::string& good, const char* field) {
+        return platform::fail(
+            in_definition_file(platform::Error(fmt::format("business `{}` names unknown good `{}` in `{}`", kind.id,
+                                                           good, field)),
+                               kinds.file_of(position)));
     };
-    for (const BusinessKindDef& kind : kinds) {
+    for (; position < kinds.size(); ++position) {
+        const BusinessKindDef& kind = kinds[position];
         for (const auto& [good, quantity] : kind.inputs) {
             if (!goods.contains(good)) return unknown(kind, good, "inputs");
         }
@@ -79,12 +131,16 @@ platform::Status check_business_kinds_against_goods(const DefinitionSet<Business
 }
 
 platform::Result<DefinitionSet<BusinessKindDef>> load_business_kinds_from(const std::filesystem::path& data_dir) {
-    auto kinds = read_definition_folder_in<BusinessKindDef>(data_dir, kBusinessKindsFolder);
+    auto kinds = read_definition_files_in<BusinessKindDef>(data_dir, kBusinessKindsFolder);
     if (!kinds) return platform::fail(std::move(kinds.error()));
     DefinitionSet<BusinessKindDef> set;
-    for (BusinessKindDef& kind : *kinds) {
-        if (auto st = check_business_kind(kind); !st) return platform::fail(std::move(st.error()));
-        if (auto st = set.insert(std::move(kind)); !st) return platform::fail(std::move(st.error()));
+    for (DefinitionFile<BusinessKindDef>& file : *kinds) {
+        if (auto st = check_business_kind(file.record); !st) {
+            return platform::fail(in_definition_file(std::move(st.error()), file.path));
+        }
+        if (auto st = set.insert(std::move(file.record), file.path); !st) {
+            return platform::fail(in_definition_file(std::move(st.error()), file.path));
+        }
     }
     return set;
 }

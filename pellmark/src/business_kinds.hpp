@@ -29,8 +29,17 @@ platform::Result<DefinitionSet<BusinessKindDef>> load_business_kinds_from(const 
 
 // The checks one kind gets at load, first failure reported: its natural-site
 // search radius, resource clauses, environment bounds, then a parcel of at
-// least 1 x 1 tiles and cultural affinities naming known values.
+// least 1 x 1 tiles, cultural affinities naming known values, and last
+// check_business_kind_values.
 platform::Status check_business_kind(const BusinessKindDef& kind);
+
+// The numbers of one kind within their meaning, in this order: a plot of 1 to
+// kMaxPlotSide tiles each way, a construction cost of 0 to
+// kMaxConstructionCost, finite input quantities, output, land and labour per
+// worker and construction goods of 0 to kMaxDefinitionQuantity, and for a
+// development rule finite populations of at least 0, a base desire from 0 to
+// 1 and finite affinity weights. Fails naming the kind and the field.
+platform::Status check_business_kind_values(const BusinessKindDef& kind);
 
 // Every good id that a kind names in `inputs`, `output_good` or
 // `construction_cost_goods` must be a loaded good. The kinds loader has no

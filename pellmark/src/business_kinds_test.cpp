@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pellmark/src/business_kind_json.hpp"
+#include "pellmark/src/goods.hpp"
 #include "pellmark/src/test_folder.hpp"
 
 namespace pellmark {
@@ -293,6 +294,83 @@ TEST(CheckBusinessKind, LoadTimeChecks) {
     }
 }
 
+// The required-only kind with each member replaced (when the kind has that
+// key) or added, on the given site.
+std::string kind_with_all(const std::vector<std::string>& members, std::string_view site = kSite) {
+    std::string text = kind_json("k", "", site);
+    for (const std::string& member : members) {
+        const std::string key = member.substr(0, member.find(':') + 1);
+        const std::size_t at = text.find(key);
+        if (at == std::string::npos) {
+            text.insert(text.size() - 1, "," + member);
+        } else {
+            text.replace(at, text.find(',', at) - at, member);
+        }
+    }
+    return text;
+}
+
+// After every check above: numbers outside their meaning, named by field.
+TEST(CheckBusinessKind, NumbersOutsideTheirMeaning) {
+    const struct {
+        std::vector<std::string> members;
+        const char* site;
+        const char* error;  // none: passes
+    } cases[] = {
+        {{}, R"({"land_use":"civic","frontage":65,"depth":5})",
+         "business `k` has an invalid `site.frontage`: 65 is not a whole number from 1 to 64"},
+        {{}, R"({"land_use":"civic","frontage":65535,"depth":65535})",
+         "business `k` has an invalid `site.frontage`: 65535 is not a whole number from 1 to 64"},
+        {{}, R"({"land_use":"civic","frontage":5,"depth":65535})",
+         "business `k` has an invalid `site.depth`: 65535 is not a whole number from 1 to 64"},
+        {{R"("environment":{"elevation_min":6,"elevation_max":5})"}, R"({"land_use":"civic","frontage":99,"depth":5})",
+         "business `k` has elevation_min above elevation_max"},
+        {{}, R"({"land_use":"civic","frontage":64,"depth":64})", nullptr},
+        {{R"("construction_cost_money":-500)"}, kSite,
+         "business `k` has an invalid `construction_cost_money`: -500 is not a whole number from 0 to 1000000000"},
+        {{R"("construction_cost_money":1000000001)"}, kSite,
+         "business `k` has an invalid `construction_cost_money`: 1000000001 is not a whole number from 0 to 1000000000"},
+        {{R"("construction_cost_money":1000000000)", R"("construction_labor":0)", R"("output_per_worker":0)",
+          R"("inputs":[["grain",1000000]])"},
+         kSite, nullptr},
+        {{R"("inputs":[["grain",1],["water",-1]])"}, kSite,
+         "business `k` has an invalid `inputs` quantity of `water`: -1 is not a finite number from 0 to 1000000"},
+        {{R"("output_per_worker":-1.5)"}, kSite,
+         "business `k` has an invalid `output_per_worker`: -1.5 is not a finite number from 0 to 1000000"},
+        {{R"("land_per_worker":1e39)"}, kSite,
+         "business `k` has an invalid `land_per_worker`: inf is not a finite number from 0 to 1000000"},
+        {{R"("construction_labor":-10)"}, kSite,
+         "business `k` has an invalid `construction_labor`: -10 is not a finite number from 0 to 1000000"},
+        {{R"("construction_cost_goods":[["stone",1e30]])"}, kSite,
+         "business `k` has an invalid `construction_cost_goods` quantity of `stone`: "
+         "1000000000000000000000000000000 is not a finite number from 0 to 1000000"},
+        {{R"("development":{"min_population":-1,"population_per_instance":1,"base_desire":0})"}, kSite,
+         "business `k` has an invalid `development.min_population`: -1 is not a finite number from 0 to 1000000"},
+        {{R"("development":{"min_population":1,"population_per_instance":1e39,"base_desire":0})"}, kSite,
+         "business `k` has an invalid `development.population_per_instance`: inf is not a finite number from 0 to "
+         "1000000"},
+        {{R"("development":{"min_population":1,"population_per_instance":1,"base_desire":1.5})"}, kSite,
+         "business `k` has an invalid `development.base_desire`: 1.5 is not a finite number from 0 to 1"},
+        {{R"("development":{"min_population":1,"population_per_instance":1,"base_desire":1,)"
+          R"("cultural_affinities":[["openness",-0.5],["tradition",-1e39]]})"},
+         kSite,
+         "business `k` has an invalid `development.cultural_affinities` weight of `tradition`: -inf is not a finite "
+         "number from -1000000 to 1000000"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = kind_with_all(c.members, c.site);
+        auto k = parse(text);
+        ASSERT_TRUE(k) << text << ": " << k.error().full();
+        auto st = check_business_kind(*k);
+        if (!c.error) {
+            EXPECT_TRUE(st) << text << ": " << st.error().full();
+        } else {
+            ASSERT_FALSE(st) << text;
+            EXPECT_EQ(st.error().chain(), std::vector<std::string>{c.error}) << text;
+        }
+    }
+}
+
 TEST(LoadBusinessKinds, SetInFileOrderAndEmptyFolder) {
     TempDataDir tmp;
     tmp.mkdir("halvane/business_kinds");
@@ -314,30 +392,38 @@ TEST(LoadBusinessKinds, FirstFaultInOrder) {
     const struct {
         const char* what;
         std::vector<std::pair<std::string, std::string>> files;
-        std::string error;  // the outermost line; "parse:" prefix names a file
+        std::string error;  // "parse:" prefix: the file that fails to parse
+        const char* file;   // the file a failed check names
     } cases[] = {
         {"second of two with the same id",
          {{"a.json", kind_json("mill")}, {"b.json", kind_json("mill")}},
-         "duplicate definition id `mill`"},
+         "duplicate definition id `mill`",
+         "b.json"},
         {"a failing check comes before the duplicate",
          {{"a.json", kind_json("mill")}, {"b.json", kind_json("mill", zero_radius)}},
-         "business `mill` has environmental requirements but a zero search radius"},
+         "business `mill` has environmental requirements but a zero search radius",
+         "b.json"},
         {"first faulty kind in sorted order",
          {{"b.json", kind_json("b", zero_radius)}, {"a.json", kind_json("a", "", R"({"land_use":"civic","frontage":0,"depth":1})")}},
-         "business `a` has a zero site frontage"},
+         "business `a` has a zero site frontage",
+         "a.json"},
         {"a parse error anywhere comes before any check",
          {{"a.json", kind_json("a", zero_radius)}, {"z.json", "{"}},
-         "parse:z.json"},
+         "parse:z.json",
+         nullptr},
     };
     for (const auto& c : cases) {
         TempDataDir tmp;
         for (const auto& [name, text] : c.files) tmp.write("halvane/business_kinds/" + name, text);
         auto kinds = load_business_kinds_from(tmp.path());
         ASSERT_FALSE(kinds) << c.what;
-        std::string expected = c.error;
-        if (expected.starts_with("parse:"))
-            expected = "failed to parse " + (tmp.path() / "halvane/business_kinds" / expected.substr(6)).native();
-        EXPECT_EQ(kinds.error().outermost(), expected) << c.what;
+        const auto path = [&](std::string_view name) { return (tmp.path() / "halvane/business_kinds" / name).native(); };
+        if (c.error.starts_with("parse:")) {
+            EXPECT_EQ(kinds.error().outermost(), "failed to parse " + path(c.error.substr(6))) << c.what;
+        } else {
+            EXPECT_EQ(kinds.error().chain(), (std::vector<std::string>{"failed to validate " + path(c.file), c.error}))
+                << c.what;
+        }
     }
 }
 
@@ -381,6 +467,23 @@ TEST(CheckBusinessKindsAgainstGoods, EveryNamedGoodMustExist) {
             EXPECT_EQ(st.error().chain(), std::vector<std::string>{c.error}) << c.what;
         }
     }
+}
+
+// Kinds read from files: the unknown good is reported with the kind's file.
+TEST(CheckBusinessKindsAgainstGoods, NamesTheFileOfTheKind) {
+    TempDataDir tmp;
+    tmp.write("halvane/goods/grain.json", R"(["grain","Grain","raw",1])");
+    tmp.write("halvane/business_kinds/bakery.json", kind_json("bakery", R"("inputs":[["grain",1]])"));
+    const auto mill = tmp.write("halvane/business_kinds/mill.json", kind_json("mill", R"("output_good":"flour")"));
+    auto goods = load_goods_from(tmp.path());
+    ASSERT_TRUE(goods) << goods.error().full();
+    auto kinds = load_business_kinds_from(tmp.path());
+    ASSERT_TRUE(kinds) << kinds.error().full();
+    EXPECT_EQ(kinds->file_of(1), mill.native());
+    auto st = check_business_kinds_against_goods(*kinds, *goods);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().chain(), (std::vector<std::string>{"failed to validate " + mill.native(),
+                                                            "business `mill` names unknown good `flour` in `output_good`"}));
 }
 
 }  // namespace

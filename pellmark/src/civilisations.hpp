@@ -10,7 +10,9 @@
 namespace pellmark {
 
 // Every civilisation of "halvane/civilizations" under the data folder, in
-// sorted file order, with their natural relations checked.
+// sorted file order: first every natural relation is checked, then each
+// civilisation's culture (check_culture) and that its id is not taken by an
+// earlier file. A failed check names the civilisation's file.
 platform::Result<std::vector<CivilisationDef>> load_civilisations();
 
 // load_civilisations on a given data folder.
@@ -20,5 +22,10 @@ platform::Result<std::vector<CivilisationDef>> load_civilisations_from(const std
 // a finite opinion in -1..1. Civilisations in list order, relations in
 // ascending target order; the first fault is the error.
 platform::Status check_natural_relations(const std::vector<CivilisationDef>& civilisations);
+
+// The ten cultural values and the government's centralization, each finite
+// and from 0 to 1, in declared order. Fails naming the civilisation and the
+// field.
+platform::Status check_culture(const CivilisationDef& civilisation);
 
 }  // namespace pellmark

@@ -153,10 +153,17 @@ TEST(LoadCivilisations, FileOrderAndRelationChecksAcrossFiles) {
     EXPECT_EQ((*civs)[1].id, "vessary");
     EXPECT_EQ((*civs)[2].species, "fenkin");
 
-    tmp.write("halvane/civilizations/d.json", civ("corrin", R"("aldmark":1e39)"));
+    const auto d = tmp.write("halvane/civilizations/d.json", civ("corrin", R"("aldmark":1e39)"));
     auto bad = load_civilisations_from(tmp.path());
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error().chain(), std::vector<std::string>{"civilisation `corrin` has invalid natural opinion inf toward `aldmark`"});
+    EXPECT_EQ(bad.error().chain(), (std::vector<std::string>{"failed to validate " + d.native(),
+                                                             "civilisation `corrin` has invalid natural opinion inf toward `aldmark`"}));
+    tmp.write("halvane/civilizations/d.json", civ("corrin", R"("fenwick":0.5)"));
+    auto unknown = load_civilisations_from(tmp.path());
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().chain(),
+              (std::vector<std::string>{"failed to validate " + d.native(),
+                                        "civilisation `corrin` references unknown natural-relation target `fenwick`"}));
 }
 
 TEST(LoadCivilisations, EmptyFolderAndDuplicateIds) {
@@ -166,12 +173,50 @@ TEST(LoadCivilisations, EmptyFolderAndDuplicateIds) {
     ASSERT_TRUE(none) << none.error().full();
     EXPECT_TRUE(none->empty());
 
-    // Civilisation ids are not required to be unique: both entries load.
+    // The second file holding an id is named, as for goods and kinds.
     tmp.write("halvane/civilizations/a.json", civ("aldmark"));
-    tmp.write("halvane/civilizations/b.json", civ("aldmark"));
+    const auto b = tmp.write("halvane/civilizations/b.json", civ("aldmark"));
     auto both = load_civilisations_from(tmp.path());
-    ASSERT_TRUE(both) << both.error().full();
-    EXPECT_EQ(both->size(), 2u);
+    ASSERT_FALSE(both);
+    EXPECT_EQ(both.error().chain(),
+              (std::vector<std::string>{"failed to validate " + b.native(), "duplicate definition id `aldmark`"}));
+}
+
+// Cultural values and centralization are shares from 0 to 1: anything else,
+// or a number that is not finite, is refused naming the file and the field.
+TEST(LoadCivilisations, CultureOutsideZeroToOneIsRefused) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* error;  // none: loads
+    } cases[] = {
+        {R"("openness":0.5)", R"("openness":1.5)",
+         "civilisation `aldmark` has an invalid `culture.values.openness`: 1.5 is not a finite number from 0 to 1"},
+        {R"("hierarchy":0.1)", R"("hierarchy":-0.1)",
+         "civilisation `aldmark` has an invalid `culture.values.hierarchy`: -0.1 is not a finite number from 0 to 1"},
+        {R"("monumentalism":1)", R"("monumentalism":1e39)",
+         "civilisation `aldmark` has an invalid `culture.values.monumentalism`: inf is not a finite number from 0 to 1"},
+        {R"("centralization":0.5)", R"("centralization":2)",
+         "civilisation `aldmark` has an invalid `culture.government.centralization`: 2 is not a finite number from 0 "
+         "to 1"},
+        {R"("hierarchy":0.1)", R"("hierarchy":0)", nullptr},
+        {R"("centralization":0.5)", R"("centralization":1)", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        TempDataDir tmp;
+        tmp.write("halvane/civilizations/b.json", civ("vessary"));
+        std::string text = civ("aldmark");
+        text.replace(text.find(c.from), std::string_view(c.from).size(), c.to);
+        const auto a = tmp.write("halvane/civilizations/a.json", text);
+        auto civs = load_civilisations_from(tmp.path());
+        if (!c.error) {
+            EXPECT_TRUE(civs) << civs.error().full();
+            continue;
+        }
+        ASSERT_FALSE(civs);
+        EXPECT_EQ(civs.error().chain(), (std::vector<std::string>{"failed to validate " + a.native(), c.error}));
+    }
 }
 
 }  // namespace

@@ -81,8 +81,9 @@ bool is_definition_file_name(std::string_view name) {
     return name.substr(dot + 1) == "json";
 }
 
-platform::Status visit_definition_files(const fs::path& data_dir, std::string_view relative,
-                                        const std::function<platform::Status(std::string_view text)>& parse) {
+platform::Status visit_definition_files(
+    const fs::path& data_dir, std::string_view relative,
+    const std::function<platform::Status(const std::string& path, std::string_view text)>& parse) {
     const fs::path folder = data_dir / fs::path(std::string(relative));
 
     std::error_code ec;
@@ -106,11 +107,16 @@ platform::Status visit_definition_files(const fs::path& data_dir, std::string_vi
         platform::log::debug("pellmark", "loading definitions", {{"path", shown}});
         platform::Result<std::string> text = read_text_file(path);
         if (!text) return platform::fail(std::move(text.error()).context(fmt::format("failed to read {}", shown)));
-        platform::Status parsed = parse(*text);
+        platform::Status parsed = parse(shown, *text);
         if (!parsed) return platform::fail(std::move(parsed.error()).context(fmt::format("failed to parse {}", shown)));
         platform::log::info("pellmark", "loaded definitions", {{"path", shown}});
     }
     return {};
+}
+
+platform::Error in_definition_file(platform::Error error, std::string_view path) {
+    if (path.empty()) return error;
+    return std::move(error).context(fmt::format("failed to validate {}", path));
 }
 
 }  // namespace pellmark

@@ -25,14 +25,24 @@ template <class T>
 struct DefinitionSet {
     std::vector<T> items;
     std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> index;
+    // The file each record was read from, by position; empty text for a
+    // record made in memory. Checks made after loading name it.
+    std::vector<std::string> files;
 
     // Appends the record; an id already present fails and changes nothing.
-    platform::Status insert(T record) {
+    platform::Status insert(T record, std::string file = {}) {
         if (index.contains(std::string_view(record.id)))
             return platform::fail(fmt::format("duplicate definition id `{}`", record.id));
         index.emplace(record.id, items.size());
         items.push_back(std::move(record));
+        files.resize(items.size() - 1);
+        files.push_back(std::move(file));
         return {};
+    }
+
+    // The file the record at `position` was read from; empty when unknown.
+    std::string_view file_of(std::size_t position) const {
+        return position < files.size() ? std::string_view(files[position]) : std::string_view();
     }
 
     // The position of the record with this id, or nullopt when there is none.

@@ -110,7 +110,10 @@ TEST(LoadGoods, DuplicateIdsOnlyAfterEveryFileParsed) {
     tmp.write("halvane/goods/d.json", R"(["wood","Wood again","raw",1])");
     auto dup = load_goods_from(tmp.path());
     ASSERT_FALSE(dup);
-    EXPECT_EQ(dup.error().chain(), std::vector<std::string>{"duplicate definition id `grain`"});
+    // Named in the second file that holds the id.
+    EXPECT_EQ(dup.error().chain(),
+              (std::vector<std::string>{"failed to validate " + (tmp.path() / "halvane/goods/b.json").native(),
+                                        "duplicate definition id `grain`"}));
 
     // A broken file anywhere, even after the duplicates, wins.
     tmp.write("halvane/goods/z.json", R"(["x","X"])");
@@ -118,6 +121,47 @@ TEST(LoadGoods, DuplicateIdsOnlyAfterEveryFileParsed) {
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error().outermost(), "failed to parse " + (tmp.path() / "halvane/goods/z.json").native());
     EXPECT_EQ(broken.error().root(), "invalid length 2, expected struct GoodDef with 8 elements at line 1 column 9");
+}
+
+// Numbers outside their meaning are refused with the file, the good and the
+// field; the bounds themselves load.
+TEST(LoadGoods, RefusesNumbersOutsideTheirMeaning) {
+    struct Case {
+        const char* fields;  // added to a valid good
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"("base_price":0)", "good `grain` has an invalid `base_price`: 0 is not a finite number above 0 and at most 1000000"},
+        {R"("base_price":-3)", "good `grain` has an invalid `base_price`: -3 is not a finite number above 0 and at most 1000000"},
+        {R"("base_price":1e39)", "good `grain` has an invalid `base_price`: inf is not a finite number above 0 and at most 1000000"},
+        {R"("base_price":1e30)",
+         "good `grain` has an invalid `base_price`: 1000000000000000000000000000000 is not a finite number above 0 and at most 1000000"},
+        {R"("base_price":2,"transport_bulk":-1)",
+         "good `grain` has an invalid `transport_bulk`: -1 is not a finite number from 0 to 1000000"},
+        {R"("base_price":2,"daily_demand_per_capita":-0.5)",
+         "good `grain` has an invalid `daily_demand_per_capita`: -0.5 is not a finite number from 0 to 1000000"},
+        {R"("base_price":2,"starting_stock_per_settlement":1e30)",
+         "good `grain` has an invalid `starting_stock_per_settlement`: 1000000000000000000000000000000 is not a finite "
+         "number from 0 to 1000000"},
+        {R"("base_price":2,"starting_stock_per_settlement":-1e39)",
+         "good `grain` has an invalid `starting_stock_per_settlement`: -inf is not a finite number from 0 to 1000000"},
+        {R"("base_price":1000000,"transport_bulk":0,"daily_demand_per_capita":1000000,"starting_stock_per_settlement":1000000)",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        TempDataDir tmp;
+        tmp.write("halvane/goods/barley.json", R"(["barley","Barley","raw",1])");
+        const auto file = tmp.write("halvane/goods/grain.json",
+                                    std::string(R"({"id":"grain","name":"Grain","category":"raw",)") + c.fields + "}");
+        auto goods = load_goods_from(tmp.path());
+        if (!c.message) {
+            EXPECT_TRUE(goods) << goods.error().full();
+            continue;
+        }
+        ASSERT_FALSE(goods);
+        EXPECT_EQ(goods.error().chain(), (std::vector<std::string>{"failed to validate " + file.native(), c.message}));
+    }
 }
 
 }  // namespace

@@ -260,8 +260,24 @@ struct FailureCase {
     std::vector<std::string> chain;  // the returned error, outermost first
 };
 
+// One case for every stage that can fail (rainfall and hydrology cannot).
 TEST(GenerateWorld, AFailingStageEndsGenerationWithItsErrorAndNoFurtherEvents) {
     const std::vector<FailureCase> cases{
+        {"too many boundary warp octaves",
+         [](WorldSettings& s) { s.tectonic_plates.boundary_warp_octaves = 17; },
+         {},
+         "tectonic_plates",
+         {"boundary warp octaves must be at most 16"}},
+        {"negative plate speed",
+         [](WorldSettings& s) { s.elevation.plate_vectors_max_speed = -1.0f; },
+         {"tectonic_plates", "land_value"},
+         "elevation",
+         {"plate vectors max speed must be finite and non-negative"}},
+        {"too many latitude warp octaves",
+         [](WorldSettings& s) { s.temperature.latitude_warp_octaves = 17; },
+         {"tectonic_plates", "land_value", "elevation", "rainfall", "hydrology"},
+         "temperature",
+         {"latitude warp octaves must be at most 16"}},
         {"empty biome definitions",
          [](WorldSettings& s) { s.biome.defs.clear(); },
          {"tectonic_plates", "land_value", "elevation", "rainfall", "hydrology", "temperature", "regions"},

@@ -131,16 +131,19 @@ platform::Status run_world_stages(const WorldSettings& settings, WorldStage last
     if (last == WorldStage::elevation) return {};
 
     auto moisture = run_stage(WorldStage::rainfall, [&] { return platform::ok(run_rainfall(rainfall_input(settings, stages))); });
+    if (!moisture) return platform::fail(std::move(moisture.error()));
     stages.rainfall = std::move(*moisture);
     if (last == WorldStage::rainfall) return {};
 
     auto hydrology =
         run_stage(WorldStage::hydrology, [&] { return platform::ok(run_hydrology(hydrology_input(settings, stages))); });
+    if (!hydrology) return platform::fail(std::move(hydrology.error()));
     stages.hydrology = std::move(*hydrology);
     if (last == WorldStage::hydrology) return {};
 
     auto temperature =
         run_stage(WorldStage::temperature, [&] { return run_temperature(temperature_input(settings, stages)); });
+    if (!temperature) return platform::fail(std::move(temperature.error()));
     stages.temperature = std::move(*temperature);
     if (last == WorldStage::temperature) return {};
 

@@ -148,6 +148,64 @@ TEST(StageRunners, FailedStageIsNotRetriedUntilInvalidated) {
     EXPECT_FALSE(app.stage_error.has_value());
 }
 
+bool has_output(const WorldToolApp& app, WorldStage stage) {
+    switch (stage) {
+        case WorldStage::tectonic_plates: return app.tectonic_plates.slot.output.has_value();
+        case WorldStage::land_value: return app.land_value.slot.output.has_value();
+        case WorldStage::elevation: return app.elevation.slot.output.has_value();
+        case WorldStage::rainfall: return app.rainfall.slot.output.has_value();
+        case WorldStage::hydrology: return app.hydrology.slot.output.has_value();
+        case WorldStage::temperature: return app.temperature.slot.output.has_value();
+        case WorldStage::regions: return app.regions.slot.output.has_value();
+        case WorldStage::resources: return app.resources.slot.output.has_value();
+        case WorldStage::biome_table: break;
+    }
+    return false;
+}
+
+// Every stage that can fail stops the chain at itself with its own message:
+// no later stage starts or keeps an output.
+TEST(StageRunners, AFailingStageStopsTheChainWithItsOwnError) {
+    struct Case {
+        const char* name;
+        void (*edit)(WorldToolApp&);
+        WorldStage failed;
+        const char* error;
+    };
+    const std::vector<Case> cases{
+        {"boundary warp octaves", [](WorldToolApp& a) { a.tectonic_plates.settings.boundary_warp_octaves = 17; },
+         WorldStage::tectonic_plates, "boundary warp octaves must be at most 16"},
+        {"continental probability", [](WorldToolApp& a) { a.land_value.settings.continental_plate_probability = 2.0; },
+         WorldStage::land_value, "continental plate probability must be in [0, 1]"},
+        {"plate speed", [](WorldToolApp& a) { a.elevation.settings.plate_vectors_max_speed = -1.0f; },
+         WorldStage::elevation, "plate vectors max speed must be finite and non-negative"},
+        {"latitude warp octaves", [](WorldToolApp& a) { a.temperature.settings.latitude_warp_octaves = 17; },
+         WorldStage::temperature, "latitude warp octaves must be at most 16"},
+        {"no land", [](WorldToolApp& a) { a.water_level_threshold = 1000.0f; }, WorldStage::regions,
+         "regions generation requires at least one seed"},
+        {"no resources", [](WorldToolApp& a) { a.resources.settings.resources.clear(); }, WorldStage::resources,
+         "building the resource registry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorldToolApp app = small_app();
+        c.edit(app);
+        run_tab_stage(app, Tab::Resources);
+        EXPECT_EQ(app.stage_error, c.error);
+        EXPECT_EQ(workers(app), 0);
+        for (auto s : kWorkerStages) {
+            SCOPED_TRACE(std::string(stage_name(s)));
+            const bool made = has_output(app, s);
+            if (s < c.failed) {
+                EXPECT_TRUE(made);
+            } else {
+                EXPECT_FALSE(made);
+                EXPECT_EQ(stage_pending(app, s), s != c.failed);
+            }
+        }
+    }
+}
+
 // Caps the address space a little above what the process uses now, so a
 // large allocation fails at once instead of being granted.
 class AddressSpaceCap {

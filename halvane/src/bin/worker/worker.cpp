@@ -134,6 +134,24 @@ platform::Result<corvale::WorldSettings> world_settings_for(const RegenerationSe
 platform::Result<Generation> generate(const RegenerationSettings& settings, const WorkerOptions& options) {
     auto ws = in_context(world_settings_for(settings), "generating world");
     if (!ws) return platform::fail(ws.error());
+
+    // The definitions first: a broken file is reported at once, not after
+    // the seconds a world takes.
+    auto goods = in_context(options.data_dir ? pellmark::load_goods_from(*options.data_dir) : pellmark::load_goods(),
+                            "loading goods");
+    if (!goods) return platform::fail(goods.error());
+    auto kinds = in_context(options.data_dir ? pellmark::load_business_kinds_from(*options.data_dir)
+                                             : pellmark::load_business_kinds(),
+                            "loading business definitions");
+    if (!kinds) return platform::fail(kinds.error());
+    if (auto named = pellmark::check_business_kinds_against_goods(*kinds, *goods); !named) {
+        return platform::fail(named.error());
+    }
+    auto civs = in_context(options.data_dir ? pellmark::load_civilisations_from(*options.data_dir)
+                                            : pellmark::load_civilisations(),
+                           "loading civilizations");
+    if (!civs) return platform::fail(civs.error());
+
     platform::Result<corvale::GeneratedWorld> world = [&]() -> platform::Result<corvale::GeneratedWorld> {
         try {
             return corvale::generate_world(*ws);
@@ -145,18 +163,6 @@ platform::Result<Generation> generate(const RegenerationSettings& settings, cons
     world = in_context(std::move(world), "generating world");
     if (!world) return platform::fail(world.error());
     auto shared_world = std::make_shared<const corvale::GeneratedWorld>(std::move(*world));
-
-    auto goods = in_context(options.data_dir ? pellmark::load_goods_from(*options.data_dir) : pellmark::load_goods(),
-                            "loading goods");
-    if (!goods) return platform::fail(goods.error());
-    auto kinds = in_context(options.data_dir ? pellmark::load_business_kinds_from(*options.data_dir)
-                                             : pellmark::load_business_kinds(),
-                            "loading business definitions");
-    if (!kinds) return platform::fail(kinds.error());
-    auto civs = in_context(options.data_dir ? pellmark::load_civilisations_from(*options.data_dir)
-                                            : pellmark::load_civilisations(),
-                           "loading civilizations");
-    if (!civs) return platform::fail(civs.error());
 
     auto engine = new_engine(shared_world, std::make_shared<const GoodSet>(std::move(*goods)),
                              std::make_shared<const BusinessKindSet>(std::move(*kinds)), *civs, settings.seed);

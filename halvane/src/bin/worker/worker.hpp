@@ -1,6 +1,6 @@
 #pragma once
-// The simulation worker: the program's one background thread. It generates
-// the world, loads the definitions, builds and founds the engine, renders
+// The simulation worker: the program's one background thread. It loads the
+// definitions, generates the world, builds and founds the engine, renders
 // the overview, then steps the simulation at the chosen speed and publishes
 // a snapshot at most every 200 ms. It talks to the GUI only through the two
 // channels and repaint requests.
@@ -42,8 +42,9 @@ struct Generation {
     Size2 overview_size;
 };
 
-// Generation steps in order; any failure carries its context
-// ("generating world", "loading goods", ...).
+// Generation steps in order, the definitions (and the goods their kinds
+// name) before the world; any failure carries its context ("loading goods",
+// "generating world", ...).
 platform::Result<Generation> generate(const RegenerationSettings& settings, const WorkerOptions& options);
 
 // The worker's body; returns when it ends (Shutdown, or the GUI has gone).

@@ -8,12 +8,14 @@
 #include <sstream>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "corvale/src/world/cell_sample.hpp"
 #include "halvane/src/bin/worker/overview.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
 #include "pellmark/src/data_dir.hpp"
+#include "platform/log.hpp"
 
 namespace halvane::viewer {
 namespace {
@@ -314,6 +316,63 @@ TEST(Worker, UnknownResourceOfABusinessKindFails) {
     run.end_and_join();
     EXPECT_TRUE(run.events().closed());
     fs::remove_all(dir);
+}
+
+// A copy of the shipped data folder with one file's text edited.
+class EditedData {
+public:
+    EditedData(const std::string& relative, const std::string& from, const std::string& to)
+        : dir_(fs::temp_directory_path() / ("halvane_worker_edit_" + std::to_string(::getpid()))) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::copy(pellmark::resolve_data_dir() / "halvane", dir_ / "halvane", fs::copy_options::recursive);
+        file_ = dir_ / relative;
+        std::stringstream text;
+        text << std::ifstream(file_).rdbuf();
+        std::string json = text.str();
+        const std::size_t at = json.find(from);
+        if (at == std::string::npos) ADD_FAILURE() << from << " is not in " << relative;
+        else json.replace(at, from.size(), to);
+        std::ofstream(file_, std::ios::trunc) << json;
+    }
+    ~EditedData() { fs::remove_all(dir_); }
+    const fs::path& dir() const { return dir_; }
+    std::string file() const { return file_.native(); }
+
+private:
+    fs::path dir_;
+    fs::path file_;
+};
+
+// Broken definitions are reported before any world is generated, with the
+// file that holds them; so is a kind naming a good no file defines.
+TEST(Generate, ReportsBrokenDefinitionsBeforeGeneratingAWorld) {
+    const struct {
+        const char* relative;
+        const char* from;
+        const char* to;
+        std::string error;  // after the file's context line
+    } cases[] = {
+        {"halvane/goods/grain.json", R"("base_price": 1.2)", R"("base_price": -1)",
+         "loading goods: failed to validate {}: good `grain` has an invalid `base_price`: -1 is not a finite number "
+         "above 0 and at most 1000000"},
+        {"halvane/business_kinds/windmill.json", R"("output_good": "flour")", R"("output_good": "flour_x")",
+         "failed to validate {}: business `windmill` names unknown good `flour_x` in `output_good`"},
+        {"halvane/civilizations/vessary.json", R"("openness": 0.9)", R"("openness": 9)",
+         "loading civilizations: failed to validate {}: civilisation `vessary` has an invalid "
+         "`culture.values.openness`: 9 is not a finite number from 0 to 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.relative);
+        const EditedData data(c.relative, c.from, c.to);
+        WorkerOptions options;
+        options.data_dir = data.dir();
+        platform::log::Capture capture;
+        const auto g = generate(kSmall, options);
+        ASSERT_FALSE(g);
+        EXPECT_EQ(g.error().full(), fmt::format(fmt::runtime(c.error), data.file()));
+        EXPECT_TRUE(capture.with_message("generating world").empty());
+    }
 }
 
 TEST(Worker, EndsWhenTheGuiHasGone) {

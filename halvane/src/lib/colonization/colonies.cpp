@@ -228,7 +228,9 @@ void break_away(Pass& pass, std::size_t position) {
     const CivilisationId n = fresh.civilisation_id;
     const std::string new_name = fresh.name;
     pass.civilisations.push_back(std::move(fresh));
-    seed_relations(pass.diplomacy, pass.civilisations);
+    // Only the newcomer's pairs and the parent's opinions are new.
+    seed_relations_of(pass.diplomacy, pass.civilisations, n);
+    seed_relations_of(pass.diplomacy, pass.civilisations, p);
     colony.civilisation = n;
 
     const SettlementId metropole = link.metropole;

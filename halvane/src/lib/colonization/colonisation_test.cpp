@@ -7,6 +7,7 @@
 
 #include "halvane/src/lib/colonization/colonisation.hpp"
 #include "halvane/src/lib/colonization/pass.hpp"
+#include "halvane/src/lib/diplomacy/relations.hpp"
 #include "halvane/src/lib/economy/accounts.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
 #include "halvane/src/lib/testing/population_invariants.hpp"
@@ -135,6 +136,33 @@ TEST(Colonisation, BreakAwayNamesIdsAndConsequences) {
         });
         EXPECT_EQ(war, c.war);
     }
+}
+
+// A break-away seeds the newcomer's pairs and its parent's new opinion and
+// leaves the map as seeding every pair anew would, history kept.
+TEST(Colonisation, BreakAwaySeedsRelationsAsSeedingEveryPairDoes) {
+    Fixture f;
+    f.civilisations.push_back(civilisation("ardic", "Ardic", culture_of(0.7f, 0.2f), 0));
+    f.civilisations.push_back(civilisation("brenn", "Brenn", Culture{}, 1));
+    f.civilisations.push_back(civilisation("corl", "Corl", Culture{}, 2));
+    f.civilisations[0].natural_relations = {{"brenn", 0.4f}, {"corl", -0.6f}};
+    f.civilisations[2].natural_relations = {{"ardic", 0.9f}};
+    seed_relations(f.diplomacy, f.civilisations);
+    f.diplomacy.relations.at({2, 0}).historical = -0.3f;
+    f.add(0, 0, 0, people(10, 2), 100);
+    f.add(0, 200, 0, people(12, 2), 100);
+    f.state.colonies.push_back(restless_link(SettlementId{1}, SettlementId{0}));
+    f.run(1200);
+
+    ASSERT_EQ(f.civilisations.size(), 4u);
+    DiplomacyState every_pair = f.diplomacy;
+    seed_relations(every_pair, f.civilisations);
+    EXPECT_EQ(f.diplomacy.relations, every_pair.relations);
+    EXPECT_EQ(f.diplomacy.relations.size(), 12u);
+    EXPECT_EQ(f.diplomacy.relations.at({3, 0}), (CivRelation{0.25f, 0, 0}));
+    EXPECT_EQ(f.diplomacy.relations.at({0, 3}), (CivRelation{0.15f, 0, 0}));
+    EXPECT_EQ(f.diplomacy.relations.at({3, 2}), (CivRelation{-0.6f, 0, 0}));  // the parent's opinion, inherited
+    EXPECT_EQ(f.diplomacy.relations.at({2, 0}), (CivRelation{0.9f, -0.3f, 0}));
 }
 
 TEST(Colonisation, YoungSmallOrLoyalColoniesStay) {

@@ -1,8 +1,23 @@
 #include "halvane/src/lib/economy/accounts.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace halvane {
+
+namespace {
+
+// Sums beyond the 64-bit range stop at its bound: wrapping would turn a
+// huge fortune into a debt, or a debt into a fortune.
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    }
+    return sum;
+}
+
+}  // namespace
 
 std::string_view owner_kind_name(const Owner& owner) {
     switch (owner.index()) {
@@ -33,13 +48,13 @@ void credit_entry(Accounts& accounts, LedgerEntry& entry, std::int64_t amount, b
     std::int64_t& balance = entry.balance->second;
     if (amount < 0) {
         // A balance that is already negative also ends at zero.
-        balance = std::max<std::int64_t>(balance + amount, 0);
+        balance = std::max<std::int64_t>(saturating_add(balance, amount), 0);
         return;
     }
-    balance += amount;
+    balance = saturating_add(balance, amount);
     if (counts_as_income && amount > 0) {
         if (entry.income == accounts.income.end()) entry.income = accounts.income.try_emplace(entry.balance->first, 0).first;
-        entry.income->second += amount;
+        entry.income->second = saturating_add(entry.income->second, amount);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "halvane/src/lib/economy/accounts.hpp"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "halvane/src/lib/economy/settlement_economy.hpp"
@@ -17,6 +19,9 @@ struct CreditCase {
     std::optional<std::int64_t> want_income;
 };
 
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+
 TEST(CreditAccount, Table) {
     const CreditCase cases[] = {
         {"debit past the balance stops at zero", 30, {}, -100, false, 0, {}},
@@ -27,6 +32,9 @@ TEST(CreditAccount, Table) {
         {"flagged debit leaves income alone", 50, 40, -20, true, 30, 40},
         {"credit raises a negative balance", -10, {}, 4, false, -6, {}},
         {"debit of a negative balance gives zero", -10, {}, -1, false, 0, {}},
+        {"credit past the top stops there", kMax - 10, kMax - 3, 100, true, kMax, kMax},
+        {"largest credit onto the largest balance", kMax, {}, kMax, true, kMax, kMax},
+        {"debit below the bottom still gives zero", kMin + 1, {}, -5, false, 0, {}},
     };
     const Owner owner = household_owner(HouseholdId{3});
     for (const auto& c : cases) {

@@ -89,7 +89,8 @@ void register_civilisation(HalvaneEngine& engine, const pellmark::CivilisationDe
     engine.civilisations.push_back(Civilisation{definition.id, definition.name, definition.species, definition.culture,
                                                 definition.preferred_resources, definition.natural_relations,
                                                 std::nullopt, id});
-    seed_relations(engine.diplomacy, engine.civilisations);
+    // The earlier civilisations' pairs among themselves are already seeded.
+    seed_relations_of(engine.diplomacy, engine.civilisations, id);
 }
 
 }  // namespace halvane

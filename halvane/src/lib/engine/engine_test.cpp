@@ -1,7 +1,9 @@
 #include "halvane/src/lib/engine/engine.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "halvane/src/lib/diplomacy/relations.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
 
 namespace halvane {
@@ -89,10 +91,47 @@ TEST(SeedRelations, ReseedKeepsHistoryAndStrategy) {
     auto e = *engine_with({civilisation_def("a", "human"), civilisation_def("b", "human")});
     e.diplomacy.relations[{0, 1}] = CivRelation{0.0f, 0.3f, -0.2f};
     e.civilisations[0].natural_relations["b"] = 0.5f;
+    // A newcomer seeds its own pairs and leaves the others as they are.
     register_civilisation(e, civilisation_def("c", "human"));
-    EXPECT_EQ(e.diplomacy.relations.at({0, 1}), (CivRelation{0.5f, 0.3f, -0.2f}));
+    EXPECT_EQ(e.diplomacy.relations.at({0, 1}), (CivRelation{0.0f, 0.3f, -0.2f}));
     EXPECT_EQ(e.diplomacy.relations.size(), 6u);
     EXPECT_EQ(e.civilisations[2].civilisation_id, 2);
+    // Reseeding the civilisation whose opinion changed takes the new opinion.
+    seed_relations_of(e.diplomacy, e.civilisations, 0);
+    EXPECT_EQ(e.diplomacy.relations.at({0, 1}), (CivRelation{0.5f, 0.3f, -0.2f}));
+    seed_relations(e.diplomacy, e.civilisations);
+    EXPECT_EQ(e.diplomacy.relations.at({0, 1}), (CivRelation{0.5f, 0.3f, -0.2f}));
+    EXPECT_EQ(e.diplomacy.relations.size(), 6u);
+}
+
+// Each registration seeds only the newcomer's pairs; the map ends as seeding
+// every pair after every registration left it, for any count.
+TEST(NewEngine, RegistrationSeedsWhatSeedingEveryPairDoes) {
+    for (const std::size_t n : {0u, 1u, 2u, 3u, 7u, 40u}) {
+        SCOPED_TRACE(n);
+        std::vector<pellmark::CivilisationDef> defs;
+        for (std::size_t i = 0; i < n; ++i) {
+            auto d = civilisation_def(fmt::format("civ{}", n - i), i % 3 ? "human" : "elf");
+            defs.push_back(std::move(d));
+        }
+        // Opinions toward earlier and later civilisations, some past the
+        // [-1, 1] clamp.
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = 0; j < n; j += 1 + i % 3) {
+                if (i != j) defs[i].natural_relations[defs[j].id] = static_cast<float>((i * 13 + j * 5) % 9) * 0.3f - 1.2f;
+            }
+        }
+        const auto e = engine_with(defs);
+        ASSERT_TRUE(e);
+        DiplomacyState every_pair;
+        std::vector<Civilisation> so_far;
+        for (const Civilisation& c : e->civilisations) {
+            so_far.push_back(c);
+            seed_relations(every_pair, so_far);
+        }
+        EXPECT_EQ(e->diplomacy.relations, every_pair.relations);
+        EXPECT_EQ(e->diplomacy.relations.size(), n * (n ? n - 1 : 0));
+    }
 }
 
 TEST(NewEngine, RefusesDuplicateCivilisationIds) {
