@@ -190,6 +190,12 @@ void text(std::string_view utf8) {
     ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
 }
 
+void wrapped_text(std::string_view utf8) {
+    ImGui::PushTextWrapPos(0.0f);
+    text(utf8);
+    ImGui::PopTextWrapPos();
+}
+
 ImFont* Fonts::get(FontFamily family, float size) const {
     const auto& faces = family == FontFamily::monospace ? monospace_ : proportional_;
     ImFont* best = nullptr;

@@ -61,6 +61,9 @@ std::string display_text(std::string_view utf8);
 
 // ImGui::TextUnformatted of display_text(text).
 void text(std::string_view utf8);
+// The same, wrapped at the right edge of the window's content region, so a
+// long line is never cut.
+void wrapped_text(std::string_view utf8);
 
 // Coverage (0..255) of a symbol drawn into width x height pixels, row-major.
 std::vector<std::uint8_t> rasterize_symbol(Symbol symbol, int width, int height);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -69,6 +70,11 @@ ImVec2 anchored_origin(ImVec2 pos, Align2 anchor, ImVec2 size);
 // Draws text with its box anchored at `pos`; lines follow the horizontal
 // alignment. Returns the box. Texts go through display_text.
 ImVec4 draw_text(ImDrawList* list, ImFont* font, float size, ImVec2 pos, Align2 anchor, ImU32 color, std::string_view text);
+
+// The text with line breaks put between words so that no line is wider
+// than `width` points at `size` (a word wider than that is broken); for
+// draw_text, which does not wrap.
+std::string wrap_to_width(ImFont* font, float size, std::string_view text, float width);
 
 // The segments from a + (b - a) * i / parts to a + (b - a) * (i + 1) / parts
 // for the even i in 0..parts.

@@ -119,6 +119,47 @@ TEST(Text, DrawnBoxMatchesTheMeasuredSize) {
     });
 }
 
+TEST(Text, WrapsAtWordsToTheWidthAndKeepsEveryCharacter) {
+    gui::HeadlessGui gui;
+    gui.frame([&](gui::Frame& f) {
+        ImFont* font = f.fonts().proportional(18);
+        const std::string error =
+            "Generation failed: loading business definitions: /data/halvane/businesses/bakery.json: business `bakery` "
+            "references unknown world resource `clay`";
+        struct Case {
+            std::string text;
+            float width;
+        };
+        const Case cases[] = {
+            {error, 400.0f},
+            {error, 120.0f},
+            {"Supercalifragilisticexpialidocious", 60.0f},  // one word wider than the line
+            {"two lines\nalready", 2000.0f},
+            {"", 100.0f},
+        };
+        for (const Case& c : cases) {
+            const std::string wrapped = gui::wrap_to_width(font, 18, c.text, c.width);
+            std::size_t start = 0;
+            std::string joined;
+            while (start <= wrapped.size()) {
+                const std::size_t stop = std::min(wrapped.find('\n', start), wrapped.size());
+                const std::string line = wrapped.substr(start, stop - start);
+                // A one-character line may be wider than a very narrow width.
+                if (line.size() > 1) EXPECT_LE(gui::text_size(font, 18, line).x, c.width + 0.5f) << line;
+                joined += line;
+                start = stop + 1;
+            }
+            std::string expected = c.text;
+            std::erase_if(expected, [](char ch) { return ch == ' ' || ch == '\n'; });
+            std::erase_if(joined, [](char ch) { return ch == ' ' || ch == '\n'; });
+            EXPECT_EQ(joined, expected) << c.width;
+        }
+        EXPECT_EQ(gui::wrap_to_width(font, 18, "short", 400.0f), "short");
+        const std::string three_lines = gui::wrap_to_width(font, 18, error, 400.0f);
+        EXPECT_GE(std::count(three_lines.begin(), three_lines.end(), '\n'), 2);
+    });
+}
+
 TEST(Colors, PremultipliedBackToStraight) {
     EXPECT_EQ(gui::from_premultiplied({100, 50, 1, 128}), IM_COL32(199, 100, 2, 128));
     EXPECT_EQ(gui::from_premultiplied({65, 65, 65, 65}), IM_COL32(255, 255, 255, 65));  // white at opacity 65

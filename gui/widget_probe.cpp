@@ -17,4 +17,9 @@ void probe_last_widget(std::string_view name) {
     g_probe->rects.insert_or_assign(std::string(name), std::array<float, 4>{a.x, a.y, b.x, b.y});
 }
 
+void probe_rect(std::string_view name, float min_x, float min_y, float max_x, float max_y) {
+    if (g_probe == nullptr) return;
+    g_probe->rects.insert_or_assign(std::string(name), std::array<float, 4>{min_x, min_y, max_x, max_y});
+}
+
 }  // namespace gui

@@ -21,5 +21,7 @@ void set_widget_probe(WidgetProbe* probe);
 
 // Records the last drawn widget under `name`.
 void probe_last_widget(std::string_view name);
+// Records a rectangle drawn as part of a widget (a handle) under `name`.
+void probe_rect(std::string_view name, float min_x, float min_y, float max_x, float max_y);
 
 }  // namespace gui

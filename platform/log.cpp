@@ -181,6 +181,12 @@ bool colour_from_env() {
     return !platform::valid_utf8(v);
 }
 
+// A real-valued field named like elapsed_ms.
+static bool is_milliseconds(const Field& f) {
+    const std::string_view n = f.name;
+    return std::holds_alternative<double>(f.value.get()) && n.size() >= 3 && n.substr(n.size() - 3) == "_ms";
+}
+
 std::string format_line(const Event& e, bool colour, bool timestamps) {
     std::string out;
     if (timestamps) {
@@ -211,6 +217,10 @@ std::string format_line(const Event& e, bool colour, bool timestamps) {
             out += '"';
             out += f.value.text();
             out += '"';
+        } else if (is_milliseconds(f)) {
+            // A timing, not a value to reproduce: a tenth of a millisecond
+            // is all a reader can use of it.
+            out += fmt::format("{:.1f}", std::get<double>(f.value.get()));
         } else {
             out += f.value.text();
         }

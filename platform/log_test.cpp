@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using platform::log::Filter;
@@ -51,6 +54,28 @@ TEST(LogFormat, LevelTargetMessageAndFields) {
               " INFO corvale::world: corvale stage finished stage=\"land_value\" elapsed_ms=1.5 cells=42");
     const auto coloured = platform::log::format_line(e, true, false);
     EXPECT_NE(coloured.find("\x1b["), std::string::npos);
+}
+
+TEST(LogFormat, TimingsInMillisecondsShowATenth) {
+    struct Case {
+        platform::log::Field field;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {{"elapsed_ms", 17.056582000000002}, "elapsed_ms=17.1"},
+        {{"elapsed_ms", 0.04}, "elapsed_ms=0.0"},
+        {{"elapsed_ms", 1234.0}, "elapsed_ms=1234.0"},
+        {{"wait_ms", 2.26}, "wait_ms=2.3"},
+        {{"count_ms", 7u}, "count_ms=7"},           // a whole number stays whole
+        {{"ratio", 0.1234567}, "ratio=0.1234567"},  // other reals keep every digit
+    };
+    for (const Case& c : cases) {
+        platform::log::Event e{Level::Info, "corvale::world", "m", {c.field}};
+        EXPECT_EQ(platform::log::format_line(e, false, false), std::string(" INFO corvale::world: m ") + c.shown);
+    }
+    // The event itself keeps the full value for those who measure with it.
+    platform::log::Event e{Level::Info, "t", "m", {{"elapsed_ms", 17.056582000000002}}};
+    EXPECT_EQ(std::get<double>(e.field("elapsed_ms")->get()), 17.056582000000002);
 }
 
 TEST(LogCapture, RecordsEventsWithFields) {

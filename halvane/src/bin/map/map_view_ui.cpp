@@ -33,8 +33,10 @@ void map_view_ui(ViewerState& state, gui::TextureManager& textures) {
     list->AddRectFilled(origin, ImVec2(region.max[0], region.max[1]), IM_COL32(10, 13, 18, 255));
     const Vec2 centre = region.centre();
     if (!state.snapshot) {
-        gui::draw_text(list, gui::proportional_font(18.0f), 18.0f, ImVec2(centre[0], centre[1]), gui::kCenterCenter,
-                       IM_COL32(220, 220, 220, 255), state.status);
+        // Wrapped, so that a long failure is readable whole.
+        ImFont* font = gui::proportional_font(18.0f);
+        gui::draw_text(list, font, 18.0f, ImVec2(centre[0], centre[1]), gui::kCenterCenter, IM_COL32(220, 220, 220, 255),
+                       gui::wrap_to_width(font, 18.0f, state.status, size.x - 48.0f));
         list->PopClipRect();
         return;
     }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "halvane/src/bin/map/map_view.hpp"
+#include "halvane/src/bin/map/marker_labels.hpp"
 #include "halvane/src/bin/map/zones.hpp"
 #include "halvane/src/bin/snapshot/lineage_color.hpp"
 
@@ -314,7 +315,9 @@ private:
         std::uint64_t max_population = 1;
         for (const auto& v : s_.settlements) max_population = std::max(max_population, v.summary.population);
         const auto& r = in_.region;
-        for (const auto& v : s_.settlements) {
+        const std::vector<std::string> labels = marker_labels(s_);
+        for (std::size_t i = 0; i < s_.settlements.size(); ++i) {
+            const auto& v = s_.settlements[i];
             const Vec2 p = screen(marker_centre(v, s_.chunk_size));
             if (p[0] < r.min[0] - 20.0f || p[0] > r.max[0] + 20.0f || p[1] < r.min[1] - 20.0f || p[1] > r.max[1] + 20.0f) {
                 continue;
@@ -332,7 +335,7 @@ private:
             put(DrawCircle{p, radius, fill, 0.0f});
             put(DrawCircle{p, radius + 2.0f, selected ? opaque(255, 224, 110) : kBlack, selected ? 2.5f : 1.5f});
             if (pc_ >= 2.0f || selected) {
-                text(add(p, {10, -8}), TextAnchor::left_bottom, 12.0f, kWhite, v.name + (population == 0 ? " [DEAD]" : ""));
+                text(add(p, {10, -8}), TextAnchor::left_bottom, 12.0f, kWhite, labels[i]);
             }
         }
     }

@@ -27,6 +27,7 @@ std::uint32_t saturate_u32(double v) {
 std::string parcel_status(const ParcelView& p) {
     if (p.construction) return "under construction";
     if (!p.operational) return "idle";
+    if (p.max_workers == 0) return "operational";
     if (p.workers == 0) return "operational, unstaffed";
     if (p.workers < p.max_workers) return "operational, understaffed";
     return "operational";

@@ -44,6 +44,8 @@ TEST(ParcelTooltip, RowsAndStatus) {
         {ParcelView{.workers = 0, .max_workers = 2, .operational = true}, "operational, unstaffed"},
         {ParcelView{.workers = 1, .max_workers = 2, .operational = true}, "operational, understaffed"},
         {ParcelView{.workers = 2, .max_workers = 2, .operational = true}, "operational"},
+        // A kind without jobs (a cottage) lacks nobody.
+        {ParcelView{.workers = 0, .max_workers = 0, .operational = true}, "operational"},
     };
     for (const auto& [parcel, text] : statuses) EXPECT_EQ(parcel_status(parcel), text);
     EXPECT_EQ(parcel_tooltip(ParcelView{}).rows.size(), 6u);  // no construction rows

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "gui/fonts.hpp"
 #include "gui/ui_style.hpp"
 #include "gui/widget_probe.hpp"
@@ -70,12 +72,18 @@ void control_panel_ui(ViewerState& state) {
     ImGui::PushFont(gui::heading_font());
     gui::text("Civilization simulation");
     ImGui::PopFont();
-    gui::text(state.status);
+    // A failure names its cause: the whole text, wrapped.
+    gui::wrapped_text(state.status);
     gui::probe_last_widget("status");
     if (state.generating) spinner(ImGui::GetFrameHeight());
     ImGui::Dummy(ImVec2(0.0f, 10.0f));
 
-    if (ImGui::Button(play_pause_label(state))) press_play_pause(state);
+    // As wide as the wider of its two captions, so "Step one day" stays put.
+    const float play_width = std::max(ImGui::CalcTextSize(gui::display_text("▶ Play").c_str()).x,
+                                      ImGui::CalcTextSize(gui::display_text("⏸ Pause").c_str()).x) +
+                             2.0f * ImGui::GetStyle().FramePadding.x;
+    if (ImGui::Button(gui::display_text(play_pause_label(state)).c_str(), ImVec2(play_width, 0.0f)))
+        press_play_pause(state);
     gui::probe_last_widget("play_pause");
     ImGui::SameLine();
     ImGui::BeginDisabled(state.generating);

@@ -193,6 +193,8 @@ std::string world_state_line(const ViewSnapshot& snapshot) { return fmt::format(
 
 std::string titled_list_header(const char* title, std::size_t count) { return fmt::format("{} ({})", title, count); }
 
+std::string section_label(std::string_view shown, std::string_view key) { return fmt::format("{}###{}", shown, key); }
+
 std::vector<TitledList> diplomacy_lists(const ViewSnapshot& s) {
     const std::array<std::pair<const char*, const std::vector<std::string>*>, 11> lists{{
         {"Active wars", &s.active_wars},

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "halvane/src/bin/report/report_grid_row.hpp"
@@ -88,5 +89,11 @@ struct TitledList {
 // The eleven lists of "Diplomacy & war" in the order they are shown.
 std::vector<TitledList> diplomacy_lists(const ViewSnapshot& snapshot);
 std::string titled_list_header(const char* title, std::size_t count);
+
+// The toolkit label of a collapsible section that shows `shown` and keeps
+// its open state under `key`: a header with a count ("Colonies (17)",
+// "3 relationships") stays open or closed while the count changes.
+std::string section_label(std::string_view shown, std::string_view key);
+inline constexpr const char* kRelationshipsKey = "relationships";
 
 }  // namespace halvane::viewer

@@ -285,5 +285,13 @@ TEST(ReportFromABuiltSnapshot, EverySettlementsReportReadsItsOwnView) {
     EXPECT_FALSE(s.civilization_attitudes.empty());
 }
 
+TEST(ReportModel, CountedHeadersKeepOneIdentity) {
+    // The toolkit shows what comes before "###" and identifies the section
+    // by what follows.
+    EXPECT_EQ(section_label(titled_list_header("Colonies", 17), "Colonies"), "Colonies (17)###Colonies");
+    EXPECT_EQ(section_label(titled_list_header("Colonies", 18), "Colonies"), "Colonies (18)###Colonies");
+    EXPECT_EQ(section_label("3 relationships", kRelationshipsKey), "3 relationships###relationships");
+}
+
 }  // namespace
 }  // namespace halvane::viewer

@@ -3,6 +3,9 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "gui/fonts.hpp"
 #include "gui/ui_style.hpp"
@@ -20,6 +23,21 @@ bool section(const char* header, bool open_at_first) {
     const bool open = ImGui::CollapsingHeader(header, open_at_first ? ImGuiTreeNodeFlags_DefaultOpen : 0);
     gui::probe_last_widget(std::string("report_section/") + header);
     return open;
+}
+
+// A section whose header carries a count: its identity is `key`, so it
+// keeps its open state while the count changes.
+bool counted_section(const std::string& header, std::string_view key, bool open_at_first) {
+    const bool open = ImGui::CollapsingHeader(section_label(header, key).c_str(),
+                                              open_at_first ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+    gui::probe_last_widget(std::string("report_section/").append(key));
+    return open;
+}
+
+// A prepared line, wrapped at the panel's edge instead of cut.
+void line_label(const std::string& line, std::string_view probe) {
+    gui::wrapped_text(line);
+    gui::probe_last_widget(probe);
 }
 
 void buildings_by_type(const SettlementSummary& summary) {
@@ -56,10 +74,10 @@ void goods_and_prices(const SettlementSummary& summary) {
 
 void trade(const SettlementView& view) {
     strong_label("Recent imports");
-    for (const std::string& line : trade_list_lines(view.import_lines)) gui::text(line);
+    for (const std::string& line : trade_list_lines(view.import_lines)) gui::wrapped_text(line);
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
     strong_label("Recent exports");
-    for (const std::string& line : trade_list_lines(view.export_lines)) gui::text(line);
+    for (const std::string& line : trade_list_lines(view.export_lines)) gui::wrapped_text(line);
 }
 
 void culture(const SettlementSummary& summary) {
@@ -142,7 +160,12 @@ void settlement_report_sections(const ViewSnapshot& snapshot, std::size_t chosen
     if (header.dead) coloured_label(kDeadSettlement, 255, 100, 100);
     heading_label(header.heading);
     gui::text(header.id_line);
-    if (header.colony_line) coloured_label(*header.colony_line, 235, 205, 120);
+    if (header.colony_line) {
+        ImGui::PushTextWrapPos(0.0f);
+        coloured_label(*header.colony_line, 235, 205, 120);
+        ImGui::PopTextWrapPos();
+        gui::probe_last_widget("report_colony_line");
+    }
     strong_label(header.day_line);
 
     ImGui::Separator();
@@ -162,7 +185,7 @@ void settlement_report_sections(const ViewSnapshot& snapshot, std::size_t chosen
     ImGui::Separator();
     heading_label("Diplomacy & war");
     gui::text(world_state_line(snapshot));
-    if (section(relationships_header(view).c_str(), true)) {
+    if (counted_section(relationships_header(view), kRelationshipsKey, true)) {
         if (view.relations.empty()) weak_label(kNoForeignSettlements);
         for (std::size_t i = 0; i < view.relations.size(); ++i) relationship_card_ui(view.relations[i], i);
     }
@@ -170,9 +193,10 @@ void settlement_report_sections(const ViewSnapshot& snapshot, std::size_t chosen
 }
 
 void titled_text_list(const char* title, const std::vector<std::string>& lines) {
-    if (!section(titled_list_header(title, lines.size()).c_str(), false)) return;
+    if (!counted_section(titled_list_header(title, lines.size()), title, false)) return;
     if (lines.empty()) weak_label("None");
-    for (const std::string& line : lines) gui::text(line);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        line_label(lines[i], fmt::format("report_line/{}/{}", title, i));
 }
 
 }  // namespace halvane::viewer

@@ -4,6 +4,7 @@
 
 #include "halvane/src/bin/report/headless_panel_test.hpp"
 #include "halvane/src/bin/report/settlement_report.hpp"
+#include "gui/fonts.hpp"
 
 namespace halvane::viewer {
 namespace {
@@ -56,6 +57,69 @@ TEST_F(ReportUi, TheChooserPicksAnotherSettlement) {
     click_at(centre("settlement_chooser/1"));
     EXPECT_EQ(selection_, SettlementId(5));
     frame();  // the dead settlement's report, cards and lists drawn
+}
+
+// Tall enough to show every header of the report.
+class TallReportUi : public ::testing::Test {
+protected:
+    void frame() { panel_.frame(); }
+    void click_at(ImVec2 p) { panel_.click_at(p); }
+    ImVec2 centre(const std::string& name) { return panel_.centre(name); }
+
+    std::optional<SettlementId> selection_;
+    std::shared_ptr<const ViewSnapshot> snapshot_;
+    testing::HeadlessPanel panel_{ImVec2(355, 2400), [this] { settlement_report_ui(selection_, snapshot_); }};
+};
+
+TEST_F(TallReportUi, ACountedHeaderStaysOpenWhileItsCountChanges) {
+    auto s = two_settlements();
+    snapshot_ = s;
+    frame();
+    frame();
+    EXPECT_FALSE(panel_.shown("report_line/Occupations/0"));  // closed at first
+    click_at(centre("report_section/Occupations"));
+    frame();
+    EXPECT_TRUE(panel_.shown("report_line/Occupations/0"));
+    EXPECT_TRUE(panel_.shown("report_section/relationships"));
+
+    // The list grows and the town loses a relation: both headers' counts
+    // change, and both keep their state.
+    auto next = std::make_shared<ViewSnapshot>(*s);
+    next->occupations = {"x occupied by y", "z occupied by y", "w occupied by y"};
+    next->settlements[0].relations.resize(1);
+    snapshot_ = next;
+    panel_.probe().rects.clear();
+    frame();
+    frame();
+    EXPECT_TRUE(panel_.shown("report_line/Occupations/2"));
+    EXPECT_TRUE(panel_.shown("report_section/relationships"));
+    // The relationships section, open at first, is still open: its body is
+    // laid out below its header, before the first titled list.
+    EXPECT_GT(panel_.probe().rects.at("report_section/Active wars")[1] -
+                  panel_.probe().rects.at("report_section/relationships")[3],
+              50.0f);
+}
+
+TEST_F(TallReportUi, LongLinesWrapInsideThePanel) {
+    auto s = two_settlements();
+    const std::string attitude =
+        "The Northern Confederacy -> The Southern Republic  natural +0.25  historical -0.10  strategic +0.05  total "
+        "+0.20";
+    s->civilization_attitudes = {attitude};
+    s->settlements[0].colony_line =
+        "crown colony of Settlement #12 · loyalty 80% · unrest 12% · 4 sent home · 2 levies missed";
+    snapshot_ = s;
+    frame();
+    frame();
+    click_at(centre("report_section/Civilization attitudes"));
+    frame();
+    constexpr float line = gui::kBodyFontSize;
+    for (const char* name : {"report_line/Civilization attitudes/0", "report_colony_line"}) {
+        ASSERT_TRUE(panel_.shown(name)) << name;
+        const auto& r = panel_.probe().rects.at(name);
+        EXPECT_LE(r[2], 355.0f) << name;            // inside the panel
+        EXPECT_GT(r[3] - r[1], 1.5f * line) << name;  // on more than one line
+    }
 }
 
 }  // namespace

@@ -94,14 +94,22 @@ std::string generating_status(const RegenerationSettings& s) {
 }
 
 std::string day_status(const ViewSnapshot& s) {
-    return fmt::format("Day {} · {:.2f} years · {} settlements", s.day, static_cast<double>(s.day) / 365.0,
-                       s.settlements.size());
+    const double years = static_cast<double>(s.day) / 365.0;
+    const std::size_t n = s.settlements.size();
+    const bool all_dead = n > 0 && std::all_of(s.settlements.begin(), s.settlements.end(),
+                                               [](const SettlementView& v) { return v.summary.population == 0; });
+    if (all_dead) return fmt::format("Day {} · {:.2f} years · every settlement has died", s.day, years);
+    return fmt::format("Day {} · {:.2f} years · {} settlement{}", s.day, years, n, n == 1 ? "" : "s");
 }
 
 void handle_worker_event(ViewerState& state, WorkerEvent event, gui::TextureManager& textures) {
     if (auto* g = std::get_if<Generating>(&event)) {
+        if (state.unanswered_regenerations > 0) --state.unanswered_regenerations;
         state.generating = true;
         state.status = generating_status(g->settings);
+    } else if (state.unanswered_regenerations > 0) {
+        // Sent before the worker read the Regenerate: the old world's.
+        return;
     } else if (auto* s = std::get_if<SnapshotReady>(&event)) {
         if (s->snapshot) take_snapshot(state, std::move(s->snapshot), textures);
     } else {
@@ -132,7 +140,10 @@ void regenerate_world(ViewerState& state) {
     state.zoom_set = false;
     state.auto_fit = true;
     state.map_size = {0.0f, 0.0f};
-    send_command(state, Regenerate{state.regeneration});
+    // The map shows the status while there is no snapshot; the worker's
+    // Generating, with the same settings, follows.
+    state.status = generating_status(state.regeneration);
+    if (state.commands.send(Regenerate{state.regeneration})) ++state.unanswered_regenerations;
 }
 
 void send_command(const ViewerState& state, WorkerCommand command) { (void)state.commands.send(std::move(command)); }

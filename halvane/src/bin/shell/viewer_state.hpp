@@ -75,6 +75,10 @@ struct ViewerState {
     SimSpeed last_running_speed = SimSpeed::ThirtyDays;
     // The event channel closed while the window still wanted events.
     bool worker_lost = false;
+    // Regenerate commands the worker has not answered with Generating yet:
+    // until it has, every snapshot or failure still comes from the world
+    // being replaced and is dropped.
+    std::uint32_t unanswered_regenerations = 0;
 };
 
 // The settings of the first world from the command line: seed (random when
@@ -89,6 +93,8 @@ std::uint64_t random_seed();
 std::unique_ptr<ViewerState> start_viewer(const Cli& cli, WorkerOptions options);
 
 std::string generating_status(const RegenerationSettings& settings);
+// "Day {} · {:.2} years · {} settlement(s)"; a world whose every settlement
+// has died says so instead of counting the dead.
 std::string day_status(const ViewSnapshot& snapshot);
 
 // One worker event: textures, status, snapshot, selection and fit.
@@ -97,8 +103,8 @@ void handle_worker_event(ViewerState& state, WorkerEvent event, gui::TextureMana
 // time it is seen the status says the worker has stopped and it is logged.
 void drain_worker_events(ViewerState& state, gui::TextureManager& textures);
 
-// Drops the snapshot and overview, resets the view and sends Regenerate
-// with the panel's settings.
+// Drops the snapshot and overview, resets the view, says that the new world
+// is being generated and sends Regenerate with the panel's settings.
 void regenerate_world(ViewerState& state);
 
 // Sends a command; a worker that has ended is ignored.

@@ -20,6 +20,7 @@ std::shared_ptr<const ViewSnapshot> snapshot(std::uint64_t world_id, std::uint64
     for (int i = 0; i < settlements; ++i) {
         SettlementView v;
         v.id = SettlementId(static_cast<std::uint16_t>(i + 4));
+        v.summary.population = 10;  // alive
         s->settlements.push_back(v);
     }
     s->overview_size = {4, 2};
@@ -56,6 +57,25 @@ TEST(StatusTexts, GeneratingAndDays) {
         {1000, "Day 1000 · 2.74 years · 3 settlements"},
     };
     for (auto [day, text] : days) EXPECT_EQ(day_status(*snapshot(1, day, 3)), text);
+}
+
+TEST(StatusTexts, CountsSettlementsAndSaysWhenAllHaveDied) {
+    struct Case {
+        std::vector<std::uint64_t> populations;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {{}, "Day 30 · 0.08 years · 0 settlements"},
+        {{12}, "Day 30 · 0.08 years · 1 settlement"},
+        {{12, 0}, "Day 30 · 0.08 years · 2 settlements"},
+        {{0}, "Day 30 · 0.08 years · every settlement has died"},
+        {{0, 0, 0}, "Day 30 · 0.08 years · every settlement has died"},
+    };
+    for (const Case& c : cases) {
+        auto s = std::make_shared<ViewSnapshot>(*snapshot(1, 30, static_cast<int>(c.populations.size())));
+        for (std::size_t i = 0; i < c.populations.size(); ++i) s->settlements[i].summary.population = c.populations[i];
+        EXPECT_EQ(day_status(*s), c.text) << c.populations.size();
+    }
 }
 
 TEST(WorkerEvents, NewWorldThenSameWorld) {
@@ -156,6 +176,50 @@ TEST(RegenerateWorld, DropsTheWorldAndSendsTheSettings) {
     ASSERT_TRUE(cmd);
     ASSERT_TRUE(std::holds_alternative<Regenerate>(*cmd));
     EXPECT_EQ(std::get<Regenerate>(*cmd).settings, s.regeneration);
+}
+
+TEST(RegenerateWorld, DropsWhatTheReplacedWorldStillSends) {
+    Rig rig;
+    ViewerState& s = *rig.state;
+    rig.worker_events->send(SnapshotReady{snapshot(1, 40, 2)});
+    drain_worker_events(s, rig.textures);
+    s.selection = SettlementId(5);
+    s.regeneration = RegenerationSettings{77, 3, 16000, 8, 256};
+    regenerate_world(s);
+    // Until the worker reads the command, the map says what is coming.
+    EXPECT_EQ(s.status, "Generating 16000×16000 chunks (8×8 tiles each) for seed 77…");
+
+    // The old world's last snapshot and a failure it sent are not the new world.
+    rig.worker_events->send(SnapshotReady{snapshot(1, 43, 2)});
+    rig.worker_events->send(Failed{"old"});
+    drain_worker_events(s, rig.textures);
+    EXPECT_FALSE(s.snapshot);
+    EXPECT_FALSE(s.overview_texture);
+    EXPECT_FALSE(s.selection);
+    EXPECT_TRUE(s.generating);
+    EXPECT_EQ(s.status, "Generating 16000×16000 chunks (8×8 tiles each) for seed 77…");
+
+    // Regenerate twice before the worker answers: both answers are awaited.
+    regenerate_world(s);
+    rig.worker_events->send(Generating{s.regeneration});
+    rig.worker_events->send(SnapshotReady{snapshot(1, 44, 2)});
+    drain_worker_events(s, rig.textures);
+    EXPECT_FALSE(s.snapshot);
+    rig.worker_events->send(Generating{s.regeneration});
+    rig.worker_events->send(SnapshotReady{snapshot(2, 0, 3)});
+    drain_worker_events(s, rig.textures);
+    ASSERT_TRUE(s.snapshot);
+    EXPECT_EQ(s.snapshot->world_id, 2u);
+    EXPECT_EQ(s.overview_texture.label(), "civ-world-2");
+    EXPECT_EQ(s.selection, SettlementId(4));
+    EXPECT_EQ(s.status, "Day 0 · 0.00 years · 3 settlements");
+
+    // A failure of the new generation is shown.
+    regenerate_world(s);
+    rig.worker_events->send(Generating{s.regeneration});
+    rig.worker_events->send(Failed{"generating world: no land"});
+    drain_worker_events(s, rig.textures);
+    EXPECT_EQ(s.status, "Generation failed: generating world: no land");
 }
 
 TEST(ViewerStateEnd, SendsShutdown) {

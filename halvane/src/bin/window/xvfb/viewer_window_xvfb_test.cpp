@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,7 +39,7 @@ using namespace std::chrono_literals;
 
 class ScriptedViewer : public gui::testing::ScriptedSession {
 public:
-    enum class Script { Panel, Map };
+    enum class Script { Panel, Map, Regenerate };
     ScriptedViewer(gui::CreationContext& context, Cli cli, Script script = Script::Panel)
         : ScriptedSession({.max_frames = 900, .time_limit = std::nullopt, .click = {.settle_frames = 1, .release = true}}),
           viewer_(create_viewer_app(context, std::move(cli))) {
@@ -48,15 +50,22 @@ public:
         viewer_->state().events = std::move(receiver);
         relay_.emplace(std::move(sender));
         if (script == Script::Panel) build_script();
-        else build_map_script();
+        else if (script == Script::Map) build_map_script();
+        else build_regenerate_script();
     }
 
     void update(gui::Frame& frame) override {
-        if (auto e = worker_events_->try_receive()) relay_->send(std::move(*e));
+        // Every event waits in `held_`; one a frame goes on unless held.
+        while (auto e = worker_events_->try_receive()) held_.push_back(std::move(*e));
+        if (!hold_ && !held_.empty()) {
+            relay_->send(std::move(held_.front()));
+            held_.pop_front();
+        }
         viewer_->update(frame);
         if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) ++double_clicks_;
         ViewerState& s = viewer_->state();
         if (statuses_.empty() || statuses_.back() != s.status) statuses_.push_back(s.status);
+        if (regenerated_ && s.snapshot && s.snapshot->world_id != 2) ++stale_frames_;
         run_script(frame);
         frame.request_repaint();
     }
@@ -225,6 +234,48 @@ private:
         add("closing", [] { return false; });
     }
 
+    // Regenerate while the old world still streams snapshots: nothing of it
+    // shows once the button is pressed, and the map says what is coming.
+    void build_regenerate_script() {
+        add("first world", [this] { return state().snapshot != nullptr && state().snapshot->world_id == 1; });
+        once("full speed", [this] { choose_speed(state(), SimSpeed::Full); });
+        add("days pass", [this] { return state().snapshot->day >= 60; }, 3000);
+        // The old world's snapshots pile up on their way, as they would
+        // behind a slow frame.
+        once("hold the events", [this] { hold_ = true; });
+        add("snapshots queue up", [this] {
+            return std::count_if(held_.begin(), held_.end(),
+                                 [](const WorkerEvent& e) { return std::holds_alternative<SnapshotReady>(e); }) >= 2;
+        }, 3000);
+        once("a bigger world", [this] { state().regeneration.world_chunks = 256; });
+        click("regenerate");
+        once("let them come", [this] { hold_ = false; });
+        once("pressed", [this] {
+            regenerated_ = true;
+            EXPECT_FALSE(state().snapshot);
+            EXPECT_EQ(state().status, "Generating 256×256 chunks (32×32 tiles each) for seed 1…");
+        });
+        wait_frames(2);
+        once("screenshot generating", [this] { shoot("/tmp/halvane_viewer_generating.png"); });
+        add("the new world", [this] { return state().snapshot != nullptr; }, 6000);
+        once("only the new world was shown", [this] {
+            EXPECT_EQ(stale_frames_, 0);
+            EXPECT_EQ(state().snapshot->world_id, 2u);
+            EXPECT_EQ(state().snapshot->world_cells.width, 256u);
+            // Between the press and the new world the status never went back
+            // to a day of the old one.
+            const auto pressed = std::find(statuses_.begin(), statuses_.end(),
+                                           "Generating 256×256 chunks (32×32 tiles each) for seed 1…");
+            ASSERT_NE(pressed, statuses_.end());
+            for (auto it = pressed; it + 1 != statuses_.end(); ++it) EXPECT_EQ(it->rfind("Day ", 0), std::string::npos) << *it;
+        });
+        wait_frames(3);
+        once("screenshot new world", [this] { shoot("/tmp/halvane_viewer_new_world.png"); });
+        wait_frames(2);
+        once("close", [this] { frame_->request_close(); });
+        add("closing", [] { return false; });
+    }
+
     void shoot(const std::string& path) {
         frame_->request_screenshot([path](gui::RgbaImage im) {
             EXPECT_TRUE(gui::testing::write_screenshot_png(path, im)) << path;
@@ -250,6 +301,10 @@ private:
     Vec2 drag_from_{};
     int double_clicks_ = 0;
     std::uint64_t paused_day_ = 0;
+    bool regenerated_ = false;
+    int stale_frames_ = 0;
+    bool hold_ = false;
+    std::deque<WorkerEvent> held_;
 };
 
 TEST(XvfbViewer, ScriptedSession) {
@@ -276,6 +331,18 @@ TEST(XvfbViewer, MapZoomDragFocusAndTooltip) {
     cli.paused = true;
     const auto status = gui::run_native(kViewerAppName, viewer_window_options(), [&](gui::CreationContext& context) {
         return std::make_unique<ScriptedViewer>(context, cli, ScriptedViewer::Script::Map);
+    });
+    ASSERT_TRUE(status) << status.error().full();
+}
+
+TEST(XvfbViewer, RegenerateShowsNothingOfTheOldWorld) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    Cli cli;
+    cli.seed = 1;
+    cli.world_chunks = 64;
+    cli.paused = true;
+    const auto status = gui::run_native(kViewerAppName, viewer_window_options(), [&](gui::CreationContext& context) {
+        return std::make_unique<ScriptedViewer>(context, cli, ScriptedViewer::Script::Regenerate);
     });
     ASSERT_TRUE(status) << status.error().full();
 }
