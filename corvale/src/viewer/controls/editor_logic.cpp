@@ -131,7 +131,9 @@ std::string oceanic_text(double continental_probability) {
     return fmt::format("(oceanic {:.2f})", 1.0 - continental_probability);
 }
 
-std::string seed_plates_text(std::size_t plate_count) { return fmt::format("Using {} seed plates", plate_count); }
+std::string seed_plates_text(std::size_t plate_count) {
+    return fmt::format("Using {} seed plate{}", plate_count, plate_count == 1 ? "" : "s");
+}
 
 std::string resource_summary_text(std::size_t profiles, std::size_t resources) {
     return fmt::format("{} reusable profiles · {} resources", profiles, resources);

@@ -95,7 +95,7 @@ std::string share_text(double share);
 // ---- labels of the sections ----
 // "(oceanic {:.2})".
 std::string oceanic_text(double continental_probability);
-// "Using {} seed plates".
+// "Using {} seed plates" ("plate" for one).
 std::string seed_plates_text(std::size_t plate_count);
 // "{} reusable profiles · {} resources".
 std::string resource_summary_text(std::size_t profiles, std::size_t resources);

@@ -152,6 +152,7 @@ TEST(ShareBars, SharesAreCountsOverTheirSum) {
 TEST(SectionTexts, LabelsOfThePlatesLandValueAndResourcesSections) {
     EXPECT_EQ(oceanic_text(0.9), "(oceanic 0.10)");
     EXPECT_EQ(seed_plates_text(37), "Using 37 seed plates");
+    EXPECT_EQ(seed_plates_text(1), "Using 1 seed plate");
     EXPECT_EQ(resource_summary_text(15, 11), "15 reusable profiles · 11 resources");
     EXPECT_EQ(resource_profiles_text({}), "Profiles: ");
     EXPECT_EQ(resource_profiles_text({"alluvial", "craton"}), "Profiles: alluvial, craton");

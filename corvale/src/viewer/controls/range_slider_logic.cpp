@@ -47,4 +47,39 @@ std::string range_handle_text(float value, bool is_lower, bool other_present) {
     return fmt::format("{:.3f}", value);
 }
 
+HandleTrack handle_track(float left, float width, float radius) {
+    const float inset = std::min(radius, width / 2.0f);
+    return {left + inset, std::max(width - 2.0f * inset, 0.0f)};
+}
+
+HandleGrab grab_at(float x, std::optional<float> lower_x, std::optional<float> upper_x, float half) {
+    const auto hits = [&](std::optional<float> c) { return c && std::abs(x - *c) <= half; };
+    const bool lower = hits(lower_x);
+    const bool upper = hits(upper_x);
+    if (lower && upper) return HandleGrab::either;
+    if (lower) return HandleGrab::lower;
+    if (upper) return HandleGrab::upper;
+    return HandleGrab::none;
+}
+
+HandleGrab settle_grab(HandleGrab grab, float dx) {
+    if (grab != HandleGrab::either || dx == 0.0f || std::isnan(dx)) return grab;
+    return dx < 0.0f ? HandleGrab::lower : HandleGrab::upper;
+}
+
+float value_label_left(float centre, float width, float left, float right) {
+    return std::max(std::min(centre - width / 2.0f, right - width), left);
+}
+
+LabelLefts value_label_lefts(float lower_centre, float lower_width, float upper_centre, float upper_width, float left,
+                             float right, float gap) {
+    LabelLefts out{value_label_left(lower_centre, lower_width, left, right),
+                   value_label_left(upper_centre, upper_width, left, right)};
+    if (out.lower + lower_width + gap <= out.upper) return out;
+    // Side by side around the handles' middle, inside the widget.
+    const float total = lower_width + gap + upper_width;
+    const float start = std::max(std::min((lower_centre + upper_centre) / 2.0f - total / 2.0f, right - total), left);
+    return {start, start + lower_width + gap};
+}
+
 }  // namespace corvale::viewer

@@ -11,6 +11,7 @@
 #include "corvale/src/viewer/controls/editor_logic.hpp"
 #include "corvale/src/viewer/controls/section_previews.hpp"
 #include "corvale/src/viewer/controls/setting_rows.hpp"
+#include "corvale/src/viewer/controls/two_handles_ui.hpp"
 #include "corvale/src/viewer/step/texture_upload.hpp"
 #include "gui/paint.hpp"
 #include "gui/ui_style.hpp"
@@ -76,12 +77,15 @@ ImU32 text_color() { return ImGui::GetColorU32(ImGuiCol_Text); }
 }  // namespace
 
 bool inland_water_bar(double& sea_span, double& lake_span) {
-    const ImRect area = reserve(kInlandBarWidth, kInlandBarHeight, "inland_water_bar");
-    const float L = area.Min.x, T = area.Min.y, R = area.Max.x, B = area.Max.y, W = R - L;
+    // At most 320 points: the whole bar shows in a narrower column.
+    const float width = std::clamp(ImGui::GetContentRegionAvail().x, 2.0f * kInlandHandleRadius + 40.0f, kInlandBarWidth);
+    const ImRect area = reserve(width, kInlandBarHeight, "inland_water_bar");
+    const float L = area.Min.x, T = area.Min.y, R = area.Max.x, B = area.Max.y;
+    const HandleTrack track = handle_track(L, R - L, kInlandHandleRadius);
     const float bar_top = T + kInlandBarTop;
     const float cy = (bar_top + B) / 2.0f;
-    const float x_sea = inland_bar_x(sea_span, L, W);
-    const float x_lake = inland_bar_x(lake_span, L, W);
+    const float x_sea = inland_bar_x(sea_span, track.left, track.width);
+    const float x_lake = inland_bar_x(lake_span, track.left, track.width);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     ImFont* mono = gui::monospace_font(11.0f);
     const struct {
@@ -101,24 +105,21 @@ bool inland_water_bar(double& sea_span, double& lake_span) {
                        IM_COL32(0, 0, 0, 180), s.name);
     }
 
-    bool ended = false;
-    const float dx = ImGui::GetIO().MouseDelta.x;
-    ImGui::PushID("inland_water");
-    const auto handle = [&](const char* name, double& span, double other, float x, bool is_sea) {
-        const Handle h = drag_handle(name, ImVec2(x, cy), kInlandHandleRadius, is_sea ? "inland:sea" : "inland:lake");
-        if (h.held && dx != 0.0f) {
-            span = is_sea ? drag_inland_sea(span, other, dx, W) : drag_inland_lake(span, other, dx, W);
-        }
-        ended = ended || h.drag_ended;
-        handle_circle(draw, ImVec2(x, cy), kInlandHandleRadius, h.hovered || h.held, kWhite);
-        char text[32];
-        std::snprintf(text, sizeof text, "%.3f", span);
-        gui::draw_text(draw, mono, 11.0f, ImVec2(x, T), gui::kCenterTop, text_color(), text);
-    };
-    handle("sea", sea_span, lake_span, x_sea, true);
-    handle("lake", lake_span, sea_span, x_lake, false);
-    ImGui::PopID();
-    return ended;
+    const TwoHandleFrame f = two_handle_drag("inland_water", x_sea, x_lake, cy, kInlandHandleRadius, "inland:sea",
+                                             "inland:lake");
+    if (f.moving == HandleGrab::lower) sea_span = drag_inland_sea(sea_span, lake_span, f.dx, track.width);
+    if (f.moving == HandleGrab::upper) lake_span = drag_inland_lake(lake_span, sea_span, f.dx, track.width);
+    handle_circle(draw, ImVec2(x_sea, cy), kInlandHandleRadius, f.lower_lit, kWhite);
+    handle_circle(draw, ImVec2(x_lake, cy), kInlandHandleRadius, f.upper_lit, kWhite);
+
+    char sea_text[32], lake_text[32];
+    std::snprintf(sea_text, sizeof sea_text, "%.3f", sea_span);
+    std::snprintf(lake_text, sizeof lake_text, "%.3f", lake_span);
+    const auto measure = [&](const char* t) { return mono->CalcTextSizeA(11.0f, FLT_MAX, 0.0f, t).x; };
+    const LabelLefts at = value_label_lefts(x_sea, measure(sea_text), x_lake, measure(lake_text), L, R, 6.0f);
+    draw->AddText(mono, 11.0f, ImVec2(at.lower, T), text_color(), sea_text);
+    draw->AddText(mono, 11.0f, ImVec2(at.upper, T), text_color(), lake_text);
+    return f.ended;
 }
 
 bool curve_editor(std::array<float, 2>& p1, std::array<float, 2>& p2) {

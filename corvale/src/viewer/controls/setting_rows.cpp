@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -10,6 +11,7 @@
 #include "corvale/src/viewer/controls/commit_rule.hpp"
 #include "corvale/src/viewer/controls/finite_entry.hpp"
 #include "corvale/src/viewer/controls/range_slider_logic.hpp"
+#include "corvale/src/viewer/controls/two_handles_ui.hpp"
 #include "gui/fonts.hpp"
 #include "gui/ui_style.hpp"
 #include "gui/widget_probe.hpp"
@@ -81,7 +83,12 @@ bool probed(const char* label, F&& draw) {
 // The value goes below the label where both do not fit the panel's width.
 void row_label(const char* label, const char* help) {
     ImGui::AlignTextToFramePadding();
+    // A label longer than the room left on its line wraps there, so that it
+    // is never cut (beside the wind dial, in a narrow column).
+    ImGui::PushTextWrapPos(visible_right_edge() - ImGui::GetWindowPos().x);
     ImGui::TextUnformatted(label);
+    ImGui::PopTextWrapPos();
+    gui::probe_last_widget(std::string("label:") + label);
     if (help != nullptr) hover_text(help);
     same_line_wrapping(kNumberWidth);
 }
@@ -163,17 +170,20 @@ bool count_row(const char* label, std::uint64_t& value, double min, double max) 
 bool range_slider(const char* id_salt, std::optional<float>& lower, std::optional<float>& upper, float minimum,
                   float maximum) {
     if (!lower && !upper) return false;
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const ImRect area(origin, ImVec2(origin.x + kRangeSliderWidth, origin.y + kRangeSliderHeight));
+    // Narrower than 260 points only when the column is.
+    const float width = std::clamp(ImGui::GetContentRegionAvail().x, 2.0f * kRangeSliderHandleRadius + 20.0f,
+                                   kRangeSliderWidth);
+    const ImRect area(origin, ImVec2(origin.x + width, origin.y + kRangeSliderHeight));
     ImGui::ItemSize(area);
     ImGui::ItemAdd(area, 0);
+    gui::probe_last_widget(std::string("range:") + id_salt);
 
     const float L = area.Min.x, T = area.Min.y, R = area.Max.x, B = area.Max.y;
-    const float W = R - L;
+    const HandleTrack track = handle_track(L, R - L, kRangeSliderHandleRadius);
     const float span = range_slider_span(minimum, maximum);
-    const float lower_x = lower ? range_slider_x(*lower, minimum, span, L, W) : L;
-    const float upper_x = upper ? range_slider_x(*upper, minimum, span, L, W) : R;
+    const float lower_x = lower ? range_slider_x(*lower, minimum, span, track.left, track.width) : L;
+    const float upper_x = upper ? range_slider_x(*upper, minimum, span, track.left, track.width) : R;
 
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImVec2 bar_min(L, T + kRangeSliderBarTop);
@@ -184,40 +194,44 @@ bool range_slider(const char* id_salt, std::optional<float>& lower, std::optiona
     draw->AddRect(bar_min, bar_max, IM_COL32(90, 90, 90, 255), 2.0f, 0, 1.0f);
 
     const float cy = (T + kRangeSliderBarTop + B) / 2.0f;
-    const float dx = ImGui::GetIO().MouseDelta.x;
-    bool ended = false;
-    ImGui::PushID(id_salt);
-    const auto handle = [&](const char* which, std::optional<float>& bound, std::optional<float>& other,
-                            float x, bool is_lower) {
-        const ImGuiID id = window->GetID(which);
-        const float r = kRangeSliderHandleRadius;
-        ImRect hit(ImVec2(x - r, cy - r), ImVec2(x + r, cy + r));
-        hit.ClipWith(window->ClipRect);
-        ImGui::ItemAdd(hit, id);
-        bool hovered = false, held = false;
-        ImGui::ButtonBehavior(hit, id, &hovered, &held);
-        // A press that never moves the handle is no drag and ends none.
-        bool* was_dragging = ImGui::GetStateStorage()->GetBoolRef(id, false);
-        const bool dragging = pointer_drags(*was_dragging, held, dx != 0.0f, false);
-        if (*was_dragging && !dragging) ended = true;
-        *was_dragging = dragging;
-        if (held && dx != 0.0f) {
-            bound = is_lower ? drag_lower_bound(*bound, other, dx, W, span, minimum, maximum)
-                             : drag_upper_bound(*bound, other, dx, W, span, minimum, maximum);
-        }
-        const ImU32 fill = hovered || held ? IM_COL32(255, 210, 90, 255) : IM_COL32(255, 255, 255, 255);
-        draw->AddCircleFilled(ImVec2(x, cy), r, fill);
-        draw->AddCircle(ImVec2(x, cy), r, IM_COL32(40, 40, 40, 255), 0, 1.0f);
+    const std::string lower_probe = std::string("range:") + id_salt + ":lower";
+    const std::string upper_probe = std::string("range:") + id_salt + ":upper";
+    const TwoHandleFrame f =
+        two_handle_drag(id_salt, lower ? std::optional<float>(lower_x) : std::nullopt,
+                        upper ? std::optional<float>(upper_x) : std::nullopt, cy, kRangeSliderHandleRadius,
+                        lower_probe.c_str(), upper_probe.c_str());
+    if (f.moving == HandleGrab::lower && lower) {
+        *lower = drag_lower_bound(*lower, upper, f.dx, track.width, span, minimum, maximum);
+    } else if (f.moving == HandleGrab::upper && upper) {
+        *upper = drag_upper_bound(*upper, lower, f.dx, track.width, span, minimum, maximum);
+    }
 
-        const std::string label = range_handle_text(*bound, is_lower, other.has_value());
-        ImFont* font = gui::monospace_font(11.0f);
-        const ImVec2 size = font->CalcTextSizeA(11.0f, FLT_MAX, 0.0f, label.c_str());
-        draw->AddText(font, 11.0f, ImVec2(x - size.x / 2.0f, T), ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
+    const auto circle = [&](float x, bool lit) {
+        draw->AddCircleFilled(ImVec2(x, cy), kRangeSliderHandleRadius,
+                              lit ? IM_COL32(255, 210, 90, 255) : IM_COL32(255, 255, 255, 255));
+        draw->AddCircle(ImVec2(x, cy), kRangeSliderHandleRadius, IM_COL32(40, 40, 40, 255), 0, 1.0f);
     };
-    if (lower) handle("lower", lower, upper, lower_x, true);
-    if (upper) handle("upper", upper, lower, upper_x, false);
-    ImGui::PopID();
-    return ended;
+    if (lower) circle(lower_x, f.lower_lit);
+    if (upper) circle(upper_x, f.upper_lit);
+
+    // The value texts, over their handles and never over each other.
+    ImFont* font = gui::monospace_font(11.0f);
+    const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text);
+    const auto measure = [&](const std::string& t) { return font->CalcTextSizeA(11.0f, FLT_MAX, 0.0f, t.c_str()).x; };
+    const std::string lower_text = lower ? range_handle_text(*lower, true, upper.has_value()) : std::string();
+    const std::string upper_text = upper ? range_handle_text(*upper, false, lower.has_value()) : std::string();
+    if (lower && upper) {
+        const LabelLefts at = value_label_lefts(lower_x, measure(lower_text), upper_x, measure(upper_text), L, R, 6.0f);
+        draw->AddText(font, 11.0f, ImVec2(at.lower, T), text, lower_text.c_str());
+        draw->AddText(font, 11.0f, ImVec2(at.upper, T), text, upper_text.c_str());
+        gui::probe_rect(lower_probe + ":text", at.lower, T, at.lower + measure(lower_text), T + 11.0f);
+        gui::probe_rect(upper_probe + ":text", at.upper, T, at.upper + measure(upper_text), T + 11.0f);
+    } else {
+        const float x = lower ? lower_x : upper_x;
+        const std::string& t = lower ? lower_text : upper_text;
+        draw->AddText(font, 11.0f, ImVec2(value_label_left(x, measure(t), L, R), T), text, t.c_str());
+    }
+    return f.ended;
 }
 
 void heading_label(const char* text) {

@@ -271,6 +271,53 @@ TEST_F(RowsTest, RangeSliderHandlesDoNotCrossAndCommitOnRelease) {
     for (std::size_t i = 0; i < ended.size(); ++i) EXPECT_EQ(ended[i], i == 7) << "frame " << i;
 }
 
+TEST_F(RowsTest, RangeSliderHandlesTogetherAtAnEndPartByTheDragsSide) {
+    struct Case {
+        const char* what;
+        float both;  // the two bounds' common value
+        float dx;    // the drag
+        bool upper_moves;
+    };
+    const Case cases[] = {{"at the minimum, dragged right", 0.0f, 60.0f, true},
+                          {"at the maximum, dragged left", 0.5f, -60.0f, false},
+                          {"in the middle, dragged left", 0.25f, -60.0f, false},
+                          {"in the middle, dragged right", 0.25f, 60.0f, true}};
+    for (const Case& c : cases) {
+        std::optional<float> lower = c.both, upper = c.both;
+        std::vector<bool> ended;
+        const auto draw = [&] { ended.push_back(range_slider("coast", lower, upper, 0.0f, 0.5f)); };
+        frame(draw);
+        ImGuiIO& io = gui_.io();
+        const ImVec2 at = centre("range:coast:lower");
+        EXPECT_EQ(at.x, centre("range:coast:upper").x) << c.what;
+        io.MousePos = at;
+        frame(draw);
+        io.MouseDown[0] = true;
+        frame(draw);
+        for (int i = 1; i <= 3; ++i) {
+            io.MousePos = ImVec2(at.x + c.dx * i / 3.0f, at.y);
+            frame(draw);
+        }
+        io.MouseDown[0] = false;
+        frame(draw);
+        EXPECT_TRUE(ended.back()) << c.what;
+        if (c.upper_moves) {
+            EXPECT_FLOAT_EQ(*lower, c.both) << c.what;
+            EXPECT_GT(*upper, c.both) << c.what;
+        } else {
+            EXPECT_LT(*lower, c.both) << c.what;
+            EXPECT_FLOAT_EQ(*upper, c.both) << c.what;
+        }
+        // Both handles lie wholly on the slider, and their texts apart.
+        const auto& bar = probe_.rects.at("range:coast");
+        for (const char* h : {"range:coast:lower", "range:coast:upper"}) {
+            EXPECT_GE(probe_.rects.at(h)[0], bar[0]) << c.what;
+            EXPECT_LE(probe_.rects.at(h)[2], bar[2]) << c.what;
+        }
+        EXPECT_LE(probe_.rects.at("range:coast:lower:text")[2], probe_.rects.at("range:coast:upper:text")[0]) << c.what;
+    }
+}
+
 TEST_F(RowsTest, RangeSliderWithoutBoundsTakesNoSpace) {
     std::optional<float> lower, upper;
     float before = 0.0f, after = 0.0f;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "corvale/src/noise/random_seed.hpp"
 #include "corvale/src/viewer/controls/section_rules.hpp"
@@ -193,6 +194,11 @@ void settings_file_buttons(WorldToolApp& app, gui::Frame& frame, const SettingsF
 
 SidePanelEvents settings_side_panel(WorldToolApp& app, gui::Frame& frame, const SettingsFiles& files) {
     SidePanelEvents events;
+    // Where the panel's lines may reach, for tests of what fits.
+    if (const ImGuiWindow* w = ImGui::GetCurrentWindow()) {
+        gui::probe_rect("settings:visible", w->InnerRect.Min.x, w->InnerRect.Min.y,
+                        w->InnerRect.Max.x - w->WindowPadding.x, w->InnerRect.Max.y);
+    }
     heading_label("Vennick");
     ImGui::Separator();
     ImGui::TextUnformatted("Global settings");

@@ -5,6 +5,7 @@
 //   temperature, regions, biome (colours, shares, rule bounds), resources.
 #include "corvale/src/viewer/controls/stage_sections_ui.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -345,7 +346,8 @@ void hydrology_panel(SectionContext& s) {
                                   image.rgba);
     }
     if (preview) {
-        preview_image(preview, 320.0f);
+        // Fitted to the column when it is narrower than 320 points.
+        preview_image(preview, std::min(320.0f, std::max(ImGui::GetContentRegionAvail().x, 1.0f)));
         gui::probe_last_widget("hydrology-river-network-preview");
     }
 }

@@ -92,8 +92,10 @@ void drive_shown_layer(WorldToolApp& app, gui::TextureManager& textures) {
     const bool made = fill_layer_texture(app, app.current_tab, [&](const std::string& id, const RgbaImage& image) {
         return rgba_to_texture(textures, id, image.width, image.height, image.pixels);
     });
-    // The biome statistics live exactly as long as the biome map.
-    if (made && app.current_tab == Tab::Biome) update_biome_statistics(app);
+    // The biome statistics live exactly as long as the biome map; with the
+    // mesh shown there is no map, and the side panel's shares are counted
+    // all the same.
+    if (app.current_tab == Tab::Biome && (made || !app.biome_cache.biome_cell_counts)) update_biome_statistics(app);
 }
 
 void layer_view(WorldToolApp& app, gui::Frame& frame, bool show_tab_strip) {

@@ -226,3 +226,12 @@ std::string upscale_caption(double tiles_per_point, std::uint32_t cells_x, std::
 }
 
 }  // namespace corvale::viewer
+
+namespace corvale::viewer {
+
+std::array<float, 4> caption_backing(float left, float top, float width, float height, float view_right) {
+    constexpr float kPad = 3.0f;
+    return {left - kPad, top - kPad, std::min(left + width + kPad, view_right), top + height + kPad};
+}
+
+}  // namespace corvale::viewer

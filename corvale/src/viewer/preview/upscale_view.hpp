@@ -100,4 +100,10 @@ std::optional<ScaleBar> upscale_scale_bar(double tiles_per_point, std::uint32_t 
 
 std::string upscale_caption(double tiles_per_point, std::uint32_t cells_x, std::uint32_t cells_y, std::uint32_t chunk);
 
+// The dark backing behind the caption, so that it reads over light terrain:
+// the text's box at (left, top) of `width` x `height` points grown by 3
+// points, cut at the view's right edge. Edges: min x, min y, max x, max y.
+inline constexpr std::uint8_t kCaptionBackingAlpha = 170;
+std::array<float, 4> caption_backing(float left, float top, float width, float height, float view_right);
+
 }  // namespace corvale::viewer

@@ -167,5 +167,18 @@ TEST(UpscaleView, RendersTheWorldAlikeOnAnyThreadCount) {
     EXPECT_EQ(load_pixel(*coarse, 33 * 100 + 50), load_pixel(images[0], 100 * 300 + 150));
 }
 
+TEST(UpscaleView, TheCaptionSitsOnADarkBacking) {
+    struct Case {
+        float width, view_right;
+        std::array<float, 4> back;
+    };
+    const Case cases[] = {
+        {300.0f, 1000.0f, {103.0f, 47.0f, 409.0f, 64.0f}},  // the text with 3 points around it
+        {900.0f, 800.0f, {103.0f, 47.0f, 800.0f, 64.0f}},   // cut where the view ends
+    };
+    for (const Case& c : cases) EXPECT_EQ(caption_backing(106.0f, 50.0f, c.width, 11.0f, c.view_right), c.back);
+    EXPECT_GE(kCaptionBackingAlpha, 128);  // dark enough for grey text over snow
+}
+
 }  // namespace
 }  // namespace corvale::viewer

@@ -153,9 +153,16 @@ void upscaled_tile_view(WorldToolApp& app, gui::Frame& frame, float entry_width)
     draw_scale_bar(draw, app, world, amax);
     const auto m = upscale_marker_position(app, centre);
     draw_marker(draw, ImVec2(m[0], m[1]));
-    gui::draw_text(draw, gui::monospace_font(11.0f), 11.0f, ImVec2(amin.x + 6.0f, amin.y + 4.0f), gui::kLeftTop,
-                   gui::weak_text_color(),
-                   upscale_caption(app.upscale_tiles_per_point.value, world.cells_x, world.cells_y, world.chunk));
+    const std::string caption =
+        upscale_caption(app.upscale_tiles_per_point.value, world.cells_x, world.cells_y, world.chunk);
+    ImFont* mono = gui::monospace_font(11.0f);
+    const ImVec2 caption_size = gui::text_size(mono, 11.0f, caption);
+    const auto back = caption_backing(amin.x + 6.0f, amin.y + 4.0f, caption_size.x, caption_size.y, amax.x);
+    draw->AddRectFilled(ImVec2(back[0], back[1]), ImVec2(back[2], back[3]), IM_COL32(0, 0, 0, kCaptionBackingAlpha),
+                        3.0f);
+    gui::probe_rect("upscale caption backing", back[0], back[1], back[2], back[3]);
+    gui::draw_text(draw, mono, 11.0f, ImVec2(amin.x + 6.0f, amin.y + 4.0f), gui::kLeftTop, gui::weak_text_color(),
+                   caption);
     draw->PopClipRect();
 }
 

@@ -33,6 +33,10 @@ void step_tab_by_keys(WorldToolApp& app, gui::Frame& frame) {
 }
 
 constexpr ImGuiWindowFlags kLayerFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+// The settings keep their scrollbar's room whether it is needed or not: a
+// panel that widened and narrowed as sections open would move the header
+// the next click was aimed at.
+constexpr ImGuiWindowFlags kSettingsFlags = ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_AlwaysVerticalScrollbar;
 
 }  // namespace
 
@@ -40,7 +44,7 @@ SidePanelEvents narrow_layout(float width, float height, WorldToolApp& app, gui:
                               PanelBounds settings_height) {
     SidePanelEvents events;
     float& entry = app.panel_widths[1];
-    ImGui::BeginChild("settings", ImVec2(width, entry), false, ImGuiWindowFlags_HorizontalScrollbar);
+    ImGui::BeginChild("settings", ImVec2(width, entry), false, kSettingsFlags);
     events = settings_side_panel(app, frame, files);
     ImGui::EndChild();
     if (const auto dy = gui::splitter("##settings_splitter", ImVec2(width, kSplitterThickness), gui::SplitAxis::Horizontal)) {
@@ -61,7 +65,7 @@ SidePanelEvents wide_layout(WorldToolApp& app, float height, gui::Frame& frame, 
     SidePanelEvents events;
     const float h = std::max(height, 1.0f);
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    ImGui::BeginChild("settings", ImVec2(app.panel_widths[0], h), false, ImGuiWindowFlags_HorizontalScrollbar);
+    ImGui::BeginChild("settings", ImVec2(app.panel_widths[0], h), false, kSettingsFlags);
     events = settings_side_panel(app, frame, files);
     ImGui::EndChild();
     ImGui::SameLine();

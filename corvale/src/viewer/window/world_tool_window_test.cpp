@@ -14,6 +14,7 @@
 
 #include "corvale/src/viewer/preview/layer_images.hpp"
 #include "corvale/src/viewer/preview/stage_summary.hpp"
+#include "corvale/src/viewer/step/texture_upload.hpp"
 #include "corvale/src/viewer/testing/test_app.hpp"
 #include "gui/headless.hpp"
 #include "gui/widget_probe.hpp"
@@ -244,6 +245,50 @@ TEST_F(WindowFrames, LabelsFitTheirPanelsAtTheDefaultWidth) {
     const auto mesh = rect("Mesh height");
     EXPECT_GE(mesh[0], pipeline_left);
     EXPECT_LE(mesh[2], window_right - ImGui::GetStyle().WindowPadding.x);
+}
+
+TEST_F(WindowFrames, SettingsKeepTheirWidthAsSectionsOpenAndTheirEditorsFit) {
+    app().live_update = false;
+    frame();
+    frame();
+    const auto right_edge = [&] { return probe_.rects.at("settings:visible")[2]; };
+    const float closed = right_edge();
+    click("section:Hydrology");  // far taller than the window
+    frame();
+    EXPECT_FLOAT_EQ(right_edge(), closed) << "the scrollbar's room is kept";
+    click("section:Hydrology");
+    click("section:Land value");
+    frame();
+    EXPECT_FLOAT_EQ(right_edge(), closed);
+    // The inland water bar ends inside the column, handles and all.
+    ASSERT_TRUE(probe_.rects.contains("inland_water_bar"));
+    EXPECT_LE(probe_.rects.at("inland_water_bar")[2], right_edge());
+    EXPECT_LE(probe_.rects.at("inland:lake")[2], right_edge());
+    EXPECT_GE(probe_.rects.at("inland:sea")[0], probe_.rects.at("inland_water_bar")[0]);
+}
+
+TEST_F(WindowFrames, LongLabelsAndTheDrainagePreviewStayInsideTheSettingsColumn) {
+    app().live_update = false;
+    // A drainage preview of a 1200-cell generation grid.
+    const std::vector<std::uint8_t> rgba(std::size_t{1200} * 1200 * 4, 200);
+    app().hydrology.river_network_preview =
+        rgba_to_texture(gui_.textures(), "hydrology-river-network-preview", 1200, 1200, rgba);
+    frame();
+    frame();
+    const auto right_edge = [&] { return probe_.rects.at("settings:visible")[2]; };
+    click("section:Rainfall");
+    frame();
+    const char* spread = "label:Spread (degrees blended around the heading)";
+    ASSERT_TRUE(probe_.rects.contains(spread));
+    EXPECT_LE(probe_.rects.at(spread)[2], right_edge()) << "wrapped beside the dial, not cut";
+    EXPECT_GT(probe_.rects.at(spread)[3] - probe_.rects.at(spread)[1], 1.5f * gui::kBodyFontSize);
+    click("section:Rainfall");
+    click("section:Hydrology");
+    frame();
+    ASSERT_TRUE(probe_.rects.contains("hydrology-river-network-preview"));
+    const auto& preview = probe_.rects.at("hydrology-river-network-preview");
+    EXPECT_LE(preview[2], right_edge());
+    EXPECT_FLOAT_EQ(preview[2] - preview[0], preview[3] - preview[1]) << "the aspect kept";
 }
 
 class NarrowWindowFrames : public WindowFrames {

@@ -23,6 +23,7 @@
 
 #include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/testing/stage_outputs.hpp"
+#include "corvale/src/viewer/controls/editor_logic.hpp"
 #include "corvale/src/viewer/controls/settings_files.hpp"
 #include "corvale/src/viewer/export/save_png.hpp"
 #include "corvale/src/viewer/mesh3d/gl_terrain_mesh.hpp"
@@ -502,7 +503,11 @@ private:
             EXPECT_EQ(app().settings_generation, *generation) << "nothing while dragging";
         });
         once("lake span committed", [this, generation, lake] {
-            EXPECT_NEAR(app().land_value.settings.inland_lake_max_span, *lake + 0.05, 1e-9);
+            // 32 points along the handles' track, which is the bar less a
+            // handle's radius at each end.
+            const auto& bar = probe_.rects.at("inland_water_bar");
+            const double track = (bar[2] - bar[0]) - 2.0 * kInlandHandleRadius;
+            EXPECT_NEAR(app().land_value.settings.inland_lake_max_span, *lake + 32.0 / track * 0.5, 1e-6);
             EXPECT_EQ(app().settings_generation, *generation + 1);
             EXPECT_TRUE(app().tectonic_plates.slot.output) << "the plates stay";
         });
@@ -540,6 +545,26 @@ private:
             EXPECT_FALSE(std::equal(e.begin(), e.end(), before->begin())) << "the new curve shows";
         });
         screenshot("/tmp/vennick_sections_elevation.png");
+        // Both coast handles at the minimum: a drag to the right takes the
+        // upper one, so neither value is out of reach.
+        once("coast handles together", [this] {
+            app().elevation.settings.mountain_coast_start = 0.0f;
+            app().elevation.settings.mountain_coast_full = 0.0f;
+        });
+        wait_frames(2);
+        show("range:mountain_coast:upper");
+        screenshot("/tmp/vennick_sections_coast_together.png");
+        drag("range:mountain_coast:upper", 40.0f, 0.0f, 4);
+        once("the upper handle moved", [this] {
+            EXPECT_EQ(app().elevation.settings.mountain_coast_start, 0.0f);
+            EXPECT_GT(app().elevation.settings.mountain_coast_full, 0.05f);
+            const auto lower = probe_.rects.at("range:mountain_coast:lower:text");
+            const auto upper = probe_.rects.at("range:mountain_coast:upper:text");
+            EXPECT_LE(lower[2], upper[0]) << "the two values apart";
+        });
+        drag("range:mountain_coast:lower", 20.0f, 0.0f, 4);
+        once("the lower handle moved", [this] { EXPECT_GT(app().elevation.settings.mountain_coast_start, 0.0f); });
+        screenshot("/tmp/vennick_sections_coast_parted.png");
         close("Elevation");
 
         // The wind dial: dragged from the centre straight down, to 180°.
