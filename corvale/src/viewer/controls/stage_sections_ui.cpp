@@ -119,8 +119,12 @@ void land_value_panel(SectionContext& s) {
     LandValueSettings& l = s.app.land_value.settings;
     const WorldStage k = *s.stage;
     lower(s, k, f64_row("Continental plate probability", l.continental_plate_probability, 0.01, 0.0, 1.0));
-    ImGui::SameLine();
-    ImGui::TextUnformatted(oceanic_text(l.continental_plate_probability).c_str());
+    {
+        // Beside the row when it fits, else below it.
+        const std::string oceanic = oceanic_text(l.continental_plate_probability);
+        same_line_wrapping(ImGui::CalcTextSize(oceanic.c_str()).x);
+        ImGui::TextUnformatted(oceanic.c_str());
+    }
     next("Strength");
     lower(s, k, f64_row("Strength", l.plate_strength, 0.05, 0.0, 5.0));
     lower(s, k, f64_row("Boundary falloff", l.boundary_falloff, 0.001, 0.0, 0.5));

@@ -132,10 +132,10 @@ void control_panel_ui(ViewerState& state) {
     gui::probe_last_widget("focus_settlement");
     ImGui::EndDisabled();
     if (const auto world = world_readout(state)) {
-        gui::text(*world);
+        gui::wrapped_text(*world);
         gui::probe_last_widget("world_readout");
-        gui::text(*overview_readout(state));
-        if (const auto detail = detail_readout(state)) gui::text(*detail);
+        gui::wrapped_text(*overview_readout(state));
+        if (const auto detail = detail_readout(state)) gui::wrapped_text(*detail);
         else small_text(kDetailOffText);
     }
     ImGui::Dummy(ImVec2(0.0f, 6.0f));

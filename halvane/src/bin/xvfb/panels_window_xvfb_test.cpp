@@ -20,6 +20,7 @@
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "gui/runner.hpp"
 #include "gui/ui_style.hpp"
@@ -150,6 +151,28 @@ private:
         click("settlement_chooser/1");
         check("the chooser picked settlement 1", [this] { EXPECT_EQ(state().selection, state().snapshot->settlements[1].id); });
         screenshot("report_second");
+        // The world-wide lists at the report's end: long lines wrap inside
+        // the panel, and an open list stays open as the days change it.
+        once("scroll the report to its end", [] {
+            for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+                if (std::string(w->Name).find("settlement_report_scroll") != std::string::npos) ImGui::SetScrollY(w, w->ScrollMax.y);
+        });
+        wait_frames(3);
+        click("report_section/Civilization attitudes");
+        click("report_section/Treaties and access");
+        wait_frames(2);
+        check("the lists wrap inside the panel", [this] {
+            const auto& line = probe_.rects.at("report_line/Civilization attitudes/0");
+            const auto& chooser = probe_.rects.at("settlement_chooser");
+            EXPECT_LE(line[2], chooser[2] + 1.0f);
+            EXPECT_GT(line[3] - line[1], 1.5f * gui::kBodyFontSize);
+        });
+        once("scroll to the end again", [] {
+            for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+                if (std::string(w->Name).find("settlement_report_scroll") != std::string::npos) ImGui::SetScrollY(w, w->ScrollMax.y);
+        });
+        wait_frames(3);
+        screenshot("report_lists");
 
         // The industry graph, from the left panel's toggle.
         click("industry_graph");

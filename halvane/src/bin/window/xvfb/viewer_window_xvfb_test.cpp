@@ -257,8 +257,21 @@ private:
         });
         wait_frames(2);
         once("screenshot generating", [this] { shoot("/tmp/halvane_viewer_generating.png"); });
-        add("the new world", [this] { return state().snapshot != nullptr; }, 6000);
-        once("only the new world was shown", [this] {
+        add("the new world", [this] {
+            if (!state().snapshot) return false;
+            check_only_the_new_world();
+            return true;
+        }, 6000);
+        wait_frames(3);
+        once("screenshot new world", [this] { shoot("/tmp/halvane_viewer_new_world.png"); });
+        wait_frames(2);
+        once("close", [this] { frame_->request_close(); });
+        add("closing", [] { return false; });
+    }
+
+    // In the frame the first snapshot after the press arrived.
+    void check_only_the_new_world() {
+        {
             EXPECT_EQ(stale_frames_, 0);
             EXPECT_EQ(state().snapshot->world_id, 2u);
             EXPECT_EQ(state().snapshot->world_cells.width, 256u);
@@ -268,12 +281,7 @@ private:
                                            "Generating 256×256 chunks (32×32 tiles each) for seed 1…");
             ASSERT_NE(pressed, statuses_.end());
             for (auto it = pressed; it + 1 != statuses_.end(); ++it) EXPECT_EQ(it->rfind("Day ", 0), std::string::npos) << *it;
-        });
-        wait_frames(3);
-        once("screenshot new world", [this] { shoot("/tmp/halvane_viewer_new_world.png"); });
-        wait_frames(2);
-        once("close", [this] { frame_->request_close(); });
-        add("closing", [] { return false; });
+        }
     }
 
     void shoot(const std::string& path) {
