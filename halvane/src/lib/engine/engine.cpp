@@ -80,15 +80,23 @@ platform::Result<HalvaneEngine> new_engine(std::shared_ptr<const corvale::Genera
     engine.seed = seed;
     engine.rng = sim_rng(seed);
     engine.day = 0;
-    for (const auto& civ : civilisations) register_civilisation(engine, civ);
+    // The same relations as registering one civilisation after another, in
+    // one pass over the pairs in key order.
+    for (const auto& civ : civilisations) append_civilisation(engine, civ);
+    seed_relations(engine.diplomacy, engine.civilisations);
     return engine;
 }
 
-void register_civilisation(HalvaneEngine& engine, const pellmark::CivilisationDef& definition) {
+CivilisationId append_civilisation(HalvaneEngine& engine, const pellmark::CivilisationDef& definition) {
     const auto id = static_cast<CivilisationId>(engine.civilisations.size());
     engine.civilisations.push_back(Civilisation{definition.id, definition.name, definition.species, definition.culture,
                                                 definition.preferred_resources, definition.natural_relations,
                                                 std::nullopt, id});
+    return id;
+}
+
+void register_civilisation(HalvaneEngine& engine, const pellmark::CivilisationDef& definition) {
+    const CivilisationId id = append_civilisation(engine, definition);
     // The earlier civilisations' pairs among themselves are already seeded.
     seed_relations_of(engine.diplomacy, engine.civilisations, id);
 }

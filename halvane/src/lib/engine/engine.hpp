@@ -52,7 +52,12 @@ platform::Result<HalvaneEngine> new_engine(std::shared_ptr<const corvale::Genera
                                            const std::vector<pellmark::CivilisationDef>& civilisations,
                                            std::uint64_t seed);
 
-// Appends the civilisation with the next id and reseeds every relation.
+// Appends the civilisation with the next id and seeds its relations with
+// every civilisation before it, both ways.
 void register_civilisation(HalvaneEngine& engine, const pellmark::CivilisationDef& definition);
+
+// Appends the civilisation with the next id, its relations not yet seeded;
+// returns that id.
+CivilisationId append_civilisation(HalvaneEngine& engine, const pellmark::CivilisationDef& definition);
 
 }  // namespace halvane

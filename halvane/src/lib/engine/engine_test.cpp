@@ -104,8 +104,9 @@ TEST(SeedRelations, ReseedKeepsHistoryAndStrategy) {
     EXPECT_EQ(e.diplomacy.relations.size(), 6u);
 }
 
-// Each registration seeds only the newcomer's pairs; the map ends as seeding
-// every pair after every registration left it, for any count.
+// Construction, and registering one civilisation after another (each
+// seeding only the newcomer's pairs), leave the map as seeding every pair
+// after every registration did, for any count.
 TEST(NewEngine, RegistrationSeedsWhatSeedingEveryPairDoes) {
     for (const std::size_t n : {0u, 1u, 2u, 3u, 7u, 40u}) {
         SCOPED_TRACE(n);
@@ -131,6 +132,10 @@ TEST(NewEngine, RegistrationSeedsWhatSeedingEveryPairDoes) {
         }
         EXPECT_EQ(e->diplomacy.relations, every_pair.relations);
         EXPECT_EQ(e->diplomacy.relations.size(), n * (n ? n - 1 : 0));
+        auto one_by_one = *engine_with({});
+        for (const auto& d : defs) register_civilisation(one_by_one, d);
+        EXPECT_EQ(one_by_one.diplomacy.relations, every_pair.relations);
+        EXPECT_EQ(one_by_one.civilisations, e->civilisations);
     }
 }
 
