@@ -3,12 +3,14 @@
 // threads: founding 6 and 120 settlements (engine construction included),
 // the natural-site survey, days per second of the day loop once they stand
 // (also on one thread), and a hundred years from 6 settlements as colonies
-// are founded. The world is generated once, outside the timings.
+// are founded; and the first year for each of the seeds 1 to 8. The world is
+// generated once, outside the timings.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -165,6 +167,67 @@ void BM_HundredYears(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(kYears * 365 * state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The first year at the viewer's defaults for a seed: days per second on 8
+// threads, and how placement went: the most days on which one town failed
+// to place a business, and the failed placements in all. The failures are
+// counted in a second run of the same year that listens to the log, as
+// listening slows the day. The world is generated outside the timings and
+// dropped afterwards.
+void BM_YearOne(benchmark::State& state) {
+    constexpr std::uint64_t kDays = 365;
+    const auto seed = static_cast<std::uint64_t>(state.range(0));
+    std::shared_ptr<const corvale::GeneratedWorld> world;
+    {
+        platform::log::Capture quiet;
+        world = platform::with_threads(kThreads, [seed] { return testing::generated_world(16000, 1200, seed); });
+    }
+    const auto& defs = testing::shipped_definitions();
+    auto founded = [&] {
+        platform::log::Capture quiet;
+        auto engine = new_engine(world, defs.goods, defs.business_kinds, defs.civilisations, seed);
+        if (!engine) platform::fatal(engine.error().full());
+        if (auto r = found_initial_settlements(*engine, 6); !r) platform::fatal(r.error().full());
+        return std::move(*engine);
+    };
+    for (auto _ : state) {
+        HalvaneEngine engine = founded();
+        platform::with_threads(kThreads, [&] {
+            const auto start = std::chrono::steady_clock::now();
+            step_days(engine, kDays);
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        });
+    }
+    HalvaneEngine engine = founded();
+    std::map<std::uint64_t, std::uint64_t> failed_days;  // settlement id -> days with a failed placement
+    std::uint64_t failures = 0;
+    platform::with_threads(kThreads, [&] {
+        for (std::uint64_t day = 0; day < kDays; ++day) {
+            platform::log::Capture log;
+            step_days(engine, 1);
+            std::set<std::uint64_t> failing;
+            for (const platform::log::Event& e : log.events()) {
+                if (!e.message.starts_with("Error updating city layout")) continue;
+                ++failures;
+                if (const auto* id = e.field("settlement_id")) failing.insert(std::stoull(id->text()));
+            }
+            for (const std::uint64_t id : failing) ++failed_days[id];
+        }
+    });
+    std::uint64_t worst = 0;
+    for (const auto& [id, days] : failed_days) worst = std::max(worst, days);
+    state.counters["days_per_s"] =
+        benchmark::Counter(static_cast<double>(kDays * state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["most_failed_days_of_a_town"] = static_cast<double>(worst);
+    state.counters["failed_placements"] = static_cast<double>(failures);
+    state.counters["settlements"] = static_cast<double>(engine.settlements.size());
+    std::uint64_t placed = 0;
+    for (const Settlement& s : engine.settlements) {
+        for (const auto& [id, b] : s.economy.businesses) placed += b.parcel ? 1 : 0;
+    }
+    state.counters["placed_businesses"] = static_cast<double>(placed);
+}
+
+BENCHMARK(BM_YearOne)->ArgName("seed")->DenseRange(1, 8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HundredYears)->ArgName("seed")->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FoundInitialSettlements)->ArgName("settlements")->Arg(6)->Arg(120)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(3);

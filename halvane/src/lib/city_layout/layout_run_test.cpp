@@ -5,6 +5,8 @@
 // cells around the settlement in a fixture survey.
 #include <gtest/gtest.h>
 
+#include <fmt/ranges.h>
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ constexpr std::uint64_t kSettlements = 6;
 
 struct RunResult {
     std::vector<std::string> layouts;
+    std::vector<std::string> queues;  // the site queue and its waits
     std::vector<std::string> faults;
     std::uint64_t placed = 0;
     std::uint64_t queued = 0;
@@ -86,7 +89,7 @@ RunResult run(int threads, bool check) {
                 }
                 if (e.site_queue.empty() && s.layout.displaced_parcels.empty()) continue;
                 const PlacementContext context{s.culture, s.institutions, kinds, *defs.goods, e, s.id, s.layout};
-                if (!place_settlement_buildings(day, context, world, surveys[i])) ++errors[i];
+                errors[i] += place_settlement_buildings(day, context, world, surveys[i]).size();
                 if (!check || !result.faults[i].empty()) continue;
                 std::string faults = testing::layout_invariant_faults(s.layout) + grounds[i].new_faults(s.layout, ground);
                 if (!faults.empty()) result.faults[i] = fmt::format("day {}: {}", day, faults);
@@ -96,6 +99,9 @@ RunResult run(int threads, bool check) {
     for (std::size_t i = 0; i < settlements.size(); ++i) {
         const Settlement& s = settlements[i];
         result.layouts.push_back(testing::dump_city_layout(s.layout));
+        std::string queue = fmt::format("[{}]", fmt::join(s.economy.site_queue, ","));
+        for (const auto& [id, w] : s.economy.site_waits) queue += fmt::format(" {}:{}:{}", id, w.failures, w.next_try_day);
+        result.queues.push_back(std::move(queue));
         result.errors += errors[i];
         for (const auto& [id, b] : s.economy.businesses) {
             if (b.parcel) ++result.placed;
@@ -127,12 +133,14 @@ TEST(LayoutRun, TwentyYearsOfSixTownsStaySoundAndMatchOnAnyThreadCount) {
     // Water and unbuildable land lie within the towns' reach, so the ground
     // check has something to catch.
     EXPECT_GT(one.refused_nearby, 0u);
-    fmt::print("{} days: placed {} queued {} days with an error {} refused tiles nearby {}\n", kDays, one.placed,
+    fmt::print("{} days: placed {} queued {} failed placements {} refused tiles nearby {}\n", kDays, one.placed,
                one.queued, one.errors, one.refused_nearby);
     for (const int threads : {2, 8}) {
         const RunResult other = run(threads, false);
         ASSERT_EQ(other.layouts.size(), one.layouts.size());
         for (std::size_t i = 0; i < one.layouts.size(); ++i) EXPECT_TRUE(other.layouts[i] == one.layouts[i]) << threads << " " << i;
+        EXPECT_EQ(other.queues, one.queues) << threads;
+        EXPECT_EQ(other.errors, one.errors) << threads;
         EXPECT_EQ(other.placed, one.placed);
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <memory>
 
 #include <fmt/format.h>
@@ -176,16 +177,15 @@ std::set<std::uint32_t> compensate_displaced_parcels(const PlacementContext& ctx
     return ids;
 }
 
-platform::Status relocate_displaced_businesses(const PlacementContext& ctx, const std::set<std::uint32_t>& displaced,
-                                               std::uint64_t day, std::uint32_t chunk_size,
-                                               const WorldConstraint* constraint) {
+void relocate_displaced_businesses(const PlacementContext& ctx, const std::set<std::uint32_t>& displaced,
+                                   std::uint64_t day, std::uint32_t chunk_size, const WorldConstraint* constraint,
+                                   PlacementErrors& errors) {
     SettlementEconomy& economy = ctx.economy;
     std::vector<BusinessId> moving;
     for (const auto& [id, b] : economy.businesses) {
         if (b.parcel && displaced.contains(*b.parcel)) moving.push_back(id);
     }
-    for (std::size_t i = 0; i < moving.size(); ++i) {
-        const BusinessId id = moving[i];
+    for (const BusinessId id : moving) {
         if (!economy.businesses.contains(id)) continue;
         charge_rebuild(ctx, id);
         const Business& b = economy.businesses.at(id);
@@ -195,48 +195,49 @@ platform::Status relocate_displaced_businesses(const PlacementContext& ctx, cons
         if (kind.environment.satellite && b.natural_site) hint = natural_site_centre(*b.natural_site, chunk_size);
         auto parcel = allocate_parcel(ctx.layout, request_of(kind), day, hint, constraint);
         if (!parcel) {
-            // Nobody is left without a site: this business and the ones not
-            // yet moved wait at the front of the queue.
-            std::deque<BusinessId> waiting{id};
-            for (std::size_t k = i + 1; k < moving.size(); ++k) {
-                if (!economy.businesses.contains(moving[k])) continue;
-                charge_rebuild(ctx, moving[k]);
-                waiting.push_back(moving[k]);
-            }
-            economy.site_queue.insert(economy.site_queue.begin(), waiting.begin(), waiting.end());
-            return platform::fail(parcel.error());
+            // It waits for a site like a new business, without holding up
+            // the others.
+            economy.site_queue.push_back(id);
+            note_failed_placement(economy, id, day);
+            errors.push_back(parcel.error());
+            continue;
         }
         take_parcel(economy, id, *parcel, "business was just read");
         occupy_parcel(ctx.institutions.land_access, ctx.settlement, economy, ctx.layout, owner, *parcel);
     }
-    return {};
 }
 
-platform::Status place_queued_businesses(const PlacementContext& ctx, std::set<NaturalCell>& occupied,
-                                         std::uint64_t day, std::uint32_t chunk_size, const SiteSurvey& survey,
-                                         const WorldConstraint* constraint) {
+std::uint64_t site_wait_days(std::uint32_t failures) {
+    std::uint64_t wait = kFirstSiteWaitDays;
+    for (std::uint32_t i = 1; i < failures && wait < kLongestSiteWaitDays; ++i) wait *= 2;
+    return std::min(wait, kLongestSiteWaitDays);
+}
+
+void note_failed_placement(SettlementEconomy& economy, BusinessId id, std::uint64_t day) {
+    SiteWait& wait = economy.site_waits[id];
+    if (wait.failures < std::numeric_limits<std::uint32_t>::max()) ++wait.failures;
+    wait.next_try_day = day + site_wait_days(wait.failures);
+}
+
+void place_queued_businesses(const PlacementContext& ctx, std::set<NaturalCell>& occupied, std::uint64_t day,
+                             std::uint32_t chunk_size, const SiteSurvey& survey, const WorldConstraint* constraint,
+                             PlacementErrors& errors) {
     SettlementEconomy& economy = ctx.economy;
     std::deque<BusinessId> queue = std::move(economy.site_queue);
     economy.site_queue.clear();
-    for (std::size_t i = 0; i < queue.size(); ++i) {
-        const BusinessId id = queue[i];
-        auto found = economy.businesses.find(id);
-        if (found == economy.businesses.end() || found->second.parcel) continue;
-        const pellmark::BusinessKindDef& kind = ctx.kinds[found->second.kind];
-        const Owner buyer = found->second.owner;
-        auto keep_rest_queued = [&] {
-            economy.site_queue.insert(economy.site_queue.end(), queue.begin() + static_cast<std::ptrdiff_t>(i),
-                                      queue.end());
-        };
+    std::vector<BusinessId> failed;  // to the back of the queue, in order
+    std::set<BusinessId> seen;
+    auto place = [&](BusinessId id, Business& business) -> platform::Status {
+        const pellmark::BusinessKindDef& kind = ctx.kinds[business.kind];
+        const Owner buyer = business.owner;
         std::optional<Position> hint;
         if (pellmark::has_requirements(kind.environment)) {
             NaturalCell site;
-            if (found->second.natural_site) {
-                site = *found->second.natural_site;
+            if (business.natural_site) {
+                site = *business.natural_site;
             } else {
-                auto list = survey.find(found->second.kind);
+                auto list = survey.find(business.kind);
                 if (list == survey.end() || list->second.empty()) {
-                    keep_rest_queued();
                     return platform::fail(
                         fmt::format("no valid unoccupied natural site remains for business `{}`", kind.id));
                 }
@@ -249,33 +250,52 @@ platform::Status place_queued_businesses(const PlacementContext& ctx, std::set<N
             if (kind.environment.satellite) hint = natural_site_centre(site, chunk_size);
         }
         auto parcel = allocate_parcel(ctx.layout, request_of(kind), day, hint, constraint);
-        if (!parcel) {
-            keep_rest_queued();
-            return platform::fail(parcel.error());
-        }
+        if (!parcel) return platform::fail(parcel.error());
         take_parcel(economy, id, *parcel, "queued business must still exist");
         occupy_parcel(ctx.institutions.land_access, ctx.settlement, economy, ctx.layout, buyer, *parcel);
+        return {};
+    };
+    for (const BusinessId id : queue) {
+        if (!seen.insert(id).second) continue;  // queued twice: one place in the queue
+        auto found = economy.businesses.find(id);
+        if (found == economy.businesses.end() || found->second.parcel) {
+            economy.site_waits.erase(id);
+            continue;
+        }
+        if (auto wait = economy.site_waits.find(id); wait != economy.site_waits.end() && day < wait->second.next_try_day) {
+            economy.site_queue.push_back(id);
+            continue;
+        }
+        if (auto placed = place(id, found->second); !placed) {
+            note_failed_placement(economy, id, day);
+            failed.push_back(id);
+            errors.push_back(std::move(placed.error()));
+            continue;
+        }
+        economy.site_waits.erase(id);
     }
-    return {};
+    economy.site_queue.insert(economy.site_queue.end(), failed.begin(), failed.end());
 }
 
-platform::Status place_settlement_buildings(std::uint64_t day, const PlacementContext& ctx,
-                                            const WorldConstraint& constraint, const SiteSurvey& survey) {
+PlacementErrors place_settlement_buildings(std::uint64_t day, const PlacementContext& ctx,
+                                           const WorldConstraint& constraint, const SiteSurvey& survey) {
     CityLayout& layout = ctx.layout;
     layout.style = city_style_from_culture(ctx.culture.values, ctx.culture.government.centralization);
     update_road_widths(layout);
     const std::uint32_t chunk_size = constraint.world->chunk_size;
     const std::set<std::uint32_t> displaced = compensate_displaced_parcels(ctx);
-    if (auto moved = relocate_displaced_businesses(ctx, displaced, day, chunk_size, &constraint); !moved) return moved;
+    PlacementErrors errors;
+    relocate_displaced_businesses(ctx, displaced, day, chunk_size, &constraint, errors);
     std::set<NaturalCell> occupied;
     for (const auto& [id, b] : ctx.economy.businesses) {
         if (b.natural_site) occupied.insert(*b.natural_site);
     }
-    return place_queued_businesses(ctx, occupied, day, chunk_size, survey, &constraint);
+    place_queued_businesses(ctx, occupied, day, chunk_size, survey, &constraint, errors);
+    return errors;
 }
 
-platform::Status place_settlement_buildings(std::uint64_t day, const PlacementContext& ctx,
-                                            const corvale::GeneratedWorld& world, const SiteSurvey& survey) {
+PlacementErrors place_settlement_buildings(std::uint64_t day, const PlacementContext& ctx,
+                                           const corvale::GeneratedWorld& world, const SiteSurvey& survey) {
     // The constraint lives for this call only; the world outlives it.
     const WorldConstraint constraint =
         make_world_constraint(std::shared_ptr<const corvale::GeneratedWorld>(std::shared_ptr<void>{}, &world));

@@ -35,13 +35,24 @@ struct PlacementContext {
     CityLayout& layout;
 };
 
-// Fails with the first business that cannot be placed; it and the businesses
-// behind it stay queued, in order, and everything done before stays.
-platform::Status place_settlement_buildings(std::uint64_t day, const PlacementContext& context,
-                                            const WorldConstraint& constraint, const SiteSurvey& survey);
+// The failed placements of the call, one error per business that could
+// not be placed, in the order they were tried. A business that fails goes
+// to the back of the site queue and is not tried again before its wait is
+// over (`site_wait_days`); the businesses behind it are placed regardless.
+using PlacementErrors = std::vector<platform::Error>;
+PlacementErrors place_settlement_buildings(std::uint64_t day, const PlacementContext& context,
+                                           const WorldConstraint& constraint, const SiteSurvey& survey);
 // The same on a constraint built for this call alone.
-platform::Status place_settlement_buildings(std::uint64_t day, const PlacementContext& context,
-                                            const corvale::GeneratedWorld& world, const SiteSurvey& survey);
+PlacementErrors place_settlement_buildings(std::uint64_t day, const PlacementContext& context,
+                                           const corvale::GeneratedWorld& world, const SiteSurvey& survey);
+
+inline constexpr std::uint64_t kFirstSiteWaitDays = 30;
+inline constexpr std::uint64_t kLongestSiteWaitDays = 720;
+// Days before a business is tried again after its `failures`-th failed
+// placement (1 or more): 30, doubling with each failure, at most 720.
+std::uint64_t site_wait_days(std::uint32_t failures);
+// Counts a failed placement of a queued business and sets its next try.
+void note_failed_placement(SettlementEconomy& economy, BusinessId id, std::uint64_t day);
 
 // Parcels served through each plain road, accumulated towards the founding
 // road; widths from 2 to 11 tiles follow the load.
@@ -51,13 +62,15 @@ void update_road_widths(CityLayout& layout);
 // government; the cleared parcel ids.
 std::set<std::uint32_t> compensate_displaced_parcels(const PlacementContext& context);
 
-platform::Status relocate_displaced_businesses(const PlacementContext& context, const std::set<std::uint32_t>& displaced,
-                                               std::uint64_t day, std::uint32_t chunk_size,
-                                               const WorldConstraint* constraint);
+// Failures join `errors`; a business that cannot be moved waits in the
+// site queue.
+void relocate_displaced_businesses(const PlacementContext& context, const std::set<std::uint32_t>& displaced,
+                                   std::uint64_t day, std::uint32_t chunk_size, const WorldConstraint* constraint,
+                                   PlacementErrors& errors);
 
-platform::Status place_queued_businesses(const PlacementContext& context, std::set<NaturalCell>& occupied,
-                                         std::uint64_t day, std::uint32_t chunk_size, const SiteSurvey& survey,
-                                         const WorldConstraint* constraint);
+void place_queued_businesses(const PlacementContext& context, std::set<NaturalCell>& occupied, std::uint64_t day,
+                             std::uint32_t chunk_size, const SiteSurvey& survey, const WorldConstraint* constraint,
+                             PlacementErrors& errors);
 
 // The centre tile of a natural site's chunk.
 Position natural_site_centre(NaturalCell cell, std::uint32_t chunk_size);

@@ -61,7 +61,12 @@ struct Town {
         if (queue) economy.site_queue.push_back(b);
         return b;
     }
-    platform::Status place(std::uint64_t day = 5) { return place_settlement_buildings(day, context(), world, survey); }
+    // The messages of the failed placements.
+    std::vector<std::string> place(std::uint64_t day = 5) {
+        std::vector<std::string> out;
+        for (const platform::Error& e : place_settlement_buildings(day, context(), world, survey)) out.push_back(e.full());
+        return out;
+    }
 };
 
 TEST(PlaceSettlementBuildings, NothingQueuedChangesOnlyStyleWidthsAndLoad) {
@@ -70,7 +75,7 @@ TEST(PlaceSettlementBuildings, NothingQueuedChangesOnlyStyleWidthsAndLoad) {
     t.culture.values.monumentalism = 1.0f;
     CityLayout expected = t.layout;
     const SettlementEconomy economy = t.economy;
-    ASSERT_TRUE(t.place());
+    ASSERT_EQ(t.place(), std::vector<std::string>{});
     expected.style = city_style_from_culture(t.culture.values, 0.0f);
     expected.road_load = {{expected.founding_road, 0}};
     expected.road_network.roads.at(expected.founding_road).width = t.layout.road_network.roads.at(expected.founding_road).width;
@@ -128,7 +133,7 @@ TEST(PlaceSettlementBuildings, QueuedBusinessesGetParcelsOnceAndOwners) {
     const BusinessId a = t.add(0);
     t.economy.site_queue.push_back(a);  // twice
     const BusinessId b = t.add(0);
-    ASSERT_TRUE(t.place());
+    ASSERT_EQ(t.place(), std::vector<std::string>{});
     EXPECT_TRUE(t.economy.site_queue.empty());
     ASSERT_TRUE(t.economy.businesses.at(a).parcel);
     ASSERT_TRUE(t.economy.businesses.at(b).parcel);
@@ -144,7 +149,7 @@ TEST(PlaceSettlementBuildings, NaturalSitesSharedWhenAllAreTaken) {
     const BusinessId a = t.add(1);
     const BusinessId b = t.add(1);
     const BusinessId c = t.add(1);
-    ASSERT_TRUE(t.place());
+    ASSERT_EQ(t.place(), std::vector<std::string>{});
     EXPECT_EQ(t.economy.businesses.at(a).natural_site, (NaturalCell{0, 0}));
     EXPECT_EQ(t.economy.businesses.at(b).natural_site, (NaturalCell{1, 0}));
     EXPECT_EQ(t.economy.businesses.at(c).natural_site, (NaturalCell{0, 0}));
@@ -155,33 +160,90 @@ TEST(PlaceSettlementBuildings, SatelliteKindsGrowTowardsTheirSite) {
     Town t;
     t.survey[2] = {{3, 2}};
     const BusinessId farm = t.add(2);
-    ASSERT_TRUE(t.place());
+    ASSERT_EQ(t.place(), std::vector<std::string>{});
     const Parcel& p = t.layout.parcels.at(ParcelId{*t.economy.businesses.at(farm).parcel});
     const District& d = t.layout.districts.at(p.district);
     EXPECT_EQ(d.position, natural_site_centre({3, 2}, 16));
     EXPECT_EQ(position_to_world_tile(d.position), (WorldTile{56, 40}));
 }
 
-TEST(PlaceSettlementBuildings, AFailingBusinessKeepsItselfAndTheOnesBehindItQueued) {
+TEST(PlaceSettlementBuildings, AFailingBusinessWaitsAtTheBackWithoutHoldingUpTheOthers) {
     Town t;
     const BusinessId first = t.add(0);
     const BusinessId mine = t.add(1);  // no survey list: no site
     const BusinessId after = t.add(0);
-    const BusinessId last = t.add(2);
-    auto r = t.place();
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().full(), "no valid unoccupied natural site remains for business `mine`");
-    EXPECT_TRUE(t.economy.businesses.at(first).parcel);
-    EXPECT_FALSE(t.economy.businesses.at(mine).parcel);
-    EXPECT_FALSE(t.economy.businesses.at(after).parcel);
-    EXPECT_EQ(t.economy.site_queue, (std::deque<BusinessId>{mine, after, last}));
-    // Once the survey knows sites, the next day places them all, in order.
+    const BusinessId farm = t.add(2);  // no survey list either
+    const BusinessId last = t.add(0);
+    EXPECT_EQ(t.place(5), (std::vector<std::string>{"no valid unoccupied natural site remains for business `mine`",
+                                                    "no valid unoccupied natural site remains for business `farm`"}));
+    for (const BusinessId id : {first, after, last}) EXPECT_TRUE(t.economy.businesses.at(id).parcel);
+    for (const BusinessId id : {mine, farm}) EXPECT_FALSE(t.economy.businesses.at(id).parcel);
+    EXPECT_EQ(t.economy.site_queue, (std::deque<BusinessId>{mine, farm}));
+    EXPECT_EQ(t.economy.site_waits, (std::map<BusinessId, SiteWait>{{mine, {1, 35}}, {farm, {1, 35}}}));
+    // A business queued later is placed at once, ahead of the waiting ones;
+    // they are not tried before their wait is over, sites or not.
     t.survey[1] = {{0, 0}};
     t.survey[2] = {{1, 1}};
-    ASSERT_TRUE(t.place(6));
+    const BusinessId house = t.add(0);
+    EXPECT_EQ(t.place(34), std::vector<std::string>{});
+    EXPECT_TRUE(t.economy.businesses.at(house).parcel);
+    EXPECT_EQ(t.economy.site_queue, (std::deque<BusinessId>{mine, farm}));
+    for (const BusinessId id : {mine, farm}) EXPECT_FALSE(t.economy.businesses.at(id).parcel);
+    EXPECT_EQ(t.place(35), std::vector<std::string>{});
     EXPECT_TRUE(t.economy.site_queue.empty());
-    for (const BusinessId id : {mine, after, last}) EXPECT_TRUE(t.economy.businesses.at(id).parcel);
-    EXPECT_LT(*t.economy.businesses.at(mine).parcel, *t.economy.businesses.at(after).parcel);
+    EXPECT_TRUE(t.economy.site_waits.empty());
+    for (const BusinessId id : {mine, farm}) EXPECT_TRUE(t.economy.businesses.at(id).parcel);
+    EXPECT_LT(*t.economy.businesses.at(mine).parcel, *t.economy.businesses.at(farm).parcel);
+}
+
+TEST(PlaceSettlementBuildings, TheWaitDoublesUpTo720DaysAndEachTryLogsOnce) {
+    const std::pair<std::uint32_t, std::uint64_t> waits[] = {{1, 30},  {2, 60},  {3, 120}, {4, 240},
+                                                             {5, 480}, {6, 720}, {7, 720}, {40, 720}};
+    for (const auto& [failures, days] : waits) EXPECT_EQ(site_wait_days(failures), days) << failures;
+    // A business that can never be placed is tried on these days and no
+    // other, and stays queued.
+    Town t;
+    const BusinessId mine = t.add(1);
+    std::vector<std::uint64_t> tried;
+    for (std::uint64_t day = 0; day <= 3200; ++day) {
+        const std::vector<std::string> failed = t.place(day);
+        ASSERT_LE(failed.size(), 1u);
+        if (!failed.empty()) tried.push_back(day);
+    }
+    EXPECT_EQ(tried, (std::vector<std::uint64_t>{0, 30, 90, 210, 450, 930, 1650, 2370, 3090}));
+    EXPECT_EQ(t.economy.site_queue, std::deque<BusinessId>{mine});
+    EXPECT_EQ(t.economy.site_waits.at(mine), (SiteWait{9, 3810}));
+}
+
+TEST(PlaceSettlementBuildings, ABusinessThatCannotMoveWaitsInTheQueue) {
+    Town t;
+    const BusinessId a = t.add(0);
+    const BusinessId b = t.add(0);
+    ASSERT_EQ(t.place(), std::vector<std::string>{});
+    for (const BusinessId id : {a, b}) {
+        const std::uint32_t old = *t.economy.businesses.at(id).parcel;
+        t.layout.displaced_parcels.push_back(DisplacedParcel{100.0, ParcelId{old}, 7});
+        t.layout.parcels.erase(ParcelId{old});
+    }
+    // No dry ground left anywhere: neither can move, and each says so.
+    const corvale::GeneratedWorld land = t.world;
+    for (std::uint32_t y = 0; y < t.world.height; ++y) {
+        for (std::uint32_t x = 0; x < t.world.width; ++x) testing::paint_sea(t.world, x, y);
+    }
+    const std::vector<std::string> failed = t.place(9);
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[0], failed[1]);
+    EXPECT_NE(failed[0].find("could not find space"), std::string::npos) << failed[0];
+    for (const BusinessId id : {a, b}) EXPECT_FALSE(t.economy.businesses.at(id).parcel);
+    EXPECT_EQ(t.economy.site_queue, (std::deque<BusinessId>{a, b}));
+    EXPECT_EQ(t.economy.site_waits, (std::map<BusinessId, SiteWait>{{a, {1, 39}}, {b, {1, 39}}}));
+    t.world = land;
+    EXPECT_EQ(t.place(38), std::vector<std::string>{});
+    EXPECT_EQ(t.economy.site_queue.size(), 2u);
+    EXPECT_EQ(t.place(39), std::vector<std::string>{});
+    for (const BusinessId id : {a, b}) EXPECT_TRUE(t.economy.businesses.at(id).parcel);
+    EXPECT_TRUE(t.economy.site_queue.empty());
+    EXPECT_TRUE(t.economy.site_waits.empty());
 }
 
 TEST(PlaceSettlementBuildings, DisplacedParcelsAreCompensatedAndTheirBusinessesRebuilt) {
@@ -196,14 +258,14 @@ TEST(PlaceSettlementBuildings, DisplacedParcelsAreCompensatedAndTheirBusinessesR
         Town t;
         t.institutions.labor = c.labour;
         const BusinessId b = t.add(0);
-        ASSERT_TRUE(t.place());
+        ASSERT_EQ(t.place(), std::vector<std::string>{});
         const std::uint32_t old = *t.economy.businesses.at(b).parcel;
         const Owner owner = c.government_owned ? government_owner(t.id) : business_owner(b);
         t.economy.parcel_owners[old] = owner;
         t.layout.displaced_parcels.push_back(DisplacedParcel{300.0, ParcelId{old}, 7});
         t.layout.parcels.erase(ParcelId{old});
         const std::int64_t before = t.economy.accounts.balances.at(business_owner(b));
-        ASSERT_TRUE(t.place(9));
+        ASSERT_EQ(t.place(9), std::vector<std::string>{});
         const Business& moved = t.economy.businesses.at(b);
         ASSERT_TRUE(moved.parcel);
         EXPECT_NE(*moved.parcel, old);

@@ -63,6 +63,14 @@ struct MoneyFlows {
     friend bool operator==(const MoneyFlows&, const MoneyFlows&) = default;
 };
 
+// A queued business whose placement failed: tried again from
+// `next_try_day`, the wait doubling with each failure.
+struct SiteWait {
+    std::uint32_t failures = 0;
+    std::uint64_t next_try_day = 0;
+    friend bool operator==(const SiteWait&, const SiteWait&) = default;
+};
+
 struct SettlementEconomy {
     Accounts accounts;
     std::map<BusinessId, Business> businesses;
@@ -78,6 +86,7 @@ struct SettlementEconomy {
     std::uint16_t next_business_id = 0;
     std::uint16_t next_loan_id = 0;
     std::deque<BusinessId> site_queue;  // new businesses waiting for a site
+    std::map<BusinessId, SiteWait> site_waits;  // queued businesses whose placement failed
     std::uint64_t buildings_revision = 0;
     std::map<std::uint32_t, Owner> parcel_owners;     // ParcelId -> owner of the land
     std::map<std::uint32_t, Owner> footprint_owners;  // cleared footprint id -> owner

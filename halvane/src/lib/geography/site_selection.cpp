@@ -33,6 +33,12 @@ bool river_at(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32
     return world.river_cells.contains(static_cast<std::uint32_t>(i));
 }
 
+bool lake_at(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y) {
+    if (x >= world.width || y >= world.height) return false;
+    const std::uint64_t i = std::uint64_t{y} * world.width + x;
+    return i <= 0xFFFFFFFFull && world.lake_depth.contains(static_cast<std::uint32_t>(i));
+}
+
 bool site_row_blocked(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y, std::uint32_t width,
                       std::uint32_t height, int dy) {
     const std::int64_t cy = std::int64_t{y} + dy;
@@ -41,7 +47,10 @@ bool site_row_blocked(const corvale::GeneratedWorld& world, std::uint32_t x, std
         if (cx < 0 || cy < 0 || cx >= width || cy >= height || cx >= world.width || cy >= world.height) return true;
         const auto ux = static_cast<std::uint32_t>(cx);
         const auto uy = static_cast<std::uint32_t>(cy);
-        if (!corvale::is_land_at(world, ux, uy) || river_at(world, ux, uy)) return true;
+        // A lake cell reads as land, but a town cannot build on it: its
+        // layout keeps clear of every lake cell and of the links between
+        // them, which leaves no room for a block inside a lake.
+        if (!corvale::is_land_at(world, ux, uy) || river_at(world, ux, uy) || lake_at(world, ux, uy)) return true;
     }
     return false;
 }

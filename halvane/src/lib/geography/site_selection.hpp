@@ -1,5 +1,5 @@
 #pragma once
-// Founding sites on the world's cell grid: the dry, riverless 3 x 3
+// Founding sites on the world's cell grid: the dry, riverless, lake-free 3 x 3
 // neighbourhood test, the resource score of a cell, the founding distance a
 // culture claims, and the search that walks in from the world's edge.
 
@@ -20,13 +20,15 @@ inline constexpr float kCellsPerKm = 31.25f;
 
 // River flow at a cell is above zero; false outside the world.
 bool river_at(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y);
+// The cell is in the world's lake set; false outside the world.
+bool lake_at(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y);
 
 // True when any of (x-1, y+dy), (x, y+dy), (x+1, y+dy) lies outside the grid
-// (width x height) or the world, is water, or has a river.
+// (width x height) or the world, is water, has a river or is a lake cell.
 bool site_row_blocked(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y, std::uint32_t width,
                       std::uint32_t height, int dy);
 
-// The whole 3 x 3 neighbourhood is riverless land inside the grid.
+// The whole 3 x 3 neighbourhood is riverless land without lakes inside the grid.
 bool site_viable(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y, std::uint32_t width,
                  std::uint32_t height);
 

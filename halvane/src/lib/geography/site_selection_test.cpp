@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "corvale/src/resources/output.hpp"
+#include "corvale/src/world/cell_sample.hpp"
 #include "corvale/src/world/resource_query.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
 
@@ -54,6 +55,22 @@ TEST(SiteRows, BorderWaterAndRiverBlock) {
     EXPECT_TRUE(river_at(w, 1, 3));
     EXPECT_FALSE(river_at(w, 1, 2));
     EXPECT_FALSE(river_at(w, 100, 3));
+}
+
+TEST(SiteRows, LakeCellsBlockThoughTheyReadAsLand) {
+    // 7 x 5 all land, (5, 2) a lake.
+    corvale::GeneratedWorld w = *testing::small_world(7, 5, [](std::uint32_t, std::uint32_t) { return true; });
+    w.lake_depth[2 * 7 + 5] = 0.5f;
+    EXPECT_TRUE(corvale::is_land_at(w, 5, 2));
+    EXPECT_TRUE(lake_at(w, 5, 2));
+    EXPECT_FALSE(lake_at(w, 4, 2));
+    EXPECT_FALSE(lake_at(w, 70, 2));
+    EXPECT_TRUE(site_viable(w, 2, 2, 7, 5));
+    EXPECT_TRUE(site_viable(w, 3, 2, 7, 5));
+    EXPECT_FALSE(site_viable(w, 4, 2, 7, 5));  // next to the lake
+    EXPECT_FALSE(site_viable(w, 5, 3, 7, 5));  // on its shore row
+    EXPECT_TRUE(site_row_blocked(w, 4, 1, 7, 5, 1));
+    EXPECT_FALSE(site_row_blocked(w, 4, 1, 7, 5, -1));
 }
 
 TEST(SiteSearch, NoLandNoSite) {

@@ -63,8 +63,9 @@ void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rn
     }
     if (is_due(s.layout_cadence, day)) {
         const city_layout::PlacementContext context{s.culture, s.institutions, kinds, goods, s.economy, s.id, s.layout};
-        if (auto placed = city_layout::place_settlement_buildings(day, context, s.ground.constraint_for(world), survey); !placed) {
-            log_step_error("Error updating city layout", placed.error(), s.id);
+        for (const platform::Error& failed :
+             city_layout::place_settlement_buildings(day, context, s.ground.constraint_for(world), survey)) {
+            log_step_error("Error updating city layout", failed, s.id);
         }
     }
     if (is_due(s.taxation_cadence, day)) collect_taxes(s);

@@ -217,9 +217,10 @@ TEST(DayUpdate, ALayoutErrorIsLoggedAndTheDayGoesOn) {
     EXPECT_EQ(log.with_message("Error updating city layout: no valid unoccupied natural site remains for business `mill`")
                   .size(),
               1u);
-    // The mill and the house behind it wait, in order, for a later day.
-    EXPECT_EQ(s.economy.site_queue, (std::deque<BusinessId>{mill, house}));
-    EXPECT_FALSE(s.economy.businesses.at(house).parcel.has_value());
+    // The mill waits at the back of the queue; the house behind it is placed.
+    EXPECT_EQ(s.economy.site_queue, (std::deque<BusinessId>{mill}));
+    EXPECT_EQ(s.economy.site_waits.at(mill), (SiteWait{1, 30}));
+    EXPECT_TRUE(s.economy.businesses.at(house).parcel.has_value());
     // Loans are serviced after the building step.
     ASSERT_EQ(s.economy.loans.size(), 1u);
     EXPECT_EQ(s.economy.loans.at(0).outstanding, 52);

@@ -81,6 +81,7 @@ void dump_economy(Out& o, const SettlementEconomy& e) {
         o.put("loan", fmt::format("{} {} {} {} {} {}", k, l.outstanding, l.issued_day, f32(l.daily_rate), l.lender,
                                   l.borrower));
     }
+    for (const auto& [b, w] : e.site_waits) o.put("site_wait", fmt::format("{} {} {}", b, w.failures, w.next_try_day));
     for (const auto& [p, owner] : e.parcel_owners) o.put("parcel_owner", fmt::format("{} {}", p, owner));
     for (const auto& [p, owner] : e.footprint_owners) o.put("footprint_owner", fmt::format("{} {}", p, owner));
     const MoneyFlows& m = e.money_flows;
