@@ -38,7 +38,12 @@ void ScriptedSession::wait_frames(int n) {
 void ScriptedSession::click_at(std::function<ImVec2()> where, const std::string& what) {
     once("point at " + what, [this, where = std::move(where)] { move_to(where()); });
     wait_frames(options_.click.settle_frames);
-    once("press on " + what, [this] { press(); });
+    // Without a separate release the click is a quick one: press and
+    // release queued together, as a tap shorter than a frame.
+    once("press on " + what, [this] {
+        press();
+        if (!options_.click.release) release();
+    });
     if (options_.click.release) {
         wait_frames(1);
         once("release on " + what, [this] { release(); });

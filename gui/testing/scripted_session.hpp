@@ -20,8 +20,8 @@ struct GLFWwindow;
 
 namespace gui::testing {
 
-// How a click is fed: frames between pointing and pressing, and whether an
-// explicit release follows a frame after the press.
+// How a click is fed: frames between pointing and pressing, and whether the
+// release follows a frame after the press (else it is queued with it).
 struct ClickTiming {
     int settle_frames = 1;
     bool release = true;
