@@ -148,7 +148,7 @@ void BM_MapFramesPanAndZoom(benchmark::State& state) {
     double slow = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        gui.frame([&](gui::Frame& f) { gui::central_panel([&] { map_view_ui(s, f.textures()); }); });
+        gui.frame([&](gui::Frame& f) { gui::central_panel([&] { map_view_ui(s, f); }); });
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         longest = std::max(longest, ms);
         slow += ms > 1000.0 / 60.0 ? 1 : 0;

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <epoxy/gl.h>
@@ -34,6 +35,7 @@ struct PaintEntry {
     std::function<void(const GlPaintInfo&)> paint;
     ImVec2 min;
     ImVec2 max;
+    std::uint64_t content = 0;
 };
 
 std::vector<std::unique_ptr<PaintEntry>>& paint_entries() {
@@ -88,14 +90,20 @@ void draw_image(ImDrawList* list, const Texture& texture, ImVec2 min, ImVec2 max
     draw_image(list, texture.id(), min, max, uv0, uv1, tint);
 }
 
-void add_gl_paint(ImDrawList* list, ImVec2 min, ImVec2 max, std::function<void(const GlPaintInfo&)> paint) {
-    auto entry = std::make_unique<PaintEntry>(PaintEntry{std::move(paint), min, max});
+void add_gl_paint(ImDrawList* list, ImVec2 min, ImVec2 max, std::function<void(const GlPaintInfo&)> paint,
+                  std::uint64_t content) {
+    auto entry = std::make_unique<PaintEntry>(PaintEntry{std::move(paint), min, max, content});
     list->AddCallback(run_paint, entry.get());
     list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
     paint_entries().push_back(std::move(entry));
 }
 
 void detail::release_paint_callbacks() { paint_entries().clear(); }
+
+std::optional<std::uint64_t> detail::gl_paint_content(const ImDrawCmd& cmd) {
+    if (cmd.UserCallback != run_paint || cmd.UserCallbackData == nullptr) return std::nullopt;
+    return static_cast<const PaintEntry*>(cmd.UserCallbackData)->content;
+}
 
 ImVec2 text_size(ImFont* font, float size, std::string_view text) {
     if (font == nullptr) font = ImGui::GetFont();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,8 +45,11 @@ struct GlPaintInfo {
 // Runs `paint` while the frame is rendered, with the runner's context
 // current, the viewport set to [min, max] and the scissor to its visible
 // part. The painter restores its own GL state afterwards. The callback is
-// kept until the frame has been rendered.
-void add_gl_paint(ImDrawList* list, ImVec2 min, ImVec2 max, std::function<void(const GlPaintInfo&)> paint);
+// kept until the frame has been rendered. `content` stands for what it
+// draws: the runner compares frames by their draw data, and a callback
+// with the same content as last frame's counts as the same picture.
+void add_gl_paint(ImDrawList* list, ImVec2 min, ImVec2 max, std::function<void(const GlPaintInfo&)> paint,
+                  std::uint64_t content = 0);
 
 enum class Align : std::uint8_t { min, center, max };
 // Which corner or edge of the text box sits on the anchor point.
@@ -94,6 +98,8 @@ void stroke_rect_inside(ImDrawList* list, ImVec2 min, ImVec2 max, float rounding
 namespace detail {
 // Drops the paint callbacks of the frame that has just been rendered.
 void release_paint_callbacks();
+// The content key of a command added by add_gl_paint; none for others.
+std::optional<std::uint64_t> gl_paint_content(const ImDrawCmd& cmd);
 }  // namespace detail
 
 }  // namespace gui

@@ -4,6 +4,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <string_view>
 #include <mutex>
 #include <utility>
@@ -15,7 +16,9 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "gui/frame_change.hpp"
 #include "gui/gl_texture.hpp"
+#include "gui/input_queue.hpp"
 #include "gui/paint.hpp"
 #include "platform/log.hpp"
 
@@ -51,30 +54,84 @@ std::string take_error() {
     return e;
 }
 
-// Any window-system event makes the next frame due.
+// Any window-system event makes the next frame due; input events also go
+// into the queue that feeds ImGui a frame at a time.
 struct WindowState {
     bool input = false;
+    InputQueue queue;
 };
 
+double now_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+WindowState* state_of(GLFWwindow* w) { return static_cast<WindowState*>(glfwGetWindowUserPointer(w)); }
+
 void note_input(GLFWwindow* w) {
-    if (auto* s = static_cast<WindowState*>(glfwGetWindowUserPointer(w))) s->input = true;
+    if (auto* s = state_of(w)) s->input = true;
+}
+
+void queue_input(GLFWwindow* w, const InputEvent& e) {
+    if (auto* s = state_of(w)) {
+        s->input = true;
+        s->queue.push(e);
+    }
 }
 
 void install_input_callbacks(GLFWwindow* w) {
-    // Set before ImGui's backend installs its own: it calls these after its
-    // handling, so both see every event.
-    glfwSetWindowFocusCallback(w, [](GLFWwindow* win, int) { note_input(win); });
-    glfwSetCursorEnterCallback(w, [](GLFWwindow* win, int) { note_input(win); });
-    glfwSetMouseButtonCallback(w, [](GLFWwindow* win, int, int, int) { note_input(win); });
-    glfwSetScrollCallback(w, [](GLFWwindow* win, double, double) { note_input(win); });
-    glfwSetKeyCallback(w, [](GLFWwindow* win, int, int, int, int) { note_input(win); });
-    glfwSetCharCallback(w, [](GLFWwindow* win, unsigned int) { note_input(win); });
-    // ImGui's backend leaves these alone.
-    glfwSetCursorPosCallback(w, [](GLFWwindow* win, double, double) { note_input(win); });
+    // ImGui's backend installs none: every event goes through the queue.
+    glfwSetWindowFocusCallback(w, [](GLFWwindow* win, int focused) { queue_input(win, focus_event(now_seconds(), focused != 0)); });
+    glfwSetCursorEnterCallback(w, [](GLFWwindow* win, int entered) {
+        queue_input(win, pointer_inside_event(now_seconds(), entered != 0));
+    });
+    glfwSetMouseButtonCallback(w, [](GLFWwindow* win, int button, int action, int) {
+        if (action == GLFW_PRESS || action == GLFW_RELEASE) queue_input(win, button_event(now_seconds(), button, action == GLFW_PRESS));
+    });
+    glfwSetScrollCallback(w, [](GLFWwindow* win, double dx, double dy) {
+        queue_input(win, wheel_event(now_seconds(), static_cast<float>(dx), static_cast<float>(dy)));
+    });
+    glfwSetKeyCallback(w, [](GLFWwindow* win, int key, int, int action, int) {
+        // Repeats change nothing: ImGui makes its own from the held key.
+        if (action == GLFW_PRESS || action == GLFW_RELEASE) queue_input(win, key_event(now_seconds(), key, action == GLFW_PRESS));
+        else note_input(win);
+    });
+    glfwSetCharCallback(w, [](GLFWwindow* win, unsigned int c) { queue_input(win, character_event(now_seconds(), c)); });
+    glfwSetCursorPosCallback(w, [](GLFWwindow* win, double x, double y) {
+        queue_input(win, pointer_event(now_seconds(), static_cast<float>(x), static_cast<float>(y)));
+    });
     glfwSetWindowSizeCallback(w, [](GLFWwindow* win, int, int) { note_input(win); });
     glfwSetFramebufferSizeCallback(w, [](GLFWwindow* win, int, int) { note_input(win); });
     glfwSetWindowRefreshCallback(w, [](GLFWwindow* win) { note_input(win); });
     glfwSetWindowIconifyCallback(w, [](GLFWwindow* win, int) { note_input(win); });
+}
+
+// Hands one frame of queued input to ImGui, after the backend's NewFrame
+// (which would read the buttons' state at this instant instead).
+void apply_frame_input(const FrameInput& in, const InputQueue& queue, GLFWwindow* window, bool& pointer_inside) {
+    ImGuiIO& io = ImGui::GetIO();
+    if (in.focus) io.AddFocusEvent(*in.focus);
+    pointer_inside = in.pointer_inside;
+    const auto pointer = queue.pointer();
+    const bool focused = glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0;
+    if (pointer && (pointer_inside || focused)) io.MousePos = ImVec2((*pointer)[0], (*pointer)[1]);
+    else io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    for (int b = 0; b < kInputMouseButtons; ++b) io.MouseDown[b] = queue.button_down(b);
+    for (const ButtonChange& c : in.buttons) {
+        if (!c.down) continue;
+        // ImGui counts a press as the next of a row when it comes within its
+        // double-click time of the last one by its own clock, which advances
+        // a whole frame per frame. The queue has judged it by the events'
+        // times already; the last click's time is set so ImGui agrees.
+        io.MouseClickedTime[c.button] = c.clicks >= 2 ? ImGui::GetTime() + static_cast<double>(io.DeltaTime) : -1.0e30;
+    }
+    for (int k = 0; k < kInputKeys; ++k) io.KeysDown[k] = queue.key_down(k);
+    io.KeyCtrl = queue.key_down(GLFW_KEY_LEFT_CONTROL) || queue.key_down(GLFW_KEY_RIGHT_CONTROL);
+    io.KeyShift = queue.key_down(GLFW_KEY_LEFT_SHIFT) || queue.key_down(GLFW_KEY_RIGHT_SHIFT);
+    io.KeyAlt = queue.key_down(GLFW_KEY_LEFT_ALT) || queue.key_down(GLFW_KEY_RIGHT_ALT);
+    io.KeySuper = queue.key_down(GLFW_KEY_LEFT_SUPER) || queue.key_down(GLFW_KEY_RIGHT_SUPER);
+    for (unsigned c : in.characters) io.AddInputCharacter(c);
+    io.MouseWheel += in.wheel_y;
+    io.MouseWheelH += in.wheel_x;
 }
 
 RgbaImage read_framebuffer(int width, int height) {
@@ -204,7 +261,10 @@ platform::Status run_native(std::string_view app_name, const WindowOptions& opti
     io.LogFilename = nullptr;
     set_dark_visuals();
     const Fonts fonts = load_fonts(*io.Fonts);
-    if (!ImGui_ImplGlfw_InitForOpenGL(s.window, true)) return platform::fail("failed to start the window input backend");
+    // The text cursor stays lit: frames are drawn only while something
+    // changes, and a blink would be one of those changes.
+    io.ConfigInputTextCursorBlink = false;
+    if (!ImGui_ImplGlfw_InitForOpenGL(s.window, false)) return platform::fail("failed to start the window input backend");
     s.glfw_backend = true;
     if (!ImGui_ImplOpenGL3_Init(core ? "#version 330 core" : "#version 130")) {
         return platform::fail("failed to start the OpenGL renderer: the OpenGL entry points could not be loaded");
@@ -219,10 +279,25 @@ platform::Status run_native(std::string_view app_name, const WindowOptions& opti
 
     using Clock = RepaintScheduler::Clock;
     s.repaint->request_now();
+    {
+        // The pointer may rest inside the window before it ever moves.
+        double x = 0.0, y = 0.0;
+        glfwGetCursorPos(s.window, &x, &y);
+        s.state.queue.push(pointer_event(now_seconds(), static_cast<float>(x), static_cast<float>(y)));
+    }
     std::uint64_t number = 0;
+    // Frames still to draw after the last change: a frame that took input,
+    // was asked for, or differed from the one before is followed by one more,
+    // so what it set off (hover, a widget opening, a worker's result turned
+    // into a texture) reaches the screen; an unchanged frame ends the run.
+    int follow_frames = 0;
+    std::uint64_t last_picture = 0;
+    bool pointer_inside = true;
     while (glfwWindowShouldClose(s.window) == GLFW_FALSE) {
         Clock::time_point now = Clock::now();
-        if (s.state.input || s.repaint->due(now)) {
+        const bool iconified = glfwGetWindowAttrib(s.window, GLFW_ICONIFIED) == GLFW_TRUE;
+        const bool owed = !iconified && (follow_frames > 0 || s.state.queue.waiting() || s.state.queue.any_held());
+        if (s.state.input || owed || s.repaint->due(now)) {
             glfwPollEvents();
         } else if (const auto wait = s.repaint->wait_time(now)) {
             glfwWaitEventsTimeout(std::max(std::chrono::duration<double>(*wait).count(), 0.0));
@@ -232,16 +307,23 @@ platform::Status run_native(std::string_view app_name, const WindowOptions& opti
         if (glfwWindowShouldClose(s.window) == GLFW_TRUE) break;
         now = Clock::now();
         const bool had_input = std::exchange(s.state.input, false);
-        if (!had_input && !s.repaint->due(now)) continue;  // woken early
+        const bool asked = s.repaint->due(now);
+        if (!had_input && !asked && !owed) continue;  // woken early
         s.repaint->frame_started(now);
         if (glfwGetWindowAttrib(s.window, GLFW_ICONIFIED) == GLFW_TRUE) continue;
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        const FrameInput input = s.state.queue.take_frame();
+        apply_frame_input(input, s.state.queue, s.window, pointer_inside);
         ImGui::NewFrame();
         Frame frame(*s.textures, fonts, s.repaint, number++);
+        frame.set_input(&s.state.queue);
         s.app->update(frame);
         ImGui::Render();
+        // Input that arrives while a slow frame is drawn is stamped with the
+        // time it came, not the time the next frame starts.
+        glfwPollEvents();
 
         int fb_w = 0, fb_h = 0;
         glfwGetFramebufferSize(s.window, &fb_w, &fb_h);
@@ -251,19 +333,25 @@ platform::Status run_native(std::string_view app_name, const WindowOptions& opti
         glClearColor(clear[0], clear[1], clear[2], clear[3]);
         glClearDepth(1.0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        ImDrawData* draw_data = ImGui::GetDrawData();
+        const std::uint64_t picture = draw_data_fingerprint(*draw_data);
+        ImGui_ImplOpenGL3_RenderDrawData(draw_data);
         detail::release_paint_callbacks();
         auto shots = frame.take_screenshot_requests();
         if (!shots.empty()) {
             const RgbaImage image = read_framebuffer(fb_w, fb_h);
             for (auto& done : shots) done(image);
         }
+        glfwPollEvents();
         glfwSwapBuffers(s.window);
         // Textures dropped during this frame were drawn at most by it.
         s.textures->end_frame();
         if (frame.close_requested()) glfwSetWindowShouldClose(s.window, GLFW_TRUE);
-        // ImGui shows the effect of some input (hover, focus) one frame late.
-        if (had_input) s.repaint->request_now();
+
+        const bool changed = picture != last_picture || imgui_window_appearing();
+        last_picture = picture;
+        if (had_input || asked || !input.empty() || changed) follow_frames = 1;
+        else if (follow_frames > 0) --follow_frames;
     }
     return {};
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The native runner: one GLFW window with an OpenGL 3 context, Dear ImGui
 // on its GLFW and OpenGL 3 backends, and the application driven once a
-// frame. Frames are drawn when input arrives or a repaint is requested;
-// otherwise the loop sleeps.
+// frame. Input is queued and handed to ImGui a frame at a time
+// (input_queue.hpp). Frames are drawn when input arrives or a repaint is
+// requested, and go on while each differs from the one before; otherwise
+// the loop sleeps.
 
 #include <array>
 #include <chrono>
@@ -16,6 +18,7 @@
 
 #include "gui/color_image.hpp"
 #include "gui/fonts.hpp"
+#include "gui/input_queue.hpp"
 #include "gui/repaint.hpp"
 #include "gui/texture.hpp"
 #include "platform/error.hpp"
@@ -58,6 +61,11 @@ public:
     // For other threads; safe after the window has gone.
     RepaintHandle repaint_handle() const { return RepaintHandle(repaint_); }
 
+    // The window's input queue; none in headless frames. Scripted sessions
+    // push events into it as the window system would.
+    InputQueue* input() const { return input_; }
+    void set_input(InputQueue* queue) { input_ = queue; }
+
     // Closes the window after this frame.
     void request_close() { close_requested_ = true; }
     bool close_requested() const { return close_requested_; }
@@ -72,6 +80,7 @@ private:
     const Fonts& fonts_;
     std::shared_ptr<RepaintScheduler> repaint_;
     std::uint64_t number_;
+    InputQueue* input_ = nullptr;
     bool close_requested_ = false;
     std::vector<std::function<void(RgbaImage)>> screenshots_;
 };

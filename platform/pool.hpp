@@ -1,6 +1,8 @@
 #pragma once
 // The shared data-parallel pool (oneTBB). Kernels give each index, row or
-// chunk to one task; tasks write only their own outputs, so no locks.
+// chunk to one task; tasks write only their own outputs, so no locks. The
+// loops carry the caller's cancel flag (cancel.hpp) into their tasks and
+// check it before each index or chunk.
 
 #include <cstddef>
 #include <utility>
@@ -9,15 +11,22 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include "platform/cancel.hpp"
+
 namespace platform {
 
 // Calls body(i) for every i in [begin, end), in parallel.
 template <class Body>
 void parallel_for(std::size_t begin, std::size_t end, Body&& body) {
     if (begin >= end) return;
+    const std::atomic<bool>* flag = current_cancel_flag();
     tbb::parallel_for(tbb::blocked_range<std::size_t>(begin, end),
                       [&](const tbb::blocked_range<std::size_t>& r) {
-                          for (std::size_t i = r.begin(); i != r.end(); ++i) body(i);
+                          const CancelScope scope(flag);
+                          for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                              if (cancel_requested(flag)) throw Cancelled();
+                              body(i);
+                          }
                       });
 }
 
@@ -28,7 +37,10 @@ void parallel_chunks(std::size_t begin, std::size_t end, std::size_t grain, Body
     if (begin >= end) return;
     if (grain == 0) grain = 1;
     const std::size_t chunks = (end - begin + grain - 1) / grain;
+    const std::atomic<bool>* flag = current_cancel_flag();
     tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
+        const CancelScope scope(flag);
+        if (cancel_requested(flag)) throw Cancelled();
         const std::size_t lo = begin + c * grain;
         const std::size_t hi = lo + grain < end ? lo + grain : end;
         body(lo, hi);

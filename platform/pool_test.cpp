@@ -24,3 +24,37 @@ TEST(Pool, ChunksCoverRangeOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A loop inside a cancel scope stops at its next index once the flag is
+// set, nested loops and serial checks included; outside any scope, or with
+// the flag clear, every index runs.
+TEST(Cancel, LoopsStopOnceTheFlagIsSetAndOnlyThen) {
+    std::atomic<bool> flag{false};
+    std::atomic<std::size_t> ran{0};
+    {
+        const platform::CancelScope scope(&flag);
+        platform::parallel_for(0, 1000, [&](std::size_t) { ran.fetch_add(1); });
+        EXPECT_EQ(ran.load(), 1000u);
+        EXPECT_NO_THROW(platform::check_cancelled());
+
+        ran = 0;
+        EXPECT_THROW(platform::parallel_chunks(0, 100000, 10,
+                                               [&](std::size_t lo, std::size_t) {
+                                                   if (lo == 500) flag.store(true);
+                                                   // A nested loop sees the caller's flag.
+                                                   platform::parallel_for(0, 10, [&](std::size_t) { ran.fetch_add(1); });
+                                               }),
+                     platform::Cancelled);
+        EXPECT_LT(ran.load(), 100000u);
+        EXPECT_THROW(platform::check_cancelled(), platform::Cancelled);
+    }
+    // The scope is gone: nothing is cancelled any more.
+    EXPECT_EQ(platform::current_cancel_flag(), nullptr);
+    ran = 0;
+    platform::parallel_for(0, 1000, [&](std::size_t) { ran.fetch_add(1); });
+    EXPECT_EQ(ran.load(), 1000u);
+}
+
+}  // namespace

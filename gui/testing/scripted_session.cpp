@@ -7,7 +7,7 @@
 #include <utility>
 
 #include <GLFW/glfw3.h>
-#include <backends/imgui_impl_glfw.h>
+#include <thread>
 
 namespace gui::testing {
 
@@ -38,7 +38,12 @@ void ScriptedSession::wait_frames(int n) {
 void ScriptedSession::click_at(std::function<ImVec2()> where, const std::string& what) {
     once("point at " + what, [this, where = std::move(where)] { move_to(where()); });
     wait_frames(options_.click.settle_frames);
-    once("press on " + what, [this] { press(); });
+    // Without a separate release the click is a quick one: press and
+    // release queued together, as a tap shorter than a frame.
+    once("press on " + what, [this] {
+        press();
+        if (!options_.click.release) release();
+    });
     if (options_.click.release) {
         wait_frames(1);
         once("release on " + what, [this] { release(); });
@@ -50,16 +55,34 @@ void ScriptedSession::click(const std::string& widget) {
     click_at([this, widget] { return centre(widget); }, widget);
 }
 
-void ScriptedSession::move_to(float x, float y) {
-    ImGui_ImplGlfw_CursorEnterCallback(glfw_, GLFW_TRUE);
-    glfwSetCursorPos(glfw_, x, y);
+double ScriptedSession::event_time(double later) const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() + later;
 }
 
-void ScriptedSession::press() { ImGui_ImplGlfw_MouseButtonCallback(glfw_, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0); }
+void ScriptedSession::push(const InputEvent& e) {
+    if (frame_ == nullptr || frame_->input() == nullptr) {
+        ADD_FAILURE() << "no input queue in this frame";
+        return;
+    }
+    frame_->input()->push(e);
+}
 
-void ScriptedSession::release() { ImGui_ImplGlfw_MouseButtonCallback(glfw_, GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0); }
+void ScriptedSession::move_to(float x, float y, double later) {
+    push(pointer_inside_event(event_time(later), true));
+    push(pointer_event(event_time(later), x, y));
+}
 
-void ScriptedSession::key(int glfw_key, int action) { ImGui_ImplGlfw_KeyCallback(glfw_, glfw_key, 0, action, 0); }
+void ScriptedSession::press(double later) { push(button_event(event_time(later), GLFW_MOUSE_BUTTON_LEFT, true)); }
+
+void ScriptedSession::release(double later) { push(button_event(event_time(later), GLFW_MOUSE_BUTTON_LEFT, false)); }
+
+void ScriptedSession::key(int glfw_key, int action, double later) {
+    push(key_event(event_time(later), glfw_key, action != GLFW_RELEASE));
+}
+
+void ScriptedSession::type(const std::string& text, double later) {
+    for (unsigned char c : text) push(character_event(event_time(later), c));
+}
 
 ImVec2 ScriptedSession::centre(const std::string& name) {
     const auto it = probe_.rects.find(name);
@@ -80,6 +103,10 @@ void ScriptedSession::run_script(Frame& frame) {
     frame_ = &frame;
     glfw_ = glfwGetCurrentContext();
     if (finished_) return;
+    // A script moves a step a frame: it keeps frames coming.
+    frame.request_repaint();
+    // A slow machine: input that comes during the frame waits for its end.
+    if (options_.frame_delay.count() > 0) std::this_thread::sleep_for(options_.frame_delay);
     const bool late = options_.time_limit && std::chrono::steady_clock::now() - start_ > *options_.time_limit;
     if (completed() || late) {
         if (!completed()) ADD_FAILURE() << "timed out in step " << script_[step_].name;

@@ -20,8 +20,8 @@ struct GLFWwindow;
 
 namespace gui::testing {
 
-// How a click is fed: frames between pointing and pressing, and whether an
-// explicit release follows a frame after the press.
+// How a click is fed: frames between pointing and pressing, and whether the
+// release follows a frame after the press (else it is queued with it).
 struct ClickTiming {
     int settle_frames = 1;
     bool release = true;
@@ -31,6 +31,8 @@ struct ScriptOptions {
     int max_frames = 600;  // a step's default
     std::optional<std::chrono::seconds> time_limit;
     ClickTiming click;
+    // Added to every frame, as on a machine without a GPU.
+    std::chrono::milliseconds frame_delay{0};
 };
 
 struct ScriptStep {
@@ -60,12 +62,17 @@ protected:
     void click(const std::string& widget);
     void click_at(std::function<ImVec2()> where, const std::string& what);
 
-    // ---- input through the GLFW backend, from inside a step ----
-    void move_to(float x, float y);
-    void move_to(ImVec2 p) { move_to(p.x, p.y); }
-    void press();
-    void release();
-    void key(int glfw_key, int action);
+    // ---- input as the window system gives it, from inside a step ----
+    // Each event is queued now and stamped `later` seconds from now, so one
+    // step can play a whole gesture with its own timing.
+    void move_to(float x, float y, double later = 0.0);
+    void move_to(ImVec2 p, double later = 0.0) { move_to(p.x, p.y, later); }
+    void press(double later = 0.0);
+    void release(double later = 0.0);
+    void key(int glfw_key, int action, double later = 0.0);
+    void type(const std::string& text, double later = 0.0);
+    void push(const InputEvent& e);
+    double event_time(double later) const;
     // The centre of a widget drawn in the latest frame; a failure if none.
     ImVec2 centre(const std::string& name);
 

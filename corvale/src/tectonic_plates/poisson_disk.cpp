@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/cancel.hpp"
 #include "platform/numeric.hpp"
 
 namespace corvale {
@@ -69,6 +70,7 @@ std::vector<PoissonPoint> poisson_disk_sample(std::uint32_t width, std::uint32_t
     active.push_back(0);
 
     while (!active.empty()) {
+        platform::check_cancelled();
         const auto i = static_cast<std::size_t>(rng.index_below(active.size()));
         const PoissonPoint s = points[active[i]];
         bool accepted = false;

@@ -65,6 +65,7 @@ std::vector<std::size_t> select_plate_seeds(std::span<const SeedCell> seeds, std
     plates.push_back(last);
     chosen[last] = 1;
     while (plates.size() < count && plates.size() < n) {
+        platform::check_cancelled();
         const double lx = static_cast<double>(seeds[last].x);
         const double ly = static_cast<double>(seeds[last].y);
         std::size_t best = n;

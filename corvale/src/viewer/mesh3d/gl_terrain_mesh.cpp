@@ -1,5 +1,7 @@
 #include "corvale/src/viewer/mesh3d/gl_terrain_mesh.hpp"
 
+#include <bit>
+
 #include <cctype>
 #include <mutex>
 #include <variant>
@@ -295,6 +297,20 @@ platform::Result<GLuint> compile_shader(const GlApi& gl, ShaderKind kind, const 
         return platform::fail(std::move(log));
     }
     return shader;
+}
+
+std::uint64_t mesh3d_paint_content(const Mesh3dPaint& paint) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&](std::uint64_t v) {
+        h ^= v;
+        h *= 0x100000001b3ull;
+        h ^= h >> 29;
+    };
+    mix(reinterpret_cast<std::uintptr_t>(paint.terrain_mesh.get()));
+    mix(reinterpret_cast<std::uintptr_t>(paint.gl.get()));
+    for (float f : paint.mvp) mix(std::bit_cast<std::uint32_t>(f));
+    for (float f : paint.light_dir) mix(std::bit_cast<std::uint32_t>(f));
+    return h;
 }
 
 void draw_terrain_mesh(const Mesh3dPaint& paint, const GlApi& gl_table) {

@@ -110,6 +110,10 @@ struct Mesh3dPaint {
     std::array<float, 3> light_dir{};
 };
 
+// What a paint draws, as one number: the mesh, its GL cell, the matrix and
+// the light. Two paints with the same content draw the same picture.
+std::uint64_t mesh3d_paint_content(const Mesh3dPaint& paint);
+
 // Sets up when the cell holds nothing or another mesh, then draws. A failed
 // set-up is logged, stored in setup_error and retried next time.
 void draw_terrain_mesh(const Mesh3dPaint& paint, const GlApi& gl);

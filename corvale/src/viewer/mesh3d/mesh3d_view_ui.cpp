@@ -75,15 +75,17 @@ void mesh3d_view_ui(Mesh3dView& view, gui::Frame& frame, float entry_width) {
 
     const TerrainMesh& mesh = *view.terrain_mesh;
     handle_input(view, mesh, hovered, active, focused);
+    // Held keys and buttons keep the runner drawing; an idle view, focused
+    // or not, draws nothing.
     if (active || ImGui::IsMouseDragging(ImGuiMouseButton_Left)) frame.request_repaint();
-    if (focused) frame.request_repaint_after(std::chrono::milliseconds(16));  // held keys keep moving
 
     Mesh3dPaint paint{view.callback_ran, view.gl, view.terrain_mesh, view.setup_error,
                       camera_mvp(*view.camera, mesh.radius, amax.x - amin.x, amax.y - amin.y), kLightDirection};
+    const std::uint64_t content = mesh3d_paint_content(paint);
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    gui::add_gl_paint(draw, amin, amax, [paint = std::move(paint)](const gui::GlPaintInfo&) {
-        draw_terrain_mesh(paint, *mesh3d_gl_api());
-    });
+    gui::add_gl_paint(
+        draw, amin, amax, [paint = std::move(paint)](const gui::GlPaintInfo&) { draw_terrain_mesh(paint, *mesh3d_gl_api()); },
+        content);
 
     if (hovered) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);

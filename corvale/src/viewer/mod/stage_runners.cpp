@@ -15,6 +15,7 @@
 #include "corvale/src/resources/resources.hpp"
 #include "corvale/src/world/world_stages.hpp"
 #include "corvale/src/world/generate_world.hpp"
+#include "platform/cancel.hpp"
 
 namespace corvale::viewer {
 
@@ -27,25 +28,29 @@ std::atomic<std::size_t> g_running_workers{0};
 // Starts one thread running `work` (returning Result<Output>) into a new
 // cell held by the slot.
 template <class Output, class Work>
-void start_worker(StageSlot<Output>& slot, Work work) {
+void start_worker(const WorldToolApp& app, StageSlot<Output>& slot, Work work) {
     auto cell = std::make_shared<StageResultCell<Output>>();
     slot.started = StageClock::now();
     std::thread thread;
     g_running_workers.fetch_add(1);
     try {
-        thread = std::thread([cell, work = std::move(work)]() mutable {
+        thread = std::thread([cell, work = std::move(work), finished = app.stage_finished]() mutable {
             try {
+                const platform::CancelScope scope(&cell->cancel);
                 platform::Result<Output> result = work();
                 if (result) {
                     cell->outcome.template emplace<1>(std::move(*result));
                 } else {
                     cell->outcome.template emplace<2>(std::move(result.error()));
                 }
+            } catch (const platform::Cancelled&) {
+                cell->outcome.template emplace<4>();
             } catch (...) {
                 cell->outcome.template emplace<3>();
             }
             cell->done.store(true, std::memory_order_release);
             g_running_workers.fetch_sub(1);
+            if (finished) finished();
         });
     } catch (const std::system_error& e) {
         platform::fatal(fmt::format("failed to spawn thread: {}", e.what()));
@@ -72,6 +77,12 @@ void collect_worker(StageSlot<Output>& slot, std::optional<std::string>& stage_e
         case 2:
             slot.output.reset();
             stage_error = std::get<2>(outcome).outermost();
+            break;
+        case 4:
+            // Only a worker let go is cancelled; should one come back, the
+            // stage simply runs again.
+            slot.output.reset();
+            slot.pending = true;
             break;
         default:
             slot.output.reset();
@@ -132,7 +143,7 @@ void ensure_tectonic_plates(WorldToolApp& app) {
         }
         const StageContext ctx = stage_context(stage_world_params(app));
         const GenerationGrid grid = app_generation_grid(app);
-        start_worker(rec.slot, [settings = rec.settings, ctx, w = app.world_width, h = app.world_height,
+        start_worker(app, rec.slot, [settings = rec.settings, ctx, w = app.world_width, h = app.world_height,
                                 gw = grid.generation_width, gh = grid.generation_height] {
             return run_stage(WorldStage::tectonic_plates, [&] { return run_tectonic_plates(settings, ctx, w, h, gw, gh); });
         });
@@ -148,7 +159,7 @@ void ensure_land_value(WorldToolApp& app) {
     ensure_tectonic_plates(app);
     if (!app.tectonic_plates.slot.output) return;
     advance(app.land_value.slot, app.stage_error, [&] {
-        start_worker(app.land_value.slot,
+        start_worker(app, app.land_value.slot,
                      [plates = *app.tectonic_plates.slot.output, settings = app.land_value.settings,
                       ctx = stage_context(stage_world_params(app))]() mutable {
                          return run_stage(WorldStage::land_value,
@@ -161,7 +172,7 @@ void ensure_elevation(WorldToolApp& app) {
     ensure_land_value(app);
     if (!app.land_value.slot.output) return;
     advance(app.elevation.slot, app.stage_error, [&] {
-        start_worker(app.elevation.slot,
+        start_worker(app, app.elevation.slot,
                      [land = clone_land_value_field(*app.land_value.slot.output), settings = app.elevation.settings,
                       ctx = stage_context(stage_world_params(app))]() mutable {
                          return run_stage(WorldStage::elevation, [&] { return run_elevation(std::move(land), settings, ctx); });
@@ -173,7 +184,7 @@ void ensure_rainfall(WorldToolApp& app) {
     ensure_elevation(app);
     if (!app.elevation.slot.output || !app.land_value.slot.output) return;
     advance(app.rainfall.slot, app.stage_error, [&] {
-        start_worker(app.rainfall.slot,
+        start_worker(app, app.rainfall.slot,
                      [input = rainfall_input(app.rainfall.settings, stage_context(stage_world_params(app)),
                                              *app.land_value.slot.output, *app.elevation.slot.output)]() mutable {
                          return run_stage(WorldStage::rainfall, [&] { return platform::ok(run_rainfall(std::move(input))); });
@@ -186,7 +197,7 @@ void ensure_hydrology(WorldToolApp& app) {
     ensure_rainfall(app);
     if (!app.rainfall.slot.output || !app.land_value.slot.output || !app.elevation.slot.output) return;
     advance(app.hydrology.slot, app.stage_error, [&] {
-        start_worker(app.hydrology.slot,
+        start_worker(app, app.hydrology.slot,
                      [input = hydrology_input(app.hydrology.settings, stage_context(stage_world_params(app)),
                                               *app.land_value.slot.output, *app.elevation.slot.output,
                                               *app.rainfall.slot.output)]() mutable {
@@ -201,7 +212,7 @@ void ensure_temperature(WorldToolApp& app) {
     ensure_hydrology(app);
     if (!app.hydrology.slot.output) return;
     advance(app.temperature.slot, app.stage_error, [&] {
-        start_worker(app.temperature.slot,
+        start_worker(app, app.temperature.slot,
                      [input = temperature_input(app.temperature.settings, stage_context(stage_world_params(app)),
                                                 *app.hydrology.slot.output)]() mutable {
                          return run_stage(WorldStage::temperature,
@@ -215,7 +226,7 @@ void ensure_regions(WorldToolApp& app) {
     ensure_temperature(app);
     if (!app.temperature.slot.output || !app.hydrology.slot.output || !app.land_value.slot.output) return;
     advance(app.regions.slot, app.stage_error, [&] {
-        start_worker(app.regions.slot,
+        start_worker(app, app.regions.slot,
                      [input = regions_input(app.regions.settings, stage_context(stage_world_params(app)),
                                             *app.land_value.slot.output, *app.hydrology.slot.output,
                                             *app.temperature.slot.output)]() mutable {
@@ -237,7 +248,7 @@ void ensure_resources(WorldToolApp& app) {
             app.stage_error = "biome world scale must be finite and positive";
             return;
         }
-        start_worker(app.resources.slot, [settings = app.resources.settings,
+        start_worker(app, app.resources.slot, [settings = app.resources.settings,
                                           ctx = stage_context(stage_world_params(app)),
                                           land = clone_land_value_field(*app.land_value.slot.output),
                                           elevation = clone_elevation_field(*app.elevation.slot.output),

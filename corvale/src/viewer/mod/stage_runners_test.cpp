@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <cmath>
@@ -285,6 +286,34 @@ TEST(StageRunners, AbandonedWorkerNeverReachesTheState) {
     ASSERT_TRUE(app.tectonic_plates.slot.output.has_value());
     EXPECT_EQ(*app.tectonic_plates.slot.output, *expected.tectonic_plates.slot.output);
     EXPECT_EQ(app.tectonic_plates.output_seed, 2u);
+}
+
+// An abandoned run is cancelled: a stage that would take the better part
+// of a minute (the default world at scale 0.05) stops at its next check,
+// leaves a cancelled outcome, and the fresh run starts behind it.
+TEST(StageRunners, AnAbandonedRunStopsAndTheFreshOneFollows) {
+    std::atomic<int> finished{0};
+    WorldToolApp app = new_world_tool_app(7);
+    app.zoom = 0.05;
+    app.stage_finished = [&finished] { finished.fetch_add(1); };
+    ensure_tectonic_plates(app);
+    ASSERT_TRUE(app.tectonic_plates.slot.worker.has_value());
+    invalidate_from(app, WorldStage::tectonic_plates);
+    ASSERT_TRUE(app.tectonic_plates.slot.abandoned.has_value());
+    // Only the worker's own end is awaited here, however busy the machine.
+    auto& abandoned = *app.tectonic_plates.slot.abandoned;
+    // The worker asks for a frame when it has ended.
+    while (finished.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(abandoned.finished());
+    EXPECT_EQ(abandoned.take().index(), 4u) << "cancelled, not run to its end";
+
+    // The fresh run: a small world, the same as one never preceded by it.
+    WorldToolApp expected = small_app(128, 128, 64, 3);
+    run_tab_stage(expected, Tab::TectonicPlates);
+    apply_world_settings(app, corvale::testing::small_world_settings(128, 128, 64, 3));
+    run_tab_stage(app, Tab::TectonicPlates);
+    ASSERT_TRUE(app.tectonic_plates.slot.output.has_value());
+    EXPECT_EQ(*app.tectonic_plates.slot.output, *expected.tectonic_plates.slot.output);
 }
 
 TEST(StageRunners, AtMostOneAbandonedWorkerPerStage) {

@@ -2,7 +2,9 @@
 // One generation stage's place in the tool: its output, timings, the
 // background worker computing it and whether it is stale. A worker is a
 // thread of its own that shares only a write-once result cell with the
-// application; the application tests the cell without blocking.
+// application; the application tests the cell without blocking. A worker
+// nobody waits for any more is cancelled: its stage stops at its next check
+// between rows or iterations and its result is never used.
 
 #include <atomic>
 #include <chrono>
@@ -20,14 +22,18 @@ namespace corvale::viewer {
 
 // What a worker leaves behind when its stage function threw.
 struct WorkerPanicked {};
+// What a cancelled worker leaves behind.
+struct WorkerCancelled {};
 
 template <class Output>
 struct StageResultCell {
-    using Outcome = std::variant<std::monostate, Output, platform::Error, WorkerPanicked>;
+    using Outcome = std::variant<std::monostate, Output, platform::Error, WorkerPanicked, WorkerCancelled>;
     Outcome outcome;
     // Set (release) once `outcome` is written; the application reads the
     // outcome only after seeing it (acquire) and joining the thread.
     std::atomic<bool> done{false};
+    // Set by the application when it no longer wants the result.
+    std::atomic<bool> cancel{false};
 };
 
 // The thread and the application's reference to its cell. Dropping it
@@ -52,6 +58,10 @@ public:
     ~StageWorker() { release(); }
 
     bool finished() const { return cell_->done.load(std::memory_order_acquire); }
+    // Asks the stage to stop at its next check; its result will be dropped.
+    void cancel() {
+        if (cell_) cell_->cancel.store(true, std::memory_order_relaxed);
+    }
 
     // Joins the finished thread and takes its outcome.
     typename StageResultCell<Output>::Outcome take() {
@@ -60,8 +70,12 @@ public:
     }
 
 private:
+    // A worker let go unjoined is not waited for: it is cancelled too.
     void release() {
-        if (thread_.joinable()) thread_.detach();
+        if (thread_.joinable()) {
+            cancel();
+            thread_.detach();
+        }
         cell_.reset();
     }
 
@@ -78,14 +92,15 @@ struct StageSlot {
     std::optional<StageDuration> elapsed;        // of the last successful run
     std::optional<StageClock::time_point> started;  // of the latest worker
     std::optional<StageWorker<Output>> worker;
-    // The one worker left running by the last invalidation. No new worker
-    // starts until it has finished, so dragging a slider over a long stage
-    // keeps at most one abandoned copy of the inputs alive per stage.
+    // The one worker left running by the last invalidation, cancelled. No
+    // new worker starts until it has stopped, which it does at its next
+    // check, so dragging a slider over a long stage keeps at most one
+    // abandoned copy of the inputs alive per stage.
     std::optional<StageWorker<Output>> abandoned;
     bool pending = true;
 
     // Back to pending and idle: output and timings dropped, a running
-    // worker abandoned (it runs to its end; its result is never used).
+    // worker abandoned and cancelled (its result is never used).
     void clear() {
         pending = true;
         output.reset();
@@ -95,6 +110,7 @@ struct StageSlot {
             // A worker only starts once the previous abandoned one has
             // finished, so the one replaced here is done: join it.
             if (abandoned) (void)abandoned->take();
+            worker->cancel();
             abandoned = std::move(worker);
             worker.reset();
         }

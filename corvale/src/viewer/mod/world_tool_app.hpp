@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -173,6 +174,14 @@ struct WorldToolApp {
     bool upscale_marker_grabbed = false;
     std::optional<std::string> export_path;
     std::optional<std::string> export_error;
+    // An "Export PNG" click waiting for its write: the window first shows
+    // "Saving {file}…" for one frame, then writes (which blocks the frame).
+    struct PendingExport {
+        Tab tab = Tab::TectonicPlates;
+        std::string file_name;
+        bool shown = false;
+    };
+    std::optional<PendingExport> export_pending;
     std::optional<std::string> stage_error;
     std::optional<std::string> settings_status;
     std::optional<std::string> settings_error;
@@ -187,6 +196,9 @@ struct WorldToolApp {
     bool square_world = true;
 
     bool live_update = true;
+    // Called on a stage worker's thread when it has stored its outcome: the
+    // window asks for a frame, which collects it. Empty without a window.
+    std::function<void()> stage_finished;
     std::uint64_t settings_generation = 0;
     // Advanced by every edit that can change a 3D mesh's inputs (stage
     // invalidations, biome edits); the mesh key holds it.

@@ -26,4 +26,28 @@ bool export_current_tab(WorldToolApp& app) {
     return true;
 }
 
+void request_export(WorldToolApp& app) {
+    app.export_pending = WorldToolApp::PendingExport{
+        app.current_tab,
+        export_file_name(tab_file_stem(app.current_tab), app.seed, app.world_width, app.world_height), false};
+    app.export_path.reset();
+    app.export_error.reset();
+}
+
+ExportStep export_step(WorldToolApp& app) {
+    if (!app.export_pending) return ExportStep::idle;
+    if (!app.export_pending->shown) {
+        app.export_pending->shown = true;
+        return ExportStep::show_saving;
+    }
+    const Tab clicked_on = app.export_pending->tab;
+    app.export_pending.reset();
+    // The tab of the click, even if another is shown by now.
+    const Tab shown = app.current_tab;
+    app.current_tab = clicked_on;
+    (void)export_current_tab(app);
+    app.current_tab = shown;
+    return ExportStep::written;
+}
+
 }  // namespace corvale::viewer

@@ -64,5 +64,31 @@ TEST_F(ExportAction, WriteFailureShowsTheErrorAndNoPath) {
     EXPECT_FALSE(app.export_path);
 }
 
+// The click is answered first: one frame shows "Saving {file}…" and writes
+// nothing; the write comes on the next, for the tab that was clicked.
+TEST_F(ExportAction, SavingShowsForAFrameBeforeTheWrite) {
+    WorldToolApp app = testing::small_app(64, 64, 64, 42);
+    app.current_tab = Tab::Elevation;
+    ASSERT_TRUE(testing::drive_until(app, [&] { return app.elevation.slot.output.has_value(); }));
+    EXPECT_EQ(export_step(app), ExportStep::idle);
+    app.export_path = "old.png";
+    request_export(app);
+    ASSERT_TRUE(app.export_pending);
+    EXPECT_EQ(app.export_pending->file_name, "elevation_seed_42_world_64x64.png");
+    EXPECT_FALSE(app.export_path);
+
+    EXPECT_EQ(export_step(app), ExportStep::show_saving);
+    EXPECT_FALSE(fs::exists("elevation_seed_42_world_64x64.png"));
+    ASSERT_TRUE(app.export_pending);
+
+    app.current_tab = Tab::TectonicPlates;  // moved on meanwhile
+    EXPECT_EQ(export_step(app), ExportStep::written);
+    EXPECT_FALSE(app.export_pending);
+    EXPECT_EQ(app.export_path, "elevation_seed_42_world_64x64.png");
+    EXPECT_TRUE(fs::exists("elevation_seed_42_world_64x64.png"));
+    EXPECT_EQ(app.current_tab, Tab::TectonicPlates);
+    EXPECT_EQ(export_step(app), ExportStep::idle);
+}
+
 }  // namespace
 }  // namespace corvale::viewer

@@ -360,15 +360,29 @@ void export_section(WorldToolApp& app, gui::Frame& frame) {
     ImGui::SameLine();
     const bool export_clicked = ImGui::Button("Export PNG");
     gui::probe_last_widget("Export PNG");
-    if (export_clicked && export_current_tab(app)) frame.request_repaint();
-    if (app.export_path) {
-        ImGui::SameLine();
-        weak_label_owned("Saved to " + *app.export_path);
+    // The write blocks the frame for seconds on a big world: the click is
+    // answered with "Saving …" first, and the write comes a frame later.
+    switch (export_step(app)) {
+        case ExportStep::idle: break;
+        case ExportStep::show_saving:
+        case ExportStep::written: frame.request_repaint(); break;
     }
-    if (app.export_error) {
-        ImGui::SameLine();
-        error_label(app.export_error->c_str());
+    if (export_clicked && !app.export_pending) {
+        request_export(app);
+        frame.request_repaint();
     }
+    // File names are long: these lines wrap below the row.
+    const auto wrapped = [](const std::string& text, ImU32 color, const char* probe) {
+        ImGui::PushStyleColor(ImGuiCol_Text, color);
+        ImGui::PushTextWrapPos(0.0f);
+        gui::text(text);
+        ImGui::PopTextWrapPos();
+        ImGui::PopStyleColor();
+        gui::probe_last_widget(probe);
+    };
+    if (app.export_pending) wrapped("Saving " + app.export_pending->file_name + "…", gui::weak_text_color(), "export_status");
+    if (app.export_path) wrapped("Saved to " + *app.export_path, gui::weak_text_color(), "export_status");
+    if (app.export_error) wrapped(*app.export_error, IM_COL32(255, 0, 0, 255), "export_status");
 }
 
 }  // namespace corvale::viewer

@@ -1,5 +1,6 @@
 #include "corvale/src/viewer/preview/stage_times.hpp"
 
+#include <cctype>
 #include <chrono>
 
 #include "corvale/src/viewer/mod/stage_runners.hpp"
@@ -32,6 +33,30 @@ std::optional<double> tab_elapsed_seconds(const WorldToolApp& app, Tab tab) {
     const StageSummary s = stage_summary(app, *stage);
     if (!s.elapsed) return std::nullopt;
     return duration_seconds(*s.elapsed);
+}
+
+std::optional<std::string> running_stage_text(const WorldToolApp& app, Tab tab, StageClock::time_point now) {
+    const WorldStage last = tab_stage(tab);
+    for (WorldStage stage : kWorkerStages) {
+        if (stage > last) break;
+        const StageSummary s = stage_summary(app, stage);
+        if (!s.pending) {
+            if (!s.has_output) return std::nullopt;  // failed: nothing after it runs
+            continue;
+        }
+        if (!s.has_worker && !stage_has_worker(app, stage)) return std::nullopt;
+        std::string label;
+        for (Tab t : kAllTabs) {
+            if (tab_shown_stage(t) == stage) label = std::string(tab_label(t));
+        }
+        if (!label.empty()) label[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(label[0])));
+        std::string text = "Generating " + label + "…";
+        if (s.started && s.has_worker) {
+            text += " " + format_stage_time(duration_seconds(std::chrono::duration_cast<StageDuration>(now - *s.started)));
+        }
+        return text;
+    }
+    return std::nullopt;
 }
 
 std::string total_generation_time_text(const WorldToolApp& app) {

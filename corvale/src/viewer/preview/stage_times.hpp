@@ -25,6 +25,12 @@ TabTime pipeline_tab_time(const WorldToolApp& app, Tab tab, StageClock::time_poi
 // The last completed duration of a tab's stage in seconds, if any.
 std::optional<double> tab_elapsed_seconds(const WorldToolApp& app, Tab tab);
 
+// While the chain a tab waits for runs: "Generating {stage}… {time}" for
+// the first stage of it still pending (its running time, left out while it
+// waits for a cancelled run to stop). Nothing when no stage of the chain is
+// at work, so a failed or finished chain reads as such.
+std::optional<std::string> running_stage_text(const WorldToolApp& app, Tab tab, StageClock::time_point now);
+
 // "-" before the plates have finished once; otherwise the sum of every
 // completed stage duration.
 std::string total_generation_time_text(const WorldToolApp& app);

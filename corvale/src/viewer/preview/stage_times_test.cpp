@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/mod/world_tool_app.hpp"
+#include "corvale/src/viewer/testing/test_app.hpp"
 
 namespace corvale::viewer {
 namespace {
@@ -43,6 +45,24 @@ TEST(StageTimes, PipelineListShowsRunningThenCompletedTimes) {
     EXPECT_EQ(pipeline_tab_time(app, Tab::Biome, now).text, "");
     EXPECT_EQ(tab_elapsed_seconds(app, Tab::Elevation), 1.0);
     EXPECT_EQ(tab_elapsed_seconds(app, Tab::Biome), std::nullopt);
+}
+
+TEST(StageTimes, RunningStageNamesTheFirstPendingStageOfTheChain) {
+    WorldToolApp app = testing::small_app();
+    const auto now = StageClock::now();
+    // Pending but nothing at work: nothing to say.
+    EXPECT_EQ(running_stage_text(app, Tab::Elevation, now), std::nullopt);
+
+    ensure_tectonic_plates(app);  // a real worker, not collected before the next call
+    ASSERT_TRUE(app.tectonic_plates.slot.worker);
+    app.tectonic_plates.slot.started = now - milliseconds(1500);
+    EXPECT_EQ(running_stage_text(app, Tab::Elevation, now), "Generating tectonic plates… 1.50s");
+    EXPECT_EQ(running_stage_text(app, Tab::TectonicPlates, now), "Generating tectonic plates… 1.50s");
+
+    // A stage that failed ends the chain: no later stage is at work.
+    WorldToolApp failed;
+    failed.tectonic_plates.slot.pending = false;
+    EXPECT_EQ(running_stage_text(failed, Tab::Regions, now), std::nullopt);
 }
 
 }  // namespace

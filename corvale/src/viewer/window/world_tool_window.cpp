@@ -27,15 +27,16 @@ void WorldToolWindow::update(gui::Frame& frame) {
             generating_.reset();
         } else {
             ensure_stage(app_, generating_->stage);
-            frame.request_repaint();
         }
     }
-    if (live_update_needs_frame(app_) || ImGui::IsAnyItemActive()) frame.request_repaint();
+    // No frames for polling: a worker asks for one when it has its result
+    // (stage_finished), and the runner draws on while anything changes.
 }
 
-std::unique_ptr<gui::App> create_world_tool_app(gui::CreationContext& /*context*/,
-                                                std::optional<std::uint64_t> seed) {
-    return std::make_unique<WorldToolWindow>(new_world_tool_app(seed));
+std::unique_ptr<gui::App> create_world_tool_app(gui::CreationContext& context, std::optional<std::uint64_t> seed) {
+    WorldToolApp app = new_world_tool_app(seed);
+    app.stage_finished = [repaint = context.repaint] { repaint.request_repaint(); };
+    return std::make_unique<WorldToolWindow>(std::move(app));
 }
 
 gui::WindowOptions world_tool_window_options() {

@@ -44,8 +44,10 @@ protected:
 
     WorldToolApp& app() { return window_.state(); }
 
-    // One frame; true when the window asked for another frame by itself.
+    // One frame; true when the window asked for another frame by itself
+    // during it (requests of earlier frames are dropped first).
     bool frame() {
+        gui_.repaint().frame_started(std::chrono::steady_clock::now() + std::chrono::hours(1));
         gui_.frame([&](gui::Frame& f) { window_.update(f); });
         return gui_.repaint().next().has_value();
     }
@@ -112,13 +114,14 @@ TEST_F(WindowFrames, AsksForFramesOnlyWhileTheShownLayerWaits) {
     EXPECT_FALSE(frame());
     EXPECT_FALSE(frame());
 
-    // Holding a widget is interaction: frames keep coming while it lasts.
+    // Holding a widget: the runner keeps drawing while a button is held,
+    // the window itself asks for nothing.
     ImGuiIO& io = gui_.io();
     io.MousePos = centre("Water level");
     frame();
     io.MouseDown[0] = true;
-    EXPECT_TRUE(frame());
-    EXPECT_TRUE(frame());
+    EXPECT_FALSE(frame());
+    EXPECT_FALSE(frame());
     io.MouseDown[0] = false;
     frame();  // the release commits and invalidates from land value
     io.MousePos = ImVec2(-1, -1);

@@ -113,6 +113,15 @@ std::optional<Vec2> hover_rest(std::optional<HoverAnchor>& anchor, std::optional
     return std::nullopt;
 }
 
+std::optional<std::chrono::milliseconds> hover_rest_wait(const std::optional<HoverAnchor>& anchor,
+                                                         std::chrono::steady_clock::time_point now) {
+    if (!anchor) return std::nullopt;
+    if (now >= anchor->at && now - anchor->at >= kHoverRest) return std::nullopt;
+    const auto due = anchor->at + kHoverRest;
+    // Rounded up, so the frame asked for finds the rest complete.
+    return std::chrono::ceil<std::chrono::milliseconds>(due - std::min(now, due));
+}
+
 TooltipPlacement place_tooltip(Vec2 a, const ScreenRect& region) {
     const float width = std::clamp(region.size()[0] - 24.0f, 120.0f, 340.0f);
     float x = a[0] + 18.0f;

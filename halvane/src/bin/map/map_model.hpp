@@ -68,6 +68,10 @@ void apply_zoom(ViewerState& state, float factor, std::optional<Vec2> anchor, co
 // and moves the anchor as the pointer strays.
 std::optional<Vec2> hover_rest(std::optional<HoverAnchor>& anchor, std::optional<Vec2> hover,
                                std::chrono::steady_clock::time_point now);
+// How long until a resting pointer's tooltip is due; none without an anchor
+// or once it is due. The map asks for a frame then: nothing else would come.
+std::optional<std::chrono::milliseconds> hover_rest_wait(const std::optional<HoverAnchor>& anchor,
+                                                         std::chrono::steady_clock::time_point now);
 
 // Top-left corner and width of the tooltip window next to the anchor.
 struct TooltipPlacement {

@@ -104,6 +104,18 @@ TEST(HoverRest, ThreePointsAndThreeHundredFiftyMilliseconds) {
     EXPECT_FALSE(anchor);
 }
 
+TEST(HoverRest, WaitUntilTheTooltipIsDue) {
+    const auto t0 = Clock::now();
+    EXPECT_FALSE(hover_rest_wait(std::nullopt, t0));
+    const std::optional<HoverAnchor> anchor = HoverAnchor{Vec2{10, 10}, t0};
+    EXPECT_EQ(hover_rest_wait(anchor, t0), 350ms);
+    EXPECT_EQ(hover_rest_wait(anchor, t0 + 100ms), 250ms);
+    EXPECT_FALSE(hover_rest_wait(anchor, t0 + 350ms));  // due: the frame shows it
+    // A clock that reads earlier than the anchor waits for the anchor's
+    // time plus the rest.
+    EXPECT_EQ(hover_rest_wait(anchor, t0 - 5ms), 355ms);
+}
+
 TEST(TooltipPlacement, FlipsLeftNearTheRightEdge) {
     const ScreenRect region{{100, 0}, {900, 600}};
     EXPECT_EQ(place_tooltip({200, 50}, region).position, (Vec2{218, 68}));

@@ -17,7 +17,8 @@
 
 namespace halvane::viewer {
 
-void map_view_ui(ViewerState& state, gui::TextureManager& textures) {
+void map_view_ui(ViewerState& state, gui::Frame& frame) {
+    gui::TextureManager& textures = frame.textures();
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     ImVec2 size = ImGui::GetContentRegionAvail();
     size.x = std::max(size.x, 1.0f);
@@ -63,7 +64,9 @@ void map_view_ui(ViewerState& state, gui::TextureManager& textures) {
     } else if (clicked) {
         if (const auto picked = pick_marker(*state.snapshot, state.pan, state.zoom, region, pointer)) state.selection = picked;
     }
-    const std::optional<Vec2> tooltip_at = hover_rest(state.hover_anchor, pointer, std::chrono::steady_clock::now());
+    const auto now = std::chrono::steady_clock::now();
+    const std::optional<Vec2> tooltip_at = hover_rest(state.hover_anchor, pointer, now);
+    if (const auto wait = hover_rest_wait(state.hover_anchor, now)) frame.request_repaint_after(*wait);
     update_detail_lattice(state, region, textures);
 
     PaintInput input;

@@ -258,18 +258,49 @@ private:
         return out;
     }
 
+    // The map rectangle the region shows, grown by `margin` points.
+    struct MapBox {
+        float x0, y0, x1, y1;
+    };
+    MapBox visible_map(float margin) const {
+        const auto& r = in_.region;
+        const Vec2 lo = screen_to_map({r.min[0] - margin, r.min[1] - margin}, c_, in_.pan, in_.zoom);
+        const Vec2 hi = screen_to_map({r.max[0] + margin, r.max[1] + margin}, c_, in_.pan, in_.zoom);
+        return {lo[0], lo[1], hi[0], hi[1]};
+    }
+    static MapBox box_of(const std::vector<MapPoint>& ps) {
+        MapBox b{ps[0].x, ps[0].y, ps[0].x, ps[0].y};
+        for (const auto& p : ps) {
+            b.x0 = std::min(b.x0, p.x);
+            b.y0 = std::min(b.y0, p.y);
+            b.x1 = std::max(b.x1, p.x);
+            b.y1 = std::max(b.y1, p.y);
+        }
+        return b;
+    }
+    // NaN coordinates never compare as outside, so such a shape is drawn as before.
+    static bool outside(const MapBox& b, const MapBox& view, float grow) {
+        return b.x1 + grow < view.x0 || b.x0 - grow > view.x1 || b.y1 + grow < view.y0 || b.y0 - grow > view.y1;
+    }
+
     void layouts() {
         const Color road = opaque(220, 211, 190);
         const Color frontage = opaque(196, 168, 112);
         const auto& r = in_.region;
+        // Shapes wholly outside the region cost nothing: their points are
+        // read, never turned into draw commands.
+        const MapBox view = visible_map(0.0f);
+        const float per_point = in_.zoom > 0.0f ? 1.0f / in_.zoom : 0.0f;
         for (const auto& v : s_.settlements) {
             const bool selected = in_.selection && v.id == *in_.selection;
             if (!(in_.zoom >= 0.12f || selected)) continue;
             for (const auto& o : v.outlines) {
+                if (o.empty() || outside(box_of(o), view, 1.0f * per_point)) continue;
                 put(DrawPath{screen_points(o), unmultiplied(67, 128, 74, 100), opaque(105, 170, 110), 1.0f});
             }
             for (const auto& rd : v.roads) {
                 const float w = std::clamp(static_cast<float>(rd.width) * in_.zoom, 1.2f, 9.0f);
+                if (rd.points.empty() || outside(box_of(rd.points), view, w * per_point)) continue;
                 const auto pts = screen_points(rd.points);
                 for (std::size_t i = 1; i < pts.size(); ++i) line(pts[i - 1], pts[i], road, w);
                 if (!pts.empty()) {
@@ -280,12 +311,19 @@ private:
             for (const auto& f : v.frontage_lines) {
                 if (f.points.size() < 2) continue;
                 const float w = std::clamp(static_cast<float>(f.width) * in_.zoom, 1.0f, 6.0f);
+                if (outside(box_of(f.points), view, w * per_point)) continue;
                 const auto pts = screen_points(f.points);
                 for (std::size_t i = 1; i < pts.size(); ++i) line(pts[i - 1], pts[i], frontage, w);
             }
             for (const auto& p : v.parcels) {
+                if (p.polygon.empty()) continue;
+                const MapBox b = box_of(p.polygon);
+                if (outside(b, view, 0.0f)) continue;
+                // A parcel under kMinParcelPoints across is a speck inside its
+                // town's roads: it is neither drawn nor picked for a tooltip.
+                const float across = std::max(b.x1 - b.x0, b.y1 - b.y0) * in_.zoom;
+                if (across < kMinParcelPoints) continue;
                 auto pts = screen_points(p.polygon);
-                if (pts.empty()) continue;
                 Vec2 lo = pts[0], hi = pts[0];
                 for (const auto& q : pts) {
                     lo = {std::min(lo[0], q[0]), std::min(lo[1], q[1])};

@@ -21,6 +21,9 @@ struct LatticeImage {
     float blend = 0.0f;
 };
 
+// A parcel is drawn only when its box is at least this many points across.
+inline constexpr float kMinParcelPoints = 1.5f;
+
 struct PaintInput {
     ScreenRect region;
     const ViewSnapshot* snapshot = nullptr;

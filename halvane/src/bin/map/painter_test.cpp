@@ -139,6 +139,43 @@ TEST(PaintMap, DeadSettlementsAndLayoutCulling) {
     EXPECT_TRUE(has_text(paint_map(in).commands, "Brin [DEAD]"));
 }
 
+// Plans are drawn only where they can be seen: a shape wholly outside the
+// region, or a parcel under a pixel and a half across, gives no command.
+TEST(PaintMap, ShapesOutsideTheViewAndSpecksAreNotDrawn) {
+    const auto s = small_snapshot();
+    // The 4-tile parcel and the road from x 0 to 10 at y 5; region 400 x 400.
+    struct Case {
+        const char* what;
+        Vec2 pan;
+        float zoom;
+        bool parcel;
+        bool road;
+    };
+    const Case cases[] = {
+        {"both in view", {4, 2}, 8.0f, true, true},
+        {"panned far right: both outside", {200, 2}, 8.0f, false, false},
+        {"road crosses the view, its ends outside", {5, 5.5f}, 200.0f, false, true},
+        {"parcel 1.6 points across", {4, 2}, 0.4f, true, true},
+        {"parcel 1.2 points across: a speck", {4, 2}, 0.3f, false, true},
+    };
+    for (const Case& c : cases) {
+        PaintInput in = input_for(*s, c.zoom);
+        in.pan = c.pan;
+        const PaintResult r = paint_map(in);
+        EXPECT_EQ(!all_of<DrawPath>(r.commands).empty(), c.parcel) << c.what;
+        const auto lines = all_of<DrawLine>(r.commands);
+        const bool road = std::ranges::any_of(lines, [](const DrawLine& l) { return l.color == opaque(220, 211, 190); });
+        EXPECT_EQ(road, c.road) << c.what;
+    }
+    // A speck under the resting pointer gives the tile's tooltip, not its own.
+    PaintInput in = input_for(*s, 0.3f);
+    in.pan = {4, 2};
+    in.tooltip_anchor = Vec2{200, 200};
+    const PaintResult r = paint_map(in);
+    ASSERT_TRUE(r.tooltip);
+    EXPECT_EQ(r.tooltip->subtitle, "Terrain, this tile");
+}
+
 TEST(PaintMap, TheParcelUnderTheAnchorGivesTheTooltip) {
     const auto s = small_snapshot();
     PaintInput in = input_for(*s, 8.0f);

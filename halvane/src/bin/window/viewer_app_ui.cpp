@@ -19,7 +19,8 @@ namespace halvane::viewer {
 ViewerApp::ViewerApp(std::unique_ptr<ViewerState> state) : state_(std::move(state)) {}
 
 void ViewerApp::update(gui::Frame& frame) {
-    frame.request_repaint_after(std::chrono::milliseconds(50));
+    // No frame of its own: the worker asks for one after every event it
+    // sends, and the runner draws on while anything changes.
     gui::set_ui_fonts(&frame.fonts());
     ViewerState& s = *state_;
     drain_worker_events(s, frame.textures());
@@ -42,7 +43,7 @@ void ViewerApp::update(gui::Frame& frame) {
         if (s.graph_view) {
             industry_graph_view(s.industry_graph);
         } else {
-            map_view_ui(s, frame.textures());
+            map_view_ui(s, frame);
         }
     });
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "corvale/src/viewer/preview/layer_images.hpp"
 #include "corvale/src/viewer/preview/layer_options_logic.hpp"
 #include "corvale/src/viewer/preview/stage_summary.hpp"
+#include "corvale/src/viewer/preview/stage_times.hpp"
 #include "corvale/src/viewer/preview/view_state.hpp"
 #include "corvale/src/viewer/preview/view_transform.hpp"
 #include "corvale/src/viewer/step/texture_upload.hpp"
@@ -55,7 +57,7 @@ namespace fs = std::filesystem;
 
 WorldSettings small_world() { return corvale::testing::small_world_settings(128, 128, 128, 7); }
 
-enum class Session { Layers, Views, Sections };
+enum class Session { Layers, Views, Sections, LongStage };
 
 // The session around the tool's own application object.
 class ScriptedWindow : public gui::testing::ScriptedSession {
@@ -71,6 +73,8 @@ public:
             build_script();
         } else if (session == Session::Views) {
             build_views_script();
+        } else if (session == Session::LongStage) {
+            build_long_stage_script();
         } else {
             build_sections_script();
         }
@@ -81,9 +85,6 @@ public:
         ImGui::GetIO().MouseWheel += std::exchange(scroll_, 0.0f);
         window_->update(frame);
         run_script(frame);
-        // Input for the next frame: a held button is pressed anew each frame
-        // (the backend reads "pressed since the last frame" as held).
-        if (held_) press();
         frame.request_repaint();
     }
 
@@ -138,7 +139,10 @@ private:
             move_to(*from);
         });
         wait_frames(1);
-        once("hold", [this] { held_ = true; });
+        once("hold", [this] {
+            held_ = true;
+            press();
+        });
         wait_frames(1);
         for (int i = 1; i <= steps; ++i) {
             once("move", [this, from, dx, dy, i, steps] {
@@ -147,7 +151,10 @@ private:
             wait_frames(1);
         }
         if (while_held) once("while held", while_held);
-        once("release", [this] { held_ = false; });
+        once("release", [this] {
+            held_ = false;
+            release();
+        });
         wait_frames(2);
     }
 
@@ -303,6 +310,34 @@ private:
     }
 
     // The plots, the upscaled tile view and the 3D view.
+    // A stage that takes the better part of a minute (the default world at
+    // scale 0.05): the view names it while it runs; an edit cancels it and
+    // the fresh run's result comes; the window then closes while another
+    // long run is under way, which cancels that one too.
+    void build_long_stage_script() {
+        wait_until("plates of the small world", [this] { return shown_texture(Tab::TectonicPlates); });
+        const auto long_run = [this] {
+            WorldSettings big = load_default_world_settings();
+            big.seed = 7;
+            big.zoom = 0.05;
+            apply_world_settings(app(), big);
+        };
+        once("scale 0.05", long_run);
+        wait_until("the view says what runs", [this] {
+            const auto text = running_stage_text(app(), Tab::TectonicPlates, StageClock::now());
+            return probe_.rects.contains("stage_status") && text && text->starts_with("Generating tectonic plates…");
+        });
+        screenshot("/tmp/vennick_long_stage_running.png");
+        once("back to the small world", [this] { apply_world_settings(app(), small_world()); });
+        // The abandoned run stops at its next check; the fresh one follows.
+        wait_until("fresh plates", [this] { return shown_texture(Tab::TectonicPlates); });
+        once("nothing left running", [] { EXPECT_EQ(running_stage_workers(), 0u); });
+        once("scale 0.05 again", long_run);
+        wait_until("running again", [this] { return app().tectonic_plates.slot.worker.has_value(); });
+        once("close", [this] { frame_->request_close(); });
+        add("closing", [] { return false; });
+    }
+
     void build_views_script() {
         wait_until("first frame", [] { return true; });
         once("biome tab", [this] { select_tab(app(), Tab::Biome); });
@@ -485,10 +520,10 @@ private:
         open("Land value");
         expect_widgets("land value", {"inland_water_bar", "inland:sea", "inland:lake", "land-mask-preview",
                                       "Generate land values"});
-        once("mask preview uploaded", [this] {
+        // The preview comes once land value has been generated.
+        wait_until("mask preview uploaded", [this] {
             const gui::Texture t = texture_of(app().land_value.land_mask_preview);
-            EXPECT_EQ(t.width(), 128u);
-            EXPECT_EQ(t.height(), 128u);
+            return t.width() == 128u && t.height() == 128u;
         });
         screenshot("/tmp/vennick_sections_land_value.png");
         // The lake handle: committed once, on release; land value onward.
@@ -688,6 +723,14 @@ TEST(XvfbWindow, ScriptedSession) { run_session(Session::Layers); }
 TEST(XvfbWindow, PlotsUpscaleAnd3dViews) { run_session(Session::Views); }
 
 TEST(XvfbWindow, SettingSectionsEditorsAndDefaultsFiles) { run_session(Session::Sections); }
+
+// Closing the window drops the long run's worker, which is cancelled: it
+// ends soon after, so nothing of it is left when the program ends.
+TEST(XvfbWindow, LongStageShowsItselfAndClosingStopsIt) {
+    run_session(Session::LongStage);
+    while (running_stage_workers() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    SUCCEED();
+}
 
 TEST(NoDisplay, WindowLaunchFailsWithTheRunnersMessage) {
     ASSERT_EQ(std::getenv("DISPLAY"), nullptr);

@@ -196,10 +196,10 @@ private:
         once("double click the marker", [this] {
             zoom_before_focus_ = state().zoom;
             pointer_to(marker_on_screen(1));
-            xdotool("click 1");
+            // Two clicks 60 ms apart, as a hand makes them: however long the
+            // frames take, the queue sees a double click.
+            xdotool("click --repeat 2 --delay 60 1");
         });
-        wait_frames(1);
-        once("second click", [this] { xdotool("click 1"); });
         add("focused", [this] {
             return state().selection == SettlementId(1) && !state().auto_fit && state().zoom > zoom_before_focus_;
         }, 300);
@@ -225,10 +225,8 @@ private:
         wait_frames(2);
         once("double click empty map", [this] {
             pointer_to({map_centre()[0], probe_.rects.at("map_area")[3] - 4.0f});
-            xdotool("click 1");
+            xdotool("click --repeat 2 --delay 60 1");
         });
-        wait_frames(1);
-        once("second click on empty map", [this] { xdotool("click 1"); });
         add("refitted", [this] { return state().auto_fit && std::abs(state().zoom - fitted_zoom_) < 1e-4f; }, 300);
         once("close", [this] { frame_->request_close(); });
         add("closing", [] { return false; });

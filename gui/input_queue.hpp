@@ -1,0 +1,104 @@
+#pragma once
+// The window's input, queued as it arrives and handed to ImGui a frame at a
+// time. ImGui reads only the state of a button or key once a frame, so a
+// press and its release inside one slow frame would be lost; here each
+// frame takes events in arrival order until one would be the second change
+// of a button or key (or would mix a pointer move with a button change),
+// and leaves that one and everything after it for the next frame. Nothing
+// is dropped however long a frame takes. Clicks are counted from the
+// events' own arrival times, not from the frames that deliver them.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace gui {
+
+inline constexpr int kInputMouseButtons = 5;
+inline constexpr int kInputKeys = 512;
+
+struct InputEvent {
+    enum class Kind : std::uint8_t { pointer, pointer_inside, button, key, character, wheel, focus };
+    Kind kind = Kind::pointer;
+    double time = 0.0;  // seconds on a monotonic clock
+    float x = 0.0f;     // pointer position, or wheel steps
+    float y = 0.0f;
+    int code = 0;       // button or key
+    bool down = false;  // pressed, inside, focused
+    unsigned character = 0;
+};
+
+InputEvent pointer_event(double time, float x, float y);
+InputEvent pointer_inside_event(double time, bool inside);
+InputEvent button_event(double time, int button, bool down);
+InputEvent key_event(double time, int key, bool down);
+InputEvent character_event(double time, unsigned character);
+InputEvent wheel_event(double time, float dx, float dy);
+InputEvent focus_event(double time, bool focused);
+
+struct ButtonChange {
+    int button = 0;
+    bool down = false;
+    // For a press: clicks in a row, this one included (2 for a double click).
+    int clicks = 0;
+};
+
+// What one frame hands to ImGui.
+struct FrameInput {
+    std::optional<std::array<float, 2>> pointer;  // the latest position, if any
+    bool pointer_inside = true;
+    std::vector<ButtonChange> buttons;
+    std::vector<std::pair<int, bool>> keys;  // key, down
+    std::vector<unsigned> characters;
+    float wheel_x = 0.0f;
+    float wheel_y = 0.0f;
+    std::optional<bool> focus;
+    bool empty() const {
+        return !pointer && buttons.empty() && keys.empty() && characters.empty() && wheel_x == 0.0f &&
+               wheel_y == 0.0f && !focus;
+    }
+};
+
+struct ClickRule {
+    double max_interval = 0.30;  // seconds between two presses of a double click
+    float max_distance = 6.0f;   // points between them
+};
+
+class InputQueue {
+public:
+    explicit InputQueue(ClickRule rule = {}) : rule_(rule) {}
+
+    void push(const InputEvent& event) { events_.push_back(event); }
+    // The events for the next frame, taken off the queue.
+    FrameInput take_frame();
+    // Events wait for a later frame.
+    bool waiting() const { return !events_.empty(); }
+
+    // The state after every frame taken so far.
+    bool button_down(int button) const;
+    bool key_down(int key) const;
+    // A button or a key other than a modifier is held: ImGui's drags and
+    // key repeats need frames while it is.
+    bool any_held() const;
+    std::optional<std::array<float, 2>> pointer() const { return pointer_; }
+
+private:
+    struct LastPress {
+        double time = 0.0;
+        float x = 0.0f;
+        float y = 0.0f;
+        int clicks = 0;
+    };
+
+    ClickRule rule_;
+    std::deque<InputEvent> events_;
+    std::array<bool, kInputMouseButtons> buttons_{};
+    std::array<bool, kInputKeys> keys_{};
+    std::array<std::optional<LastPress>, kInputMouseButtons> last_press_{};
+    std::optional<std::array<float, 2>> pointer_;
+};
+
+}  // namespace gui
