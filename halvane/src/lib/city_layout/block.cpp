@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 #include "halvane/src/lib/city_layout/geometry.hpp"
 #include "halvane/src/lib/city_layout/layout.hpp"
@@ -367,6 +370,76 @@ std::array<TileF, 4> parcel_corners(const Block& b, TileF c0, std::uint16_t f, s
     return {c0, c1, c2, c3};
 }
 
+// The lattice point nearest to a corner of an f x d parcel that lies both in
+// the parcel's own rectangle and in the block's outline. Corners rounded to
+// the nearest tile do not do: beside a parcel of another depth in a turned
+// block the shared side comes out at another slant, and the two outlines
+// overlap by a sliver that can reach a tenth of a narrow parcel. Kept inside
+// their rectangles, neighbours only touch. Falls back to the nearest tile
+// when no lattice point near the corner qualifies.
+Position corner_within(const Block& b, TileF corner, double s0, double t0, double f, double d) {
+    constexpr double kSlack = 1e-9;
+    const std::vector<Position>& poly = b.polygon;
+    std::array<WorldTile, 4> ring{};
+    const bool has_ring = poly.size() == ring.size();
+    std::int64_t orientation = 0;
+    if (has_ring) {
+        for (std::size_t i = 0; i < ring.size(); ++i) ring[i] = position_to_world_tile(poly[i]);
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const WorldTile& a = ring[i];
+            const WorldTile& c = ring[(i + 1) % ring.size()];
+            orientation += std::int64_t{a.x} * c.y - std::int64_t{c.x} * a.y;
+        }
+    }
+    auto in_block = [&](std::int64_t x, std::int64_t y) {
+        if (orientation == 0) return true;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const WorldTile& a = ring[i];
+            const WorldTile& c = ring[(i + 1) % ring.size()];
+            const std::int64_t cross = (std::int64_t{c.x} - a.x) * (y - a.y) - (std::int64_t{c.y} - a.y) * (x - a.x);
+            if (orientation > 0 ? cross < 0 : cross > 0) return false;
+        }
+        return true;
+    };
+    auto in_parcel = [&](double x, double y) {
+        const TileF r{x - b.origin.x, y - b.origin.y};
+        const double s = dot(r, b.direction) - s0;
+        const double t = dot(r, b.normal) - t0;
+        return s >= -kSlack && s <= f + kSlack && t >= -kSlack && t <= d + kSlack;
+    };
+    const std::int64_t fx = static_cast<std::int64_t>(std::floor(corner.x));
+    const std::int64_t fy = static_cast<std::int64_t>(std::floor(corner.y));
+    std::optional<std::pair<std::int64_t, std::int64_t>> best;
+    double best_d2 = 0.0;
+    for (std::int64_t y = fy - 1; y <= fy + 2; ++y) {
+        for (std::int64_t x = fx - 1; x <= fx + 2; ++x) {
+            const double dx = static_cast<double>(x) - corner.x;
+            const double dy = static_cast<double>(y) - corner.y;
+            const double d2 = dx * dx + dy * dy;
+            if (best && !(d2 < best_d2)) continue;
+            if (!in_parcel(static_cast<double>(x), static_cast<double>(y)) || !in_block(x, y)) continue;
+            best = std::pair{x, y};
+            best_d2 = d2;
+        }
+    }
+    constexpr std::int64_t kLo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kHi = std::numeric_limits<std::int32_t>::max();
+    if (!best || best->first < kLo || best->first > kHi || best->second < kLo || best->second > kHi) {
+        return round_position(corner);
+    }
+    return world_position(static_cast<std::int32_t>(best->first), static_cast<std::int32_t>(best->second));
+}
+
+std::array<Position, 4> outline_within(const Block& b, const std::array<TileF, 4>& corners, std::uint16_t f,
+                                       std::uint16_t d) {
+    const TileF r{corners[0].x - b.origin.x, corners[0].y - b.origin.y};
+    const double s0 = dot(r, b.direction);
+    const double t0 = dot(r, b.normal);
+    std::array<Position, 4> out;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = corner_within(b, corners[i], s0, t0, f, d);
+    return out;
+}
+
 std::array<Position, 4> footprint_at(const Block& b, const std::array<TileF, 4>& corners, std::uint16_t f,
                                      std::uint16_t d, bool axis_aligned_footprints, double fraction) {
     return axis_aligned_footprints ? axis_aligned_footprint(b, corners.data(), f, d, fraction)
@@ -392,8 +465,8 @@ Parcel cut_parcel(Block& b, ParcelId id, const ParcelRequest& request, std::uint
     const std::array<TileF, 4> corners = parcel_corners(b, c0, f, d);
 
     Parcel p;
-    p.outline = {round_position(corners[0]), round_position(corners[1]), round_position(corners[2]),
-                 round_position(corners[3])};
+    const std::array<Position, 4> outline = outline_within(b, corners, f, d);
+    p.outline.assign(outline.begin(), outline.end());
     p.access_point = round_position(scale(add(corners[0], corners[1]), 0.5));
     b.parcels.push_back(id);
     const std::array<Position, 4> footprint = footprint_at(b, corners, f, d, axis_aligned_footprints, fraction);

@@ -5,6 +5,7 @@
 #include "halvane/src/lib/city_layout/geometry.hpp"
 #include "halvane/src/lib/city_layout/layout.hpp"
 #include "halvane/src/lib/testing/layout_fixtures.hpp"
+#include "halvane/src/lib/testing/layout_invariants.hpp"
 #include "halvane/src/lib/testing/layout_world.hpp"
 
 namespace halvane::city_layout {
@@ -41,6 +42,39 @@ TEST(NewBlock, ASegmentShorterThanTheFrontageStillHoldsEveryParcel) {
         const Parcel p = cut(b, i, req(6, 10));
         for (const Position& c : p.outline) EXPECT_LE(position_to_world_tile(c).x, 20);
     }
+}
+
+// Parcels of mixed depths cut along roads at several slants, on both sides,
+// until the block is full: neighbours share a side whose corners are rounded
+// to tiles, yet their outlines only touch and none leaves the block.
+TEST(SubdivideBlock, ParcelsInATurnedBlockOnlyTouchAndStayInside) {
+    const std::vector<WorldTile> ends{{25, -77}, {77, 25}, {-40, 13}, {31, -29}, {9, 50}, {-61, -35}};
+    const std::vector<ParcelRequest> requests{req(6, 13), req(5, 9), req(7, 11), req(4, 14), req(6, 8), req(5, 12)};
+    std::size_t parcels = 0;
+    for (const WorldTile end : ends) {
+        for (const std::int8_t side : {1, -1}) {
+            const double len = std::hypot(static_cast<double>(end.x), static_cast<double>(end.y));
+            Block b = new_block(BlockId{3}, DistrictId{1}, RoadId{0}, {0, 0}, end, side, 3,
+                                static_cast<std::uint16_t>(len), 36, 5);
+            CityLayout l;
+            std::uint32_t id = 0;
+            for (std::size_t k = 0; k < 200; ++k) {
+                auto p = subdivide_block(b, ParcelId{id}, requests[k % requests.size()], 9, true,
+                                         footprint_fraction(0.0f), 77);
+                if (!p) continue;
+                l.parcels.emplace(ParcelId{id++}, *p);
+            }
+            ASSERT_GT(l.parcels.size(), 8u);
+            parcels += l.parcels.size();
+            for (const auto& [pid, p] : l.parcels) {
+                EXPECT_TRUE(testing::within_polygon(p.outline, b.polygon)) << end.x << "," << end.y << " " << pid.value;
+            }
+            const auto pairs = testing::overlapping_parcels(l);
+            EXPECT_TRUE(pairs.empty()) << end.x << "," << end.y << " side " << int{side} << ": " << pairs.size()
+                                       << " pairs, first " << pairs.front().first.value << " " << pairs.front().second.value;
+        }
+    }
+    EXPECT_GT(parcels, 200u);
 }
 
 TEST(NewBlock, BuildsTheRectangleAlongTheFrontage) {

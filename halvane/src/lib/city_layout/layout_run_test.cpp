@@ -91,7 +91,8 @@ RunResult run(int threads, bool check) {
                 const PlacementContext context{s.culture, s.institutions, kinds, *defs.goods, e, s.id, s.layout};
                 errors[i] += place_settlement_buildings(day, context, world, surveys[i]).size();
                 if (!check || !result.faults[i].empty()) continue;
-                std::string faults = testing::layout_invariant_faults(s.layout) + grounds[i].new_faults(s.layout, ground);
+                std::string faults = testing::layout_invariant_faults(s.layout) + testing::world_edge_faults(s.layout, world) +
+                                     grounds[i].new_faults(s.layout, ground);
                 if (!faults.empty()) result.faults[i] = fmt::format("day {}: {}", day, faults);
             }
         });

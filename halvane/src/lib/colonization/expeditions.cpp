@@ -159,7 +159,7 @@ void found_colony(Pass& pass, const Expedition& e) {
     const auto id = SettlementId{static_cast<std::uint16_t>(pass.settlements.size())};
     Settlement colony = settlement_new(id, e.civilisation, e.target_chunk_x, e.target_chunk_y, pass.world.chunk_size,
                                        std::move(population),
-                                       FoundingParameters{share, government, pass.day, colony_culture(e)});
+                                       FoundingParameters{share, government, pass.day, colony_culture(e), pass.world.width});
     add_food(pass, colony, e.provisions);
     for (const auto& [owner, balance] : colony.economy.accounts.balances) {
         colony.economy.money_flows.settlers_arrived += balance;

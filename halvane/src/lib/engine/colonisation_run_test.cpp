@@ -1,6 +1,7 @@
 // A hundred years of the simulation at the defaults with colonisation: the
 // same bits on 1, 2 and 8 threads, with parties sent, colonies founded and
-// parties lost or colonies breaking away.
+// parties lost or colonies breaking away, and every town's plan sound at
+// the end.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -9,6 +10,7 @@
 #include "halvane/src/lib/engine/day_loop.hpp"
 #include "halvane/src/lib/engine/founding.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
+#include "halvane/src/lib/testing/layout_invariants.hpp"
 #include "halvane/src/lib/testing/state_dump.hpp"
 #include "platform/error.hpp"
 #include "platform/log.hpp"
@@ -25,6 +27,7 @@ struct Century {
     std::size_t settlements = 0;
     std::size_t civilisations = 0;
     std::string dump;
+    std::string plan_faults;  // the town plans' invariants at the end
 };
 
 // `crowd` gives every founded settlement 150 more households of three, a
@@ -85,6 +88,9 @@ Century century(int threads, bool crowded, bool alone = false, std::uint64_t yea
         c.settlements = e.settlements.size();
         c.civilisations = e.civilisations.size();
         c.dump = testing::dump_engine(e);
+        for (const Settlement& s : e.settlements) {
+            c.plan_faults += testing::layout_invariant_faults(s.layout) + testing::world_edge_faults(s.layout, *e.world);
+        }
         return c;
     });
 }
@@ -99,6 +105,7 @@ TEST(ColonisationRun, AHundredYearsAtTheDefaultsAreTheSameOnAnyThreadCount) {
     const Century one = century(1, false);
     const Century eight = century(8, false);
     EXPECT_EQ(one.dump, eight.dump);
+    EXPECT_EQ(one.plan_faults, "");
     report("years at the defaults from 6 settlements", one);
 }
 
@@ -110,6 +117,7 @@ TEST(ColonisationRun, CrowdedTownsAreTheSameOnAnyThreadCount) {
     EXPECT_EQ(one.dump, two.dump);
     EXPECT_EQ(one.dump, eight.dump);
     EXPECT_EQ(one.dispatched, eight.dispatched);
+    EXPECT_EQ(one.plan_faults, "");
     report("years from 6 crowded settlements", one);
 }
 

@@ -1,6 +1,7 @@
 // Years of founded settlements with the whole day update, demography
-// included: the population's invariants and the money audit after every
-// day, the same bits on 1 and 8 threads, and a census every five years.
+// included: the population's invariants, the money audit and the town
+// plans' invariants after every day, the same bits on 1 and 8 threads, and a
+// census every five years.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "halvane/src/lib/engine/day_loop.hpp"
 #include "halvane/src/lib/testing/economy_fixtures.hpp"
 #include "halvane/src/lib/testing/founded_engine.hpp"
+#include "halvane/src/lib/testing/layout_invariants.hpp"
 #include "halvane/src/lib/testing/population_invariants.hpp"
 #include "halvane/src/lib/testing/state_dump.hpp"
 #include "platform/pool.hpp"
@@ -152,6 +154,7 @@ LivingRun live(int threads, bool check) {
         LivingRun run;
         run.taxed_days.assign(e.settlements.size(), 0);
         for (const Settlement& s : e.settlements) run.founded_people.push_back(s.population.citizens.size());
+        std::vector<testing::LayoutWatch> layouts;
         if (check) std::cout << census(e) << '\n';
         for (std::uint64_t day = 0; day < kLivingYears * kYear && run.faults.empty(); ++day) {
             const bool tax_day = check && e.day >= kYear && is_due(e.settlements.front().taxation_cadence, e.day);
@@ -176,6 +179,10 @@ LivingRun live(int threads, bool check) {
                 if (auto fault = testing::population_faults(e.settlements[k], *e.business_kinds); !fault.empty()) {
                     run.faults.push_back(fmt::format("day {}: {}", e.day - 1, fault));
                 }
+                if (layouts.size() <= k) layouts.resize(k + 1);
+                if (auto fault = layouts[k].new_faults(e.settlements[k].layout, *e.world); !fault.empty()) {
+                    run.faults.push_back(fmt::format("day {}: settlement {} plan: {}", e.day - 1, k, fault));
+                }
             }
             if (check && e.day % (5 * kYear) == 0) std::cout << census(e) << '\n';
         }
@@ -198,8 +205,8 @@ LivingRun live(int threads, bool check) {
 // The world lives at the defaults: each town finances and builds its own
 // businesses, the bank and the grain-to-food chain among them, taxes every
 // thirty days, and neither empties nor swells without bound, with the
-// population whole and the money accounted for after every day and the same
-// bits on 1 and 8 threads.
+// population whole, the money accounted for and the plans sound after every
+// day and the same bits on 1 and 8 threads.
 TEST(LivingWorld, SixFoundedTownsFinanceTaxAndLiveTheSameOnOneAndEightThreads) {
     const LivingRun one = live(1, true);
     ASSERT_TRUE(one.faults.empty()) << fmt::format("{}", fmt::join(one.faults, "\n"));

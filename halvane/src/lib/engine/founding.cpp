@@ -62,7 +62,7 @@ platform::Status found_initial_settlements(HalvaneEngine& engine, std::uint64_t 
         Population population = generate_random_population(engine.rng);
         engine.settlements.push_back(settlement_new(id, civ.civilisation_id, chunk_x, chunk_y, world.chunk_size,
                                                     std::move(population),
-                                                    FoundingParameters{kHouseholdMoney, kGovernmentMoney, 0, civ.culture}));
+                                                    FoundingParameters{kHouseholdMoney, kGovernmentMoney, 0, civ.culture, world.width}));
         platform::log::info(kTarget, "Created settlement",
                             {{"civilisation", escaped_log_text(civ.name)},
                              {"settlement_id", id.value},

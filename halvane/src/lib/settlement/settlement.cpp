@@ -1,5 +1,6 @@
 #include "halvane/src/lib/settlement/settlement.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,7 +31,8 @@ DeathTable build_death_table() {
 }
 
 city_layout::FoundingRoadRequest founding_road_request(std::int32_t chunk_x, std::int32_t chunk_y,
-                                                       std::uint32_t chunk_size, const city_layout::CityStyle& style, std::uint64_t founding_day) {
+                                                       std::uint32_t chunk_size, const city_layout::CityStyle& style,
+                                                       std::uint64_t founding_day, std::uint32_t world_width_cells) {
     // 32-bit wrapping arithmetic, as the plan's coordinates allow.
     const std::uint32_t half = chunk_size / 2;
     const auto cx = static_cast<std::int32_t>(static_cast<std::uint32_t>(chunk_x) * chunk_size + half);
@@ -38,8 +40,21 @@ city_layout::FoundingRoadRequest founding_road_request(std::int32_t chunk_x, std
     const std::int32_t length = rounded_tiles(24.0f * style.regularity + 12.0f * style.density) + 48;
     const std::int32_t r = length / 2;
     const auto width = static_cast<std::uint16_t>(rounded_tiles(2.0f * style.monumentality + style.regularity) + 2);
-    const auto west = static_cast<std::int32_t>(static_cast<std::uint32_t>(cx) - static_cast<std::uint32_t>(r));
-    const auto east = static_cast<std::int32_t>(static_cast<std::uint32_t>(cx) + static_cast<std::uint32_t>(r));
+    auto west = static_cast<std::int32_t>(static_cast<std::uint32_t>(cx) - static_cast<std::uint32_t>(r));
+    auto east = static_cast<std::int32_t>(static_cast<std::uint32_t>(cx) + static_cast<std::uint32_t>(r));
+    if (world_width_cells > 0) {
+        // Chunk x lies in world cell x + cells / 2, so the world's tiles run
+        // from -(cells / 2) chunks for the world's width. On small chunks a
+        // road of full length would run off the map.
+        const std::int64_t first = -std::int64_t{world_width_cells / 2} * chunk_size;
+        const std::int64_t last = first + std::int64_t{world_width_cells} * chunk_size - 1;
+        const std::int64_t w = std::max<std::int64_t>(west, first);
+        const std::int64_t e = std::min<std::int64_t>(east, last);
+        if (w < e && cx >= first && cx <= last) {
+            west = static_cast<std::int32_t>(w);
+            east = static_cast<std::int32_t>(e);
+        }
+    }
     return city_layout::FoundingRoadRequest{world_position(west, cy), world_position(east, cy), width, founding_day};
 }
 
@@ -55,7 +70,8 @@ Settlement settlement_new(SettlementId id, CivilisationId civilisation, std::int
     s.civilisation = civilisation;
     s.chunk = ChunkCoord{chunk_x, chunk_y};
     s.culture = founding.culture;
-    s.founding_road_request = founding_road_request(chunk_x, chunk_y, chunk_size, style, founding.founding_day);
+    s.founding_road_request =
+        founding_road_request(chunk_x, chunk_y, chunk_size, style, founding.founding_day, founding.world_width_cells);
     const Position centre{LocalInChunk{s.chunk, chunk_size, chunk_size / 2, chunk_size / 2}};
     s.layout = city_layout::found_city_layout(centre, style, s.founding_road_request);
 

@@ -71,6 +71,9 @@ struct FoundingParameters {
     std::int64_t government_money = 0;
     std::uint64_t founding_day = 0;
     pellmark::Culture culture;
+    // The world's width in cells: the founding road stops at the world's
+    // edge. 0 (unknown) leaves it its full length.
+    std::uint32_t world_width_cells = 0;
 };
 
 // Business kind position -> candidate world cells, in the survey's order.
@@ -121,9 +124,11 @@ struct Settlement {
 Settlement settlement_new(SettlementId id, CivilisationId civilisation, std::int32_t chunk_x, std::int32_t chunk_y,
                           std::uint32_t chunk_size, Population population, const FoundingParameters& founding);
 
-// The founding road for a chunk and style: centre tile, length, width.
+// The founding road for a chunk and style: centre tile, length, width. With
+// the world's width in cells (not 0) its ends stop at the world's edge.
 city_layout::FoundingRoadRequest founding_road_request(std::int32_t chunk_x, std::int32_t chunk_y,
-                                                       std::uint32_t chunk_size, const city_layout::CityStyle& style, std::uint64_t founding_day);
+                                                       std::uint32_t chunk_size, const city_layout::CityStyle& style,
+                                                       std::uint64_t founding_day, std::uint32_t world_width_cells = 0);
 
 // (x1 - x2)^2 + (y1 - y2)^2 of the two chunks, in 64-bit integers.
 std::int64_t squared_chunk_distance(const Settlement& a, const Settlement& b);

@@ -77,6 +77,39 @@ TEST(SettlementNew, CentreOfASmallChunk) {
     EXPECT_EQ(s.founding_road_request.start, world_position(-28, 2));
 }
 
+// With the world's width known the founding road stops at its edge; the
+// same style gives a 50-tile road, 25 tiles either side of the centre.
+TEST(SettlementNew, FoundingRoadStopsAtTheWorldsEdge) {
+    struct Case {
+        std::uint32_t cells;
+        std::uint32_t chunk_size;
+        std::int32_t chunk_x;
+        std::int32_t west;
+        std::int32_t east;
+    };
+    const Case cases[] = {
+        {64, 1, -30, -32, -5},  // tiles -32..31
+        {64, 1, 20, -5, 31},
+        {64, 1, 0, -25, 25},
+        {63, 1, 30, 5, 31},     // tiles -31..31
+        {0, 1, -30, -55, -5},   // width unknown: full length
+        {64, 16, 31, 479, 511},
+        {64, 16, 0, -17, 33},
+    };
+    for (const Case& c : cases) {
+        FoundingParameters f = founding();
+        f.world_width_cells = c.cells;
+        const Settlement s = settlement_new(SettlementId{1}, 0, c.chunk_x, 2, c.chunk_size, Population{}, f);
+        const std::int32_t y = 2 * static_cast<std::int32_t>(c.chunk_size) + static_cast<std::int32_t>(c.chunk_size / 2);
+        EXPECT_EQ(s.founding_road_request.start, world_position(c.west, y)) << c.cells << " " << c.chunk_x;
+        EXPECT_EQ(s.founding_road_request.end, world_position(c.east, y)) << c.cells << " " << c.chunk_x;
+        const auto& net = s.layout.road_network;
+        const auto& road = net.roads.at(s.layout.founding_road);
+        EXPECT_EQ(net.nodes.at(road.start).position, world_position(c.west, y));
+        EXPECT_EQ(net.nodes.at(road.end).position, world_position(c.east, y));
+    }
+}
+
 TEST(SettlementNew, StartingMoneyHouseholdsThenGovernment) {
     const Settlement none = settlement_new(SettlementId{4}, 0, 0, 0, 16, Population{}, founding());
     ASSERT_EQ(none.economy.accounts.balances.size(), 1u);

@@ -3,18 +3,103 @@
 // invariant becomes one line of the returned text (empty when sound).
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
+#include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "corvale/src/world/generated_world.hpp"
 #include "halvane/src/lib/city_layout/layout.hpp"
 #include "halvane/src/lib/city_layout/world_constraint.hpp"
 
 namespace halvane::testing {
+
+// Every corner of `inner` inside or on the convex ring `outer` (either
+// orientation), in integer arithmetic.
+inline bool within_polygon(std::span<const halvane::Position> inner, std::span<const halvane::Position> outer) {
+    std::vector<WorldTile> ring;
+    for (const auto& p : outer) ring.push_back(position_to_world_tile(p));
+    std::int64_t orientation = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const WorldTile& a = ring[i];
+        const WorldTile& c = ring[(i + 1) % ring.size()];
+        orientation += std::int64_t{a.x} * c.y - std::int64_t{c.x} * a.y;
+    }
+    if (orientation == 0) return false;
+    for (const auto& p : inner) {
+        const WorldTile q = position_to_world_tile(p);
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const WorldTile& a = ring[i];
+            const WorldTile& c = ring[(i + 1) % ring.size()];
+            const std::int64_t cross =
+                (std::int64_t{c.x} - a.x) * (std::int64_t{q.y} - a.y) - (std::int64_t{c.y} - a.y) * (std::int64_t{q.x} - a.x);
+            if (orientation > 0 ? cross < 0 : cross > 0) return false;
+        }
+    }
+    return true;
+}
+
+// Pairs of parcels whose outlines overlap (touching does not count). Only
+// parcels listed in a common 64-tile cell of their bounds are compared, each
+// pair once: in the first cell the two share.
+inline std::vector<std::pair<city_layout::ParcelId, city_layout::ParcelId>> overlapping_parcels(
+    const city_layout::CityLayout& layout) {
+    using namespace city_layout;
+    std::map<Cell, std::vector<ParcelId>> cells;
+    std::map<ParcelId, TileBounds> cell_rects;
+    for (const auto& [id, p] : layout.parcels) {
+        if (p.outline.empty()) continue;
+        const TileBounds b = polygon_bounds(p.outline);
+        const TileBounds c{cell_of(b.min_x), cell_of(b.min_y), cell_of(b.max_x), cell_of(b.max_y)};
+        cell_rects.emplace(id, c);
+        for (std::int32_t cy = c.min_y; cy <= c.max_y; ++cy) {
+            for (std::int32_t cx = c.min_x; cx <= c.max_x; ++cx) cells[{cx, cy}].push_back(id);
+        }
+    }
+    std::vector<std::pair<ParcelId, ParcelId>> out;
+    for (const auto& [cell, ids] : cells) {
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            for (std::size_t j = i + 1; j < ids.size(); ++j) {
+                const TileBounds& a = cell_rects.at(ids[i]);
+                const TileBounds& b = cell_rects.at(ids[j]);
+                if (cell != Cell{std::max(a.min_x, b.min_x), std::max(a.min_y, b.min_y)}) continue;
+                if (polygons_overlap(layout.parcels.at(ids[i]).outline, layout.parcels.at(ids[j]).outline)) {
+                    out.emplace_back(ids[i], ids[j]);
+                }
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Roads with a point outside the world's tiles: every plan tile lies in a
+// settlement chunk, which is the world cell chunk + cells / 2 on each axis.
+inline std::string world_edge_faults(const city_layout::CityLayout& layout, const corvale::GeneratedWorld& world) {
+    using namespace city_layout;
+    const std::int64_t cs = world.chunk_size == 0 ? 1 : world.chunk_size;
+    const std::int64_t x0 = -std::int64_t{world.width / 2} * cs;
+    const std::int64_t y0 = -std::int64_t{world.height / 2} * cs;
+    const std::int64_t x1 = x0 + std::int64_t{world.width} * cs;
+    const std::int64_t y1 = y0 + std::int64_t{world.height} * cs;
+    std::string faults;
+    for (const auto& [id, road] : layout.road_network.roads) {
+        for (const Position& p : road_points(layout.road_network.nodes, road)) {
+            const WorldTile t = position_to_world_tile(p);
+            if (t.x < x0 || t.y < y0 || t.x >= x1 || t.y >= y1) {
+                faults += fmt::format("{} leaves the world at ({}, {})\n", id, t.x, t.y);
+                break;
+            }
+        }
+    }
+    return faults;
+}
 
 inline std::string layout_invariant_faults(const city_layout::CityLayout& layout) {
     using namespace city_layout;
@@ -81,12 +166,7 @@ inline std::string layout_invariant_faults(const city_layout::CityLayout& layout
             fault(fmt::format("{} has no block", id));
             continue;
         }
-        const TileBounds outer = polygon_bounds(b->second.polygon);
-        const TileBounds inner = polygon_bounds(parcel.outline);
-        if (inner.min_x < outer.min_x || inner.min_y < outer.min_y || inner.max_x > outer.max_x ||
-            inner.max_y > outer.max_y) {
-            fault(fmt::format("{} lies outside {}", id, parcel.block));
-        }
+        if (!within_polygon(parcel.outline, b->second.polygon)) fault(fmt::format("{} lies outside {}", id, parcel.block));
         if (std::find(b->second.parcels.begin(), b->second.parcels.end(), id) == b->second.parcels.end()) {
             fault(fmt::format("{} not listed by its block", id));
         }
@@ -94,6 +174,7 @@ inline std::string layout_invariant_faults(const city_layout::CityLayout& layout
             fault(fmt::format("{} reached from a missing road", id));
         }
     }
+    for (const auto& [a, b] : overlapping_parcels(layout)) fault(fmt::format("{} overlaps {}", a, b));
     // block_cells lists exactly the cells of each block's bounding box; two
     // blocks can only overlap when they share a cell.
     std::map<Cell, std::set<BlockId>> block_expected;
@@ -138,6 +219,36 @@ inline std::string layout_invariant_faults(const city_layout::CityLayout& layout
     }
     return faults;
 }
+
+// The plan's checks for a run that checks every day: a plan is checked again
+// only when it has changed since (a parcel, block, district, road or node
+// made or removed), so a day without building costs one comparison.
+struct LayoutWatch {
+    std::array<std::uint64_t, 14> last{};
+    bool checked = false;
+
+    std::string new_faults(const city_layout::CityLayout& layout, const corvale::GeneratedWorld& world) {
+        const city_layout::RoadNetwork& net = layout.road_network;
+        const std::array<std::uint64_t, 14> now{layout.parcels.size(),
+                                                layout.blocks.size(),
+                                                layout.districts.size(),
+                                                net.roads.size(),
+                                                net.nodes.size(),
+                                                layout.next_parcel_id,
+                                                layout.next_block_id,
+                                                layout.next_district_id,
+                                                layout.next_footprint_id,
+                                                net.next_road_id,
+                                                net.next_node_id,
+                                                net.next_second_series_road_id,
+                                                net.next_split_road_id,
+                                                net.next_second_series_node_id};
+        if (checked && now == last) return {};
+        checked = true;
+        last = now;
+        return layout_invariant_faults(layout) + world_edge_faults(layout, world);
+    }
+};
 
 // Parts of the plan standing on ground the world refuses: parcel footprints,
 // block outlines and the tiles along every plain road.
