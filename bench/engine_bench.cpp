@@ -3,7 +3,9 @@
 // threads: founding 6 and 120 settlements (engine construction included),
 // the natural-site survey, days per second of the day loop once they stand
 // (also on one thread), and a hundred years from 6 settlements as colonies
-// are founded; and the first year for each of the seeds 1 to 8. The world is
+// are founded; the first year for each of the seeds 1 to 8; two centuries
+// of seeds 1 and 3 on 8 and 1 threads and a century and a half of a 64-chunk
+// world without log capture. The world is
 // generated once, outside the timings.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <algorithm>
 
 #include <fmt/format.h>
 
@@ -228,6 +231,67 @@ void BM_YearOne(benchmark::State& state) {
 }
 
 BENCHMARK(BM_YearOne)->ArgName("seed")->DenseRange(1, 8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Long runs as the viewer makes them: no log capture, so that debug events
+// are never built. Days per second and people at the end of every decade.
+void run_decades(benchmark::State& state, std::shared_ptr<const corvale::GeneratedWorld> world, std::uint64_t seed,
+                 std::uint64_t years, int threads) {
+    for (auto _ : state) {
+        platform::with_threads(threads, [&] {
+            const auto& defs = testing::shipped_definitions();
+            auto built = new_engine(world, defs.goods, defs.business_kinds, defs.civilisations, seed);
+            if (!built) platform::fatal(built.error().full());
+            if (auto r = found_initial_settlements(*built, 6); !r) platform::fatal(r.error().full());
+            HalvaneEngine engine = std::move(*built);
+            double total = 0.0;
+            double decade = 0.0;
+            double slowest = 0.0;
+            for (std::uint64_t year = 1; year <= years; ++year) {
+                const auto start = std::chrono::steady_clock::now();
+                step_days(engine, 365);
+                const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                total += took;
+                decade += took;
+                if (year % 10 == 0) {
+                    std::uint64_t people = 0;
+                    for (const Settlement& s : engine.settlements) people += s.population.citizens.size();
+                    const std::string tag = fmt::format("y{:03}", year);
+                    const double rate = 3650.0 / decade;
+                    state.counters[tag + "_days_per_s"] = rate;
+                    state.counters[tag + "_people"] = static_cast<double>(people);
+                    slowest = slowest == 0.0 ? rate : std::min(slowest, rate);
+                    decade = 0.0;
+                }
+            }
+            state.SetIterationTime(total);
+            state.counters["slowest_decade_days_per_s"] = slowest;
+            state.counters["settlements"] = static_cast<double>(engine.settlements.size());
+        });
+    }
+    state.counters["days_per_s"] =
+        benchmark::Counter(static_cast<double>(years * 365 * state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Two centuries on the viewer's default world of a seed, on 8 or 1 threads.
+void BM_TwoCenturies(benchmark::State& state) {
+    const auto seed = static_cast<std::uint64_t>(state.range(0));
+    const auto threads = static_cast<int>(state.range(1));
+    run_decades(state, default_world(seed), seed, 200, threads);
+}
+
+// A century and a half on a world of 64 x 64 chunks (seed 1), where the
+// towns crowd each other soon.
+void BM_SmallWorld150Years(benchmark::State& state) {
+    static const auto world = [] {
+        platform::log::Capture quiet;
+        return platform::with_threads(kThreads, [] { return testing::generated_world(64, 1200, 1); });
+    }();
+    run_decades(state, world, 1, 150, kThreads);
+}
+
+BENCHMARK(BM_TwoCenturies)->ArgNames({"seed", "threads"})->ArgsProduct({{1, 3}, {kThreads, 1}})->UseManualTime()
+    ->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_SmallWorld150Years)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_HundredYears)->ArgName("seed")->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FoundInitialSettlements)->ArgName("settlements")->Arg(6)->Arg(120)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(3);

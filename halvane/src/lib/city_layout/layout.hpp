@@ -109,6 +109,25 @@ struct DisplacedParcel {
     friend bool operator==(const DisplacedParcel&, const DisplacedParcel&) = default;
 };
 
+// The sizes and id counters of everything road widths depend on: roads,
+// parcels and blocks are only added (every id series counts up), removed
+// (a size falls) or split (the split series counts up), so equal values mean
+// an unchanged network, parcel access and court map.
+struct RoadWidthInputs {
+    std::size_t roads = 0;
+    std::size_t parcels = 0;
+    std::size_t blocks = 0;
+    std::uint32_t next_road_id = 0;
+    std::uint32_t next_second_series_road_id = 0;
+    std::uint32_t next_split_road_id = 0;
+    std::uint32_t next_parcel_id = 0;
+    std::uint32_t next_block_id = 0;
+    std::uint32_t next_court_id = 0;
+    RoadId founding_road;
+    CityStyle style;
+    friend bool operator==(const RoadWidthInputs&, const RoadWidthInputs&) = default;
+};
+
 struct CityLayout {
     std::map<BlockId, Block> blocks;
     std::map<DistrictId, District> districts;
@@ -140,6 +159,9 @@ struct CityLayout {
     bool axis_aligned_footprints = true;
     bool grid_flag = false;
     bool founding_frontage_used = false;
+    // What the road widths were last worked out from (see system.cpp):
+    // while it still matches, the widths and `road_load` stand as they are.
+    std::optional<RoadWidthInputs> widths_from;
     friend bool operator==(const CityLayout&, const CityLayout&) = default;
 };
 

@@ -281,7 +281,18 @@ PlacementErrors place_settlement_buildings(std::uint64_t day, const PlacementCon
                                            const WorldConstraint& constraint, const SiteSurvey& survey) {
     CityLayout& layout = ctx.layout;
     layout.style = city_style_from_culture(ctx.culture.values, ctx.culture.government.centralization);
-    update_road_widths(layout);
+    // Most days add no road, parcel or block: the widths of yesterday stand.
+    const RoadNetwork& net = layout.road_network;
+    const RoadWidthInputs inputs{net.roads.size(),     layout.parcels.size(),
+                                 layout.blocks.size(), net.next_road_id,
+                                 net.next_second_series_road_id, net.next_split_road_id,
+                                 layout.next_parcel_id, layout.next_block_id,
+                                 layout.next_court_id, layout.founding_road,
+                                 layout.style};
+    if (layout.widths_from != inputs) {
+        update_road_widths(layout);
+        layout.widths_from = inputs;
+    }
     const std::uint32_t chunk_size = constraint.world->chunk_size;
     const std::set<std::uint32_t> displaced = compensate_displaced_parcels(ctx);
     PlacementErrors errors;

@@ -79,6 +79,9 @@ TEST(PlaceSettlementBuildings, NothingQueuedChangesOnlyStyleWidthsAndLoad) {
     expected.style = city_style_from_culture(t.culture.values, 0.0f);
     expected.road_load = {{expected.founding_road, 0}};
     expected.road_network.roads.at(expected.founding_road).width = t.layout.road_network.roads.at(expected.founding_road).width;
+    // The layout also remembers what the widths were worked out from.
+    EXPECT_TRUE(t.layout.widths_from.has_value());
+    expected.widths_from = t.layout.widths_from;
     EXPECT_EQ(t.layout, expected);
     EXPECT_EQ(t.economy, economy);
 }

@@ -49,7 +49,11 @@ void rebalance_housing(Settlement& settlement, const pellmark::DefinitionSet<pel
         housed_capacity[household] = total;
     }
 
+    // Once a search finds nobody short of room, nothing changes until the
+    // end: every later vacant building would search the same needs in vain.
+    bool nobody_in_need = false;
     for (auto& [id, building] : businesses) {
+        if (nobody_in_need) break;
         if (!is_operating(building) || building.resident_household) continue;
         const std::uint16_t capacity = capacity_of(building, kinds);
         if (capacity == 0) continue;
@@ -73,7 +77,10 @@ void rebalance_housing(Settlement& settlement, const pellmark::DefinitionSet<pel
                 }
             }
         }
-        if (!chosen) continue;
+        if (!chosen) {
+            nobody_in_need = true;
+            continue;
+        }
         building.resident_household = *chosen;
         ++revision;
         housed_capacity[*chosen] = static_cast<std::uint16_t>(housed_capacity[*chosen] + capacity);

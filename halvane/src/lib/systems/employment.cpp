@@ -31,40 +31,105 @@ struct KindFacts {
     bool has_room(const Business& b) const { return worker_count(b) < max_workers[b.kind]; }
 };
 
-// The first business (in id order) that passes `eligible` and that no later
-// one beats by `better`.
-template <class Eligible, class Better>
-std::optional<BusinessId> choose(const SettlementEconomy& economy, Eligible eligible, Better better) {
-    const Business* best = nullptr;
-    for (const auto& [id, b] : economy.businesses) {
-        if (!eligible(b)) continue;
-        if (!best || better(b, *best)) best = &b;
+// One run's view of the businesses, in id order: what every choice reads,
+// kept in a flat table so that the repeated scans walk contiguous memory.
+// Employment changes only worker lists, so the facts besides the worker
+// count stand for the whole run.
+struct Slot {
+    Business* business;
+    BusinessId id;
+    std::uint16_t workers;
+    std::uint16_t max_workers;
+    float output_per_worker;
+    bool operating;
+    bool essential;
+    bool food;
+    bool has_room() const { return workers < max_workers; }
+};
+
+struct Staff {
+    std::vector<Slot> slots;
+    std::vector<std::int32_t> slot_of;  // by BusinessId value, -1 for none
+
+    Staff(SettlementEconomy& economy, const KindFacts& facts) {
+        slots.reserve(economy.businesses.size());
+        for (auto& [id, b] : economy.businesses) {
+            slots.push_back(Slot{&b, id, worker_count(b), facts.max_workers[b.kind], facts.output_per_worker[b.kind],
+                                 is_operating(b), static_cast<bool>(facts.essential[b.kind]),
+                                 static_cast<bool>(facts.food[b.kind])});
+        }
+        slot_of.assign(slots.empty() ? 0 : std::size_t{slots.back().id.value} + 1, -1);
+        for (std::size_t i = 0; i < slots.size(); ++i) slot_of[slots[i].id.value] = static_cast<std::int32_t>(i);
     }
-    if (!best) return std::nullopt;
-    return best->id;
+    void recount() {
+        for (Slot& s : slots) s.workers = worker_count(*s.business);
+    }
+    Slot* find(BusinessId id) {
+        if (id.value >= slot_of.size() || slot_of[id.value] < 0) return nullptr;
+        return &slots[static_cast<std::size_t>(slot_of[id.value])];
+    }
+};
+
+// The first slot (in id order) that passes `eligible` and that no later one
+// beats by `better`.
+template <class Eligible, class Better>
+Slot* choose(Staff& staff, Eligible eligible, Better better) {
+    Slot* best = nullptr;
+    for (Slot& s : staff.slots) {
+        if (!eligible(s)) continue;
+        if (!best || better(s, *best)) best = &s;
+    }
+    return best;
 }
 
-bool fewer_workers(const Business& a, const Business& b) { return worker_count(a) < worker_count(b); }
-bool more_workers(const Business& a, const Business& b) { return worker_count(a) > worker_count(b); }
+bool fewer_workers(const Slot& a, const Slot& b) { return a.workers < b.workers; }
+bool more_workers(const Slot& a, const Slot& b) { return a.workers > b.workers; }
 
-std::uint64_t essential_staff(const SettlementEconomy& economy, const KindFacts& facts) {
+// move_worker on two slots of the table.
+void move_between(Slot& from, Slot& to, SettlementEconomy& economy) {
+    auto& list = from.business->workers;
+    if (list.empty()) return;
+    const CitizenId w = list.back();
+    list.pop_back();
+    to.business->workers.push_back(w);
+    economy.jobs[w] = to.id;
+    from.workers = worker_count(*from.business);
+    to.workers = worker_count(*to.business);
+    if (platform::log::enabled(platform::log::Level::Debug, kTarget)) {
+        platform::log::debug(kTarget, "changed jobs", {{"from", from.id.value}, {"to", to.id.value}, {"citizen", w.value}});
+    }
+}
+
+std::uint64_t essential_staff(const Staff& staff) {
     std::uint64_t e = 0;
-    for (const auto& [id, b] : economy.businesses) {
-        if (is_operating(b) && facts.essential[b.kind]) e += worker_count(b);
+    for (const Slot& s : staff.slots) {
+        if (s.operating && s.essential) e += s.workers;
     }
     return e;
 }
 
-std::uint64_t target_for(std::size_t citizens, std::uint64_t adults, const BusinessKindSet& kinds,
-                         const SettlementEconomy& economy) {
+std::uint64_t target_for(std::size_t citizens, std::uint64_t adults, std::uint64_t essential_crews) {
     const float wanted = static_cast<float>(citizens) * 0.25f * 1.9f;
     const auto rounded = platform::saturating_cast<std::uint64_t>(std::ceil(wanted));
+    return std::min(adults, std::max(rounded, essential_crews));
+}
+
+std::uint64_t target_for(std::size_t citizens, std::uint64_t adults, const BusinessKindSet& kinds,
+                         const SettlementEconomy& economy) {
     std::uint64_t k = 0;
     for (const auto& [id, b] : economy.businesses) {
         const auto& kind = kinds[b.kind];
         if (is_operating(b) && kind.essential && kind.max_workers > 0) ++k;
     }
-    return std::min(adults, std::max(rounded, k));
+    return target_for(citizens, adults, k);
+}
+
+std::uint64_t essential_crews(const Staff& staff) {
+    std::uint64_t k = 0;
+    for (const Slot& s : staff.slots) {
+        if (s.operating && s.essential && s.max_workers > 0) ++k;
+    }
+    return k;
 }
 
 // Employment order: essential first, then effective employment priority,
@@ -80,90 +145,75 @@ bool employs_before(const Business& a, const Business& b, const BusinessKindSet&
     return a.id < b.id;
 }
 
-void balance_staff(SettlementEconomy& economy, const KindFacts& facts, std::uint64_t target) {
-    auto operating_of = [&](bool essential) {
-        return [&facts, essential](const Business& b) { return is_operating(b) && facts.essential[b.kind] == essential; };
+void balance_staff(SettlementEconomy& economy, Staff& staff, std::uint64_t target) {
+    auto operating_of = [](bool essential) {
+        return [essential](const Slot& s) { return s.operating && s.essential == essential; };
     };
-    std::uint64_t e = essential_staff(economy, facts);
+    std::uint64_t e = essential_staff(staff);
     while (e < target) {
-        const auto to = choose(economy, [&](const Business& b) { return operating_of(true)(b) && facts.has_room(b); },
-                               fewer_workers);
+        Slot* to = choose(staff, [&](const Slot& s) { return operating_of(true)(s) && s.has_room(); }, fewer_workers);
         if (!to) break;
-        const auto from = choose(
-            economy, [&](const Business& b) { return operating_of(false)(b) && worker_count(b) >= 1; }, more_workers);
+        Slot* from = choose(staff, [&](const Slot& s) { return operating_of(false)(s) && s.workers >= 1; }, more_workers);
         if (!from) break;
-        move_worker(*from, *to, economy);
+        move_between(*from, *to, economy);
         ++e;
     }
     while (e > target) {
-        const auto from = choose(
-            economy, [&](const Business& b) { return operating_of(true)(b) && worker_count(b) >= 2; }, more_workers);
+        Slot* from = choose(staff, [&](const Slot& s) { return operating_of(true)(s) && s.workers >= 2; }, more_workers);
         if (!from) break;
-        const auto to = choose(economy, [&](const Business& b) { return operating_of(false)(b) && facts.has_room(b); },
-                               fewer_workers);
+        Slot* to = choose(staff, [&](const Slot& s) { return operating_of(false)(s) && s.has_room(); }, fewer_workers);
         if (!to) break;
-        move_worker(*from, *to, economy);
+        move_between(*from, *to, economy);
         --e;
     }
     for (bool essential : {true, false}) {
         while (true) {
-            const auto to = choose(
-                economy, [&](const Business& b) { return operating_of(essential)(b) && facts.has_room(b); },
-                fewer_workers);
+            Slot* to = choose(staff, [&](const Slot& s) { return operating_of(essential)(s) && s.has_room(); },
+                              fewer_workers);
             if (!to) break;
-            const auto from = choose(
-                economy, [&](const Business& b) { return operating_of(essential)(b) && worker_count(b) >= 2; },
-                more_workers);
+            Slot* from = choose(staff, [&](const Slot& s) { return operating_of(essential)(s) && s.workers >= 2; },
+                                more_workers);
             if (!from) break;
-            if (*from == *to ||
-                worker_count(economy.businesses.at(*from)) <= worker_count(economy.businesses.at(*to)) + 1) {
-                break;
-            }
-            move_worker(*from, *to, economy);
+            if (from == to || from->workers <= to->workers + 1) break;
+            move_between(*from, *to, economy);
         }
     }
 }
 
-void safeguard_food(SettlementEconomy& economy, const KindFacts& facts, std::size_t citizens) {
+void safeguard_food(SettlementEconomy& economy, Staff& staff, std::size_t citizens) {
     if (economy.businesses.empty()) return;
     const float need = static_cast<float>(citizens) * 0.25f * 1.1f;
     while (true) {
         float capacity = 0.0f;
-        for (const auto& [id, b] : economy.businesses) {
-            if (is_operating(b) && facts.food[b.kind]) {
-                capacity += static_cast<float>(worker_count(b)) * facts.output_per_worker[b.kind];
-            }
+        for (const Slot& s : staff.slots) {
+            if (s.operating && s.food) capacity += static_cast<float>(s.workers) * s.output_per_worker;
         }
         if (capacity >= need) return;
-        const auto to = choose(
-            economy, [&](const Business& b) { return is_operating(b) && facts.food[b.kind] && facts.has_room(b); },
-            [&](const Business& a, const Business& b) {
-                const float pa = facts.output_per_worker[a.kind];
-                const float pb = facts.output_per_worker[b.kind];
-                if (pa != pb) return pa > pb;
-                return worker_count(a) < worker_count(b);
+        Slot* to = choose(
+            staff, [&](const Slot& s) { return s.operating && s.food && s.has_room(); },
+            [&](const Slot& a, const Slot& b) {
+                if (a.output_per_worker != b.output_per_worker) return a.output_per_worker > b.output_per_worker;
+                return a.workers < b.workers;
             });
         if (!to) return;
-        const auto from = choose(
-            economy,
-            [&](const Business& b) {
-                if (!is_operating(b) || facts.food[b.kind] || b.id == *to) return false;
-                return worker_count(b) >= (facts.essential[b.kind] ? 2 : 1);
+        Slot* from = choose(
+            staff,
+            [&](const Slot& s) {
+                if (!s.operating || s.food || s.id == to->id) return false;
+                return s.workers >= (s.essential ? 2 : 1);
             },
-            [&](const Business& a, const Business& b) {
-                const bool ea = facts.essential[a.kind];
-                const bool eb = facts.essential[b.kind];
-                if (ea != eb) return !ea;
-                return worker_count(a) > worker_count(b);
+            [&](const Slot& a, const Slot& b) {
+                if (a.essential != b.essential) return !a.essential;
+                return a.workers > b.workers;
             });
         if (!from) return;
-        move_worker(*from, *to, economy);
+        move_between(*from, *to, economy);
     }
 }
 
 // Hires seekers in turn along the hiring order; false when the seekers ran
 // out while a business could still take one.
-bool hire_seekers(SettlementEconomy& economy, const KindFacts& facts, const std::vector<BusinessId>& order,
+bool hire_seekers(SettlementEconomy& economy, Staff& staff, const std::vector<BusinessId>& order,
                   const std::vector<CitizenId>& seekers, std::uint64_t essential_shortfall) {
     std::size_t next = 0;
     const bool log = platform::log::enabled(platform::log::Level::Debug, kTarget);
@@ -171,14 +221,15 @@ bool hire_seekers(SettlementEconomy& economy, const KindFacts& facts, const std:
         while (true) {
             bool hired = false;
             for (BusinessId id : order) {
-                auto it = economy.businesses.find(id);
-                if (it == economy.businesses.end()) continue;
-                const Business& b = it->second;
-                if (facts.essential[b.kind] != essential_pass || !facts.has_room(b)) continue;
+                Slot* s = staff.find(id);
+                if (!s) continue;
+                if (s->essential != essential_pass || !s->has_room()) continue;
                 if (essential_pass && essential_shortfall == 0) goto pass_done;
                 if (next == seekers.size()) return false;
                 const CitizenId citizen = seekers[next++];
-                hire(economy, citizen, id);
+                s->business->workers.push_back(citizen);
+                economy.jobs[citizen] = id;
+                s->workers = worker_count(*s->business);
                 if (log) platform::log::debug(kTarget, "hired", {{"business", id.value}, {"citizen", citizen.value}});
                 if (essential_pass) --essential_shortfall;
                 hired = true;
@@ -234,39 +285,53 @@ std::uint64_t labour_target(const Population& population, const BusinessKindSet&
 
 void run_employment(EmploymentState& state, SettlementEconomy& economy, const Population& population,
                     const BusinessKindSet& kinds) {
-    const EmploymentFingerprint f0 = fingerprint_employment(population, economy);
+    // One walk of the citizens gives the fingerprint's counts and the adults
+    // in id order, which the rest of the run reads instead of the map.
+    EmploymentFingerprint f0;
+    f0.citizens = population.citizens.size();
+    thread_local std::vector<CitizenId> adults;
+    adults.clear();
+    for (const auto& [id, c] : population.citizens) {
+        if (!is_adult(c.age_days)) continue;
+        adults.push_back(id);
+        f0.adult_id_sum += id.value;
+    }
+    f0.adults = adults.size();
+    const KindFacts facts(kinds);
+    Staff staff(economy, facts);
+    f0.businesses = staff.slots.size();
+    for (const Slot& s : staff.slots) f0.operating_businesses += s.operating ? 1 : 0;
+    f0.job_entries = economy.jobs.size();
     if (state.employment_fingerprint == f0) return;
 
     // Citizens who left the population lose their place on the workers list
     // too, so that they neither produce nor hold a job a newcomer could take.
     // Only adults are hired, so a job holder who is a child is a newborn that
-    // got a departed citizen's id: it inherits nothing. Jobs and citizens are
+    // got a departed citizen's id: it inherits nothing. Jobs and adults are
     // both in id order, so one walk finds them.
     std::vector<CitizenId> gone;
     {
-        auto c = population.citizens.begin();
+        auto a = adults.begin();
         for (const auto& [citizen, business] : economy.jobs) {
-            while (c != population.citizens.end() && c->first < citizen) ++c;
-            if (c == population.citizens.end() || c->first != citizen || !is_adult(c->second.age_days)) {
-                gone.push_back(citizen);
-            }
+            while (a != adults.end() && *a < citizen) ++a;
+            if (a == adults.end() || *a != citizen) gone.push_back(citizen);
         }
     }
     for (CitizenId citizen : gone) end_employment(economy, citizen);
+    if (!gone.empty()) staff.recount();
 
     // Employment changes neither the population nor the business map.
     const std::size_t citizens = population.citizens.size();
-    const KindFacts facts(kinds);
-    balance_staff(economy, facts, target_for(citizens, f0.adults, kinds, economy));
-    safeguard_food(economy, facts, citizens);
+    const std::uint64_t crews = essential_crews(staff);
+    balance_staff(economy, staff, target_for(citizens, f0.adults, crews));
+    safeguard_food(economy, staff, citizens);
 
     if (f0.job_entries == f0.adults) state.employment_fingerprint = f0;
 
     std::vector<CitizenId> seekers;
     {
         auto job = economy.jobs.begin();
-        for (const auto& [id, c] : population.citizens) {
-            if (!is_adult(c.age_days)) continue;
+        for (const CitizenId id : adults) {
             while (job != economy.jobs.end() && job->first < id) ++job;
             if (job == economy.jobs.end() || job->first != id) seekers.push_back(id);
         }
@@ -276,8 +341,8 @@ void run_employment(EmploymentState& state, SettlementEconomy& economy, const Po
     if (state.hiring_order_key != key) {
         state.hiring_order.clear();
         std::vector<const Business*> operating;
-        for (const auto& [id, b] : economy.businesses) {
-            if (is_operating(b)) operating.push_back(&b);
+        for (const Slot& s : staff.slots) {
+            if (s.operating) operating.push_back(s.business);
         }
         std::sort(operating.begin(), operating.end(),
                   [&](const Business* a, const Business* b) { return employs_before(*a, *b, kinds); });
@@ -285,9 +350,9 @@ void run_employment(EmploymentState& state, SettlementEconomy& economy, const Po
         state.hiring_order_key = key;
     }
 
-    const std::uint64_t target = target_for(citizens, f0.adults, kinds, economy);
-    const std::uint64_t staff = essential_staff(economy, facts);
-    if (!hire_seekers(economy, facts, state.hiring_order, seekers, target > staff ? target - staff : 0)) return;
+    const std::uint64_t target = target_for(citizens, f0.adults, crews);
+    const std::uint64_t staffed = essential_staff(staff);
+    if (!hire_seekers(economy, staff, state.hiring_order, seekers, target > staffed ? target - staffed : 0)) return;
 
     EmploymentFingerprint f1 = f0;
     f1.job_entries = economy.jobs.size();

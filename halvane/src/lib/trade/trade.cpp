@@ -192,11 +192,13 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
     // Departures change neither businesses nor the settlement list, and each
     // route is visited once, so these lookups hold for the whole step.
     std::map<SettlementId, std::size_t> position;  // the first settlement with an id
-    std::vector<std::uint16_t> workforce;
-    for (std::size_t i = 0; i < settlements.size(); ++i) {
-        position.try_emplace(settlements[i].id, i);
-        workforce.push_back(trading_hall_workforce(settlements[i], kinds));
-    }
+    // Counted when a route first asks: most days most routes are busy.
+    std::vector<std::optional<std::uint16_t>> halls(settlements.size());
+    const auto workforce = [&](std::size_t i) {
+        if (!halls[i]) halls[i] = trading_hall_workforce(settlements[i], kinds);
+        return *halls[i];
+    };
+    for (std::size_t i = 0; i < settlements.size(); ++i) position.try_emplace(settlements[i].id, i);
     std::set<std::uint32_t> busy;
     for (const auto& [id, shipment] : trade.shipments) busy.insert(shipment.route);
 
@@ -211,8 +213,8 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
         if (!food) continue;
 
         std::optional<Candidate> best;
-        consider_direction(settlements, a, b, workforce[a], route, *food, goods, best);
-        consider_direction(settlements, b, a, workforce[b], route, *food, goods, best);
+        consider_direction(settlements, a, b, workforce(a), route, *food, goods, best);
+        consider_direction(settlements, b, a, workforce(b), route, *food, goods, best);
         if (!best) continue;
 
         Settlement& seller = settlements[best->exporter];
@@ -272,9 +274,13 @@ void decay_routes(TradeState& trade) {
 std::uint64_t route_travel_days(float distance) { return ceil_days(distance / kRouteDaysPerDistance); }
 
 std::uint16_t trading_hall_workforce(const Settlement& settlement, const KindSet& kinds) {
+    // Kind ids are unique, so the hall kind is one position: compared by
+    // index, a town's daily count reads no kind names.
+    const auto hall = kinds.position(kHallKind);
+    if (!hall) return 0;
     std::uint16_t total = 0;
     for (const auto& [id, business] : settlement.economy.businesses) {
-        if (!is_operating(business) || business.kind >= kinds.size() || kinds[business.kind].id != kHallKind) continue;
+        if (!is_operating(business) || business.kind != *hall) continue;
         total = static_cast<std::uint16_t>(total + business.workers.size());
     }
     return total;
