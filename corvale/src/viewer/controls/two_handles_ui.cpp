@@ -17,9 +17,15 @@ TwoHandleFrame two_handle_drag(const char* id_name, std::optional<float> lower_x
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     ImGui::PushID(id_name);
     const ImGuiID id = window->GetID("handles");
-    int* grab = ImGui::GetStateStorage()->GetIntRef(window->GetID("grab"), 0);
-    bool* was_dragging = ImGui::GetStateStorage()->GetBoolRef(window->GetID("dragging"), false);
+    // Values, not references into the storage: a later insertion may move it.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID grab_id = window->GetID("grab");
+    const ImGuiID dragging_id = window->GetID("dragging");
     ImGui::PopID();
+    int grab_value = storage->GetInt(grab_id, 0);
+    bool was_dragging_value = storage->GetBool(dragging_id, false);
+    int* grab = &grab_value;
+    bool* was_dragging = &was_dragging_value;
 
     const float a = lower_x ? *lower_x : *upper_x;
     const float b = upper_x ? *upper_x : *lower_x;
@@ -57,6 +63,8 @@ TwoHandleFrame two_handle_drag(const char* id_name, std::optional<float> lower_x
         out.moving = g;
         out.dx = dx;
     }
+    storage->SetInt(grab_id, grab_value);
+    storage->SetBool(dragging_id, was_dragging_value);
     const HandleGrab lit = grabbing ? g : under;
     out.lower_lit = lit == HandleGrab::lower || lit == HandleGrab::either;
     out.upper_lit = lit == HandleGrab::upper || lit == HandleGrab::either;
