@@ -27,7 +27,9 @@ std::shared_ptr<ViewSnapshot> two_settlements() {
     return s;
 }
 
-class ReportUi : public ::testing::Test {
+// The report in a panel of the given height.
+template <int Height>
+class ReportPanel : public ::testing::Test {
 protected:
     void frame() { panel_.frame(); }
     void click_at(ImVec2 p) { panel_.click_at(p); }
@@ -35,8 +37,10 @@ protected:
 
     std::optional<SettlementId> selection_;
     std::shared_ptr<const ViewSnapshot> snapshot_;
-    testing::HeadlessPanel panel_{ImVec2(355, 900), [this] { settlement_report_ui(selection_, snapshot_); }};
+    testing::HeadlessPanel panel_{ImVec2(355, Height), [this] { settlement_report_ui(selection_, snapshot_); }};
 };
+
+using ReportUi = ReportPanel<900>;
 
 TEST_F(ReportUi, WithoutASnapshotOrSettlementsThereIsNoChooser) {
     frame();
@@ -60,16 +64,7 @@ TEST_F(ReportUi, TheChooserPicksAnotherSettlement) {
 }
 
 // Tall enough to show every header of the report.
-class TallReportUi : public ::testing::Test {
-protected:
-    void frame() { panel_.frame(); }
-    void click_at(ImVec2 p) { panel_.click_at(p); }
-    ImVec2 centre(const std::string& name) { return panel_.centre(name); }
-
-    std::optional<SettlementId> selection_;
-    std::shared_ptr<const ViewSnapshot> snapshot_;
-    testing::HeadlessPanel panel_{ImVec2(355, 2400), [this] { settlement_report_ui(selection_, snapshot_); }};
-};
+using TallReportUi = ReportPanel<2400>;
 
 TEST_F(TallReportUi, ACountedHeaderStaysOpenWhileItsCountChanges) {
     auto s = two_settlements();
