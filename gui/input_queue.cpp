@@ -77,6 +77,7 @@ bool edits_text(int key) { return (key >= 256 && key < 320) || key == 335; }
 
 FrameInput InputQueue::take_frame() {
     FrameInput frame;
+    frame.pointer_inside = inside_;
     std::array<bool, kInputMouseButtons> button_changed{};
     std::vector<int> keys_changed;
     bool any_button = false;
@@ -100,6 +101,7 @@ FrameInput InputQueue::take_frame() {
                 break;
             case InputEvent::Kind::pointer_inside:
                 frame.pointer_inside = e.down;
+                inside_ = e.down;
                 break;
             case InputEvent::Kind::button: {
                 if (e.code < 0 || e.code >= kInputMouseButtons) break;

@@ -49,7 +49,7 @@ struct ButtonChange {
 // What one frame hands to ImGui.
 struct FrameInput {
     std::optional<std::array<float, 2>> pointer;  // the latest position, if any
-    bool pointer_inside = true;
+    bool pointer_inside = true;  // as it stands after this frame's events
     std::vector<ButtonChange> buttons;
     std::vector<std::pair<int, bool>> keys;  // key, down
     std::vector<unsigned> characters;
@@ -84,6 +84,8 @@ public:
     // key repeats need frames while it is.
     bool any_held() const;
     std::optional<std::array<float, 2>> pointer() const { return pointer_; }
+    // Whether the pointer was last seen inside the window.
+    bool pointer_inside() const { return inside_; }
 
 private:
     struct LastPress {
@@ -99,6 +101,7 @@ private:
     std::array<bool, kInputKeys> keys_{};
     std::array<std::optional<LastPress>, kInputMouseButtons> last_press_{};
     std::optional<std::array<float, 2>> pointer_;
+    bool inside_ = true;
 };
 
 }  // namespace gui

@@ -119,5 +119,21 @@ TEST(InputQueue, LosingTheFocusLetsGoOfWhatIsHeld) {
     EXPECT_FALSE(q.any_held());
 }
 
+// The frames after the pointer left still know it is out, so nothing stays
+// hovered at its last position inside the window.
+TEST(InputQueue, ThePointerStaysOutsideUntilItComesBack) {
+    InputQueue q;
+    q.push(pointer_event(0, 10, 10));
+    EXPECT_TRUE(q.take_frame().pointer_inside);
+    q.push(pointer_inside_event(1, false));
+    EXPECT_FALSE(q.take_frame().pointer_inside);
+    EXPECT_FALSE(q.take_frame().pointer_inside);
+    EXPECT_FALSE(q.pointer_inside());
+    q.push(pointer_inside_event(2, true));
+    q.push(pointer_event(2, 12, 10));
+    EXPECT_TRUE(q.take_frame().pointer_inside);
+    EXPECT_TRUE(q.pointer_inside());
+}
+
 }  // namespace
 }  // namespace gui

@@ -107,13 +107,16 @@ void install_input_callbacks(GLFWwindow* w) {
 
 // Hands one frame of queued input to ImGui, after the backend's NewFrame
 // (which would read the buttons' state at this instant instead).
-void apply_frame_input(const FrameInput& in, const InputQueue& queue, GLFWwindow* window, bool& pointer_inside) {
+void apply_frame_input(const FrameInput& in, const InputQueue& queue) {
     ImGuiIO& io = ImGui::GetIO();
     if (in.focus) io.AddFocusEvent(*in.focus);
-    pointer_inside = in.pointer_inside;
+    // Outside the window the pointer hovers nothing; a drag begun inside
+    // goes on, since the window keeps receiving the pointer while a button
+    // is held.
+    bool held = false;
+    for (int b = 0; b < kInputMouseButtons; ++b) held = held || queue.button_down(b);
     const auto pointer = queue.pointer();
-    const bool focused = glfwGetWindowAttrib(window, GLFW_FOCUSED) != 0;
-    if (pointer && (pointer_inside || focused)) io.MousePos = ImVec2((*pointer)[0], (*pointer)[1]);
+    if (pointer && (in.pointer_inside || held)) io.MousePos = ImVec2((*pointer)[0], (*pointer)[1]);
     else io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     for (int b = 0; b < kInputMouseButtons; ++b) io.MouseDown[b] = queue.button_down(b);
     for (const ButtonChange& c : in.buttons) {
@@ -292,7 +295,6 @@ platform::Status run_native(std::string_view app_name, const WindowOptions& opti
     // into a texture) reaches the screen; an unchanged frame ends the run.
     int follow_frames = 0;
     std::uint64_t last_picture = 0;
-    bool pointer_inside = true;
     while (glfwWindowShouldClose(s.window) == GLFW_FALSE) {
         Clock::time_point now = Clock::now();
         const bool iconified = glfwGetWindowAttrib(s.window, GLFW_ICONIFIED) == GLFW_TRUE;
@@ -315,7 +317,7 @@ platform::Status run_native(std::string_view app_name, const WindowOptions& opti
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         const FrameInput input = s.state.queue.take_frame();
-        apply_frame_input(input, s.state.queue, s.window, pointer_inside);
+        apply_frame_input(input, s.state.queue);
         ImGui::NewFrame();
         Frame frame(*s.textures, fonts, s.repaint, number++);
         frame.set_input(&s.state.queue);
