@@ -3,9 +3,9 @@
 // day: the money audit, the population invariants and the plan's
 // invariants (re-checked when the plan changed). A run with a fault ends in
 // an error naming the first one's day, settlement and text; the counters
-// give the settlement-days checked, the faults, the process's resident
-// memory at every 20th year and at the end, and the settlements and people
-// at the end. No log capture, as in the viewer.
+// give the settlement-days checked, the plans checked, the faults, the
+// process's resident memory at every 20th year and at the end, and the
+// settlements and people at the end. No log capture, as in the viewer.
 //   long_run_audit_bench --benchmark_filter='seed:7/'
 #include <benchmark/benchmark.h>
 
@@ -72,6 +72,7 @@ void BM_AuditedTwoCenturies(benchmark::State& state) {
             HalvaneEngine engine = std::move(*built);
 
             std::uint64_t checked = 0;
+            std::uint64_t plan_checks = 0;  // plans checked again after a change
             std::uint64_t faults = 0;
             Fault first;
             auto fault = [&](std::uint64_t day, std::uint64_t settlement, std::string text) {
@@ -100,7 +101,10 @@ void BM_AuditedTwoCenturies(benchmark::State& state) {
                     }
                     auto watch = plans.extract(s.id.value);
                     testing::LayoutWatch w = watch.empty() ? testing::LayoutWatch{} : watch.mapped();
+                    const auto seen = w.last;
+                    const bool fresh = !w.checked;
                     if (auto f = w.new_faults(s.layout, *engine.world); !f.empty()) fault(day, s.id.value, "plan: " + f);
+                    plan_checks += fresh || w.last != seen;
                     living.emplace(s.id.value, w);
                 }
                 plans = std::move(living);
@@ -117,6 +121,7 @@ void BM_AuditedTwoCenturies(benchmark::State& state) {
             for (const Settlement& s : engine.settlements) people += s.population.citizens.size();
             state.counters["settlement_days_checked"] = static_cast<double>(checked);
             state.counters["days"] = static_cast<double>(years * kYear);
+            state.counters["plan_checks"] = static_cast<double>(plan_checks);
             state.counters["faults"] = static_cast<double>(faults);
             state.counters["rss_mib"] = resident_mib();
             state.counters["settlements"] = static_cast<double>(engine.settlements.size());
