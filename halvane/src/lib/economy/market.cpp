@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "halvane/src/lib/utils/clamp.hpp"
@@ -17,6 +18,11 @@ using platform::nan_min;
 struct Sale {
     std::size_t good;
     Owner seller;
+    float quantity;
+};
+
+struct KindInput {
+    std::optional<std::size_t> good;
     float quantity;
 };
 
@@ -89,13 +95,22 @@ void run_market(SettlementEconomy& economy, std::size_t citizens, const Institut
         std::erase_if(business.stock, [](const auto& e) { return !(e.second > std::numeric_limits<float>::epsilon()); });
     }
 
+    // Each kind's inputs by good position (none for a good not loaded),
+    // looked up once per run rather than once per business and good.
+    thread_local std::vector<std::vector<KindInput>> kind_inputs;
+    kind_inputs.resize(kinds.size());
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        kind_inputs[k].clear();
+        for (const auto& [good, q] : kinds[k].inputs) kind_inputs[k].push_back(KindInput{goods.position(good), q});
+    }
+
     // 3. The day's demand.
     std::map<std::uint64_t, float> demand;
     for (const auto& [id, business] : economy.businesses) {
         if (!is_operating(business)) continue;
         const float workers = static_cast<float>(static_cast<std::uint16_t>(business.workers.size()));
-        for (const auto& [good, q] : kinds[business.kind].inputs) {
-            if (auto g = goods.position(good)) demand[*g] += workers * q;
+        for (const KindInput& input : kind_inputs[business.kind]) {
+            if (input.good) demand[*input.good] += workers * input.quantity;
         }
     }
     for (const auto& [id, business] : economy.businesses) {
@@ -165,11 +180,11 @@ void run_market(SettlementEconomy& economy, std::size_t citizens, const Institut
 
         requests.clear();
         for (const auto& [id, business] : economy.businesses) {
-            for (const auto& [good, q] : kinds[business.kind].inputs) {
-                const auto gi = goods.position(good);
-                if (!gi || *gi != g) continue;
+            for (const KindInput& input : kind_inputs[business.kind]) {
+                if (!input.good || *input.good != g) continue;
                 // Only the first entry naming the good counts.
-                const float need = static_cast<float>(static_cast<std::uint16_t>(business.workers.size())) * q;
+                const float need =
+                    static_cast<float>(static_cast<std::uint16_t>(business.workers.size())) * input.quantity;
                 if (need > 0.0f) requests.push_back(Request{business.owner, id, need * fill});
                 break;
             }
