@@ -70,14 +70,23 @@ bool share_a_parent(const Citizen& a, const Citizen& b) {
     return false;
 }
 
-platform::Status decide_and_remove_deaths(Settlement& s, SimRng& rng, std::uint32_t days) {
+// Ages every citizen by `days` in the same walk that draws the deaths: the
+// household conditions the draws read do not depend on age.
+platform::Status age_and_remove_deaths(Settlement& s, SimRng& rng, std::uint32_t days) {
     Population& people = s.population;
     const DeathTable& table = s.demography.daily_death_probability;
     std::vector<CitizenId> dead;
-    for (const auto& [id, c] : people.citizens) {
+    for (auto it = people.citizens.begin(); it != people.citizens.end(); ++it) {
+        Citizen& c = it->second;
+        c.age_days = static_cast<std::uint16_t>(c.age_days + days);
         const HouseholdCondition* condition = condition_of(s, c.household);
-        if (!condition) return platform::fail(missing_condition(c.household));
-        if (rng.trial(death_chance(table, c.age_days, *condition, days))) dead.push_back(id);
+        if (!condition) {
+            for (++it; it != people.citizens.end(); ++it) {
+                it->second.age_days = static_cast<std::uint16_t>(it->second.age_days + days);
+            }
+            return platform::fail(missing_condition(c.household));
+        }
+        if (rng.trial(death_chance(table, c.age_days, *condition, days))) dead.push_back(it->first);
     }
     const bool log = debug_on(kTarget);
     for (const CitizenId id : dead) {
@@ -194,6 +203,7 @@ platform::Result<std::vector<std::pair<CitizenId, CitizenId>>> decide_births(con
 }
 
 platform::Status make_births(Settlement& s, SimRng& rng, const std::vector<std::pair<CitizenId, CitizenId>>& births) {
+    if (births.empty()) return {};
     Population& people = s.population;
     std::uint64_t women = 0;
     std::uint64_t men = 0;
@@ -282,11 +292,10 @@ platform::Status run_demography(Settlement& s, SimRng& rng, const BusinessKindSe
     const std::uint32_t days = s.demography.cadence.period.value_or(1);
     const double years = double(days) / 365.0;
 
-    for (auto& [id, c] : s.population.citizens) c.age_days = static_cast<std::uint16_t>(c.age_days + days);
     refresh_housing_capacity(s, kinds);
     compute_household_conditions(s);
 
-    if (auto deaths = decide_and_remove_deaths(s, rng, days); !deaths) return deaths;
+    if (auto deaths = age_and_remove_deaths(s, rng, days); !deaths) return deaths;
     if (auto marriages = decide_and_make_marriages(s, rng, years); !marriages) return marriages;
     auto births = decide_births(s, rng, years);
     if (!births) return platform::fail(births.error());

@@ -308,16 +308,25 @@ void run_employment(EmploymentState& state, SettlementEconomy& economy, const Po
     // too, so that they neither produce nor hold a job a newcomer could take.
     // Only adults are hired, so a job holder who is a child is a newborn that
     // got a departed citizen's id: it inherits nothing. Jobs and adults are
-    // both in id order, so one walk finds them.
+    // both in id order, so one walk finds them, and with them the adults
+    // without a job, the seekers.
     std::vector<CitizenId> gone;
+    thread_local std::vector<CitizenId> seekers;
+    seekers.clear();
     {
         auto a = adults.begin();
         for (const auto& [citizen, business] : economy.jobs) {
-            while (a != adults.end() && *a < citizen) ++a;
-            if (a == adults.end() || *a != citizen) gone.push_back(citizen);
+            while (a != adults.end() && *a < citizen) seekers.push_back(*a++);
+            if (a != adults.end() && *a == citizen) {
+                ++a;
+            } else {
+                gone.push_back(citizen);
+            }
         }
+        seekers.insert(seekers.end(), a, adults.end());
     }
     for (CitizenId citizen : gone) end_employment(economy, citizen);
+    const std::size_t kept_jobs = economy.jobs.size();
     if (!gone.empty()) staff.recount();
 
     // Employment changes neither the population nor the business map.
@@ -328,8 +337,10 @@ void run_employment(EmploymentState& state, SettlementEconomy& economy, const Po
 
     if (f0.job_entries == f0.adults) state.employment_fingerprint = f0;
 
-    std::vector<CitizenId> seekers;
-    {
+    // Moving workers only rewrites jobs; a list holding someone without a
+    // job entry adds one, and then the seekers are found again.
+    if (economy.jobs.size() != kept_jobs) {
+        seekers.clear();
         auto job = economy.jobs.begin();
         for (const CitizenId id : adults) {
             while (job != economy.jobs.end() && job->first < id) ++job;
