@@ -55,6 +55,13 @@ decltype(auto) with_threads(int n, F&& f) {
     return arena.execute(std::forward<F>(f));
 }
 
+// Runs f so that a thread waiting inside it takes up only work that f
+// started: a big job nested in a loop of small ones is not held up by them.
+template <class F>
+decltype(auto) isolated(F&& f) {
+    return tbb::this_task_arena::isolate(std::forward<F>(f));
+}
+
 // Threads available to the current arena.
 inline int pool_threads() { return tbb::this_task_arena::max_concurrency(); }
 

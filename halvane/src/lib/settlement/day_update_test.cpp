@@ -1,13 +1,19 @@
 #include "halvane/src/lib/settlement/day_update.hpp"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "halvane/src/lib/testing/economy_fixtures.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
 #include "halvane/src/lib/testing/layout_invariants.hpp"
+#include "halvane/src/lib/testing/population_invariants.hpp"
+#include "halvane/src/lib/testing/state_dump.hpp"
+#include "halvane/src/lib/utils/id_spans.hpp"
 #include "platform/log.hpp"
+#include "platform/pool.hpp"
 
 namespace halvane {
 namespace {
@@ -256,6 +262,36 @@ TEST(DayUpdate, FinancingStartsBusinessesAndTheirCostsLeaveTheEconomy) {
     EXPECT_GT(s.economy.businesses.size(), founded);
     EXPECT_GT(paid, 0);
     EXPECT_EQ(s.construction.financing_order.size(), defs.business_kinds->size());
+}
+
+// A town big enough that its walks of citizens and households run span by
+// span on the pool: the same state after its days on 1, 2 and 8 threads,
+// with the money audit and the population invariants holding every day.
+TEST(DayUpdate, ABigTownsDaysGiveTheSameStateOnOneTwoAndEightThreads) {
+    const auto& defs = testing::shipped_definitions();
+    Day d{defs.goods, defs.business_kinds, testing::small_world(64, 64, [](std::uint32_t, std::uint32_t) { return true; })};
+    pellmark::Culture culture;  // free wage labour under private property
+    culture.values.private_property = 0.9f;
+    culture.values.collectivism = 0.1f;
+    culture.values.openness = 0.5f;
+    const Settlement start = testing::economy_settlement(4400, *defs.business_kinds, SettlementId{0}, culture, 32, 32);
+    ASSERT_GE(start.population.households.size(), kSpansOnPoolFrom);
+    ASSERT_GT(id_spans(start.population.households), 1u);
+    std::vector<std::string> states;
+    for (const int threads : {1, 2, 8}) {
+        Settlement s = start;
+        platform::with_threads(threads, [&] {
+            for (std::uint64_t day = 0; day < 12; ++day) {
+                const std::int64_t before = testing::money_in(s);
+                d.run(s, day);
+                ASSERT_EQ(testing::audit_money(s, before, day), "") << threads << " threads, day " << day;
+                ASSERT_EQ(testing::population_faults(s, *defs.business_kinds), "") << threads << " threads, day " << day;
+            }
+        });
+        states.push_back(testing::dump_settlement(s));
+    }
+    EXPECT_EQ(states[0], states[1]);
+    EXPECT_EQ(states[0], states[2]);
 }
 
 }  // namespace

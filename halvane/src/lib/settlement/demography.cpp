@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "halvane/src/lib/settlement/household_housing.hpp"
+#include "halvane/src/lib/utils/id_spans.hpp"
 #include "halvane/src/lib/utils/clamp.hpp"
 #include "platform/log.hpp"
 #include "platform/numeric.hpp"
@@ -70,23 +72,53 @@ bool share_a_parent(const Citizen& a, const Citizen& b) {
     return false;
 }
 
-// Ages every citizen by `days` in the same walk that draws the deaths: the
-// household conditions the draws read do not depend on age.
+// One citizen's draw: its chance, or the household whose missing condition
+// stops the step.
+struct Draw {
+    CitizenId id;
+    CitizenId partner;  // the spouse, for a birth
+    double chance = 0.0;
+    std::optional<HouseholdId> missing;
+};
+
+// The draws of all spans, in id order.
+template <class Spans>
+std::vector<Draw> joined(Spans& spans) {
+    std::size_t n = 0;
+    for (const auto& part : spans) n += part.size();
+    std::vector<Draw> all;
+    all.reserve(n);
+    for (const auto& part : spans) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Ages every citizen by `days` in the walk that works out the death
+// chances: the household conditions they read do not depend on age. The
+// chances are worked out span by span on the pool and drawn in id order.
 platform::Status age_and_remove_deaths(Settlement& s, SimRng& rng, std::uint32_t days) {
     Population& people = s.population;
     const DeathTable& table = s.demography.daily_death_probability;
-    std::vector<CitizenId> dead;
-    for (auto it = people.citizens.begin(); it != people.citizens.end(); ++it) {
-        Citizen& c = it->second;
-        c.age_days = static_cast<std::uint16_t>(c.age_days + days);
-        const HouseholdCondition* condition = condition_of(s, c.household);
-        if (!condition) {
-            for (++it; it != people.citizens.end(); ++it) {
-                it->second.age_days = static_cast<std::uint16_t>(it->second.age_days + days);
+    std::vector<std::vector<Draw>> spans(id_spans(people.citizens));
+    for_id_spans(people.citizens, [&](std::size_t span, auto first, auto last) {
+        std::vector<Draw>& out = spans[span];
+        bool stopped = false;
+        for (; first != last; ++first) {
+            Citizen& c = first->second;
+            c.age_days = static_cast<std::uint16_t>(c.age_days + days);
+            if (stopped) continue;
+            const HouseholdCondition* condition = condition_of(s, c.household);
+            if (!condition) {
+                out.push_back(Draw{first->first, {}, 0.0, c.household});
+                stopped = true;
+                continue;
             }
-            return platform::fail(missing_condition(c.household));
+            out.push_back(Draw{first->first, {}, death_chance(table, c.age_days, *condition, days), std::nullopt});
         }
-        if (rng.trial(death_chance(table, c.age_days, *condition, days))) dead.push_back(it->first);
+    });
+    std::vector<CitizenId> dead;
+    for (const Draw& d : joined(spans)) {
+        if (d.missing) return platform::fail(missing_condition(*d.missing));
+        if (rng.trial(d.chance)) dead.push_back(d.id);
     }
     const bool log = debug_on(kTarget);
     for (const CitizenId id : dead) {
@@ -107,14 +139,25 @@ struct Candidate {
 };
 
 std::vector<std::pair<Candidate, Candidate>> pair_candidates(const Settlement& s, SimRng& rng) {
+    const std::size_t spans = id_spans(s.population.citizens);
+    std::vector<std::vector<Candidate>> span_men(spans);
+    std::vector<std::vector<Candidate>> span_women(spans);
+    for_id_spans(s.population.citizens, [&](std::size_t span, auto first, auto last) {
+        for (; first != last; ++first) {
+            const Citizen& c = first->second;
+            if (c.spouse || c.age_days < kAdultAgeDays) continue;
+            // The condition table holds each household's entry of the hunger
+            // map (0 without one), and demography changes no hunger.
+            const HouseholdCondition* condition = condition_of(s, c.household);
+            (c.female == 1 ? span_women : span_men)[span].push_back(
+                Candidate{first->first, condition ? condition->hunger : 0.0f});
+        }
+    });
     std::vector<Candidate> men;
     std::vector<Candidate> women;
-    for (const auto& [id, c] : s.population.citizens) {
-        if (c.spouse || c.age_days < kAdultAgeDays) continue;
-        // The condition table holds each household's entry of the hunger
-        // map (0 without one), and demography changes no hunger.
-        const HouseholdCondition* condition = condition_of(s, c.household);
-        (c.female == 1 ? women : men).push_back(Candidate{id, condition ? condition->hunger : 0.0f});
+    for (std::size_t span = 0; span < spans; ++span) {
+        men.insert(men.end(), span_men[span].begin(), span_men[span].end());
+        women.insert(women.end(), span_women[span].begin(), span_women[span].end());
     }
     rng.stream.shuffle_slice(men);
     rng.stream.shuffle_slice(women);
@@ -180,24 +223,36 @@ platform::Result<std::vector<std::pair<CitizenId, CitizenId>>> decide_births(con
                                                                            double years) {
     const Population& people = s.population;
     const BirthTerms terms = birth_terms(s.institutions);
-    std::vector<std::pair<CitizenId, CitizenId>> births;
-    for (const auto& [id, c] : people.citizens) {
-        if (!c.spouse || !(id < *c.spouse)) continue;
-        const auto spouse = people.citizens.find(*c.spouse);
-        if (spouse == people.citizens.end()) continue;
-        const Citizen* mother = nullptr;
-        if (c.female != 0) {
-            mother = &c;
-        } else if (spouse->second.female == 1) {
-            mother = &spouse->second;
-        } else {
-            continue;
+    std::vector<std::vector<Draw>> spans(id_spans(people.citizens));
+    for_id_spans(people.citizens, [&](std::size_t span, auto first, auto last) {
+        std::vector<Draw>& out = spans[span];
+        for (; first != last; ++first) {
+            const auto& [id, c] = *first;
+            if (!c.spouse || !(id < *c.spouse)) continue;
+            const auto spouse = people.citizens.find(*c.spouse);
+            if (spouse == people.citizens.end()) continue;
+            const Citizen* mother = nullptr;
+            if (c.female != 0) {
+                mother = &c;
+            } else if (spouse->second.female == 1) {
+                mother = &spouse->second;
+            } else {
+                continue;
+            }
+            const float rate = fertility_rate(mother->age_days);
+            if (rate == 0.0f) continue;  // no draw outside the fertile ages
+            const HouseholdCondition* condition = condition_of(s, mother->household);
+            if (!condition) {
+                out.push_back(Draw{id, *c.spouse, 0.0, mother->household});
+                return;
+            }
+            out.push_back(Draw{id, *c.spouse, birth_chance(rate, *condition, terms, years), std::nullopt});
         }
-        const float rate = fertility_rate(mother->age_days);
-        if (rate == 0.0f) continue;  // no draw outside the fertile ages
-        const HouseholdCondition* condition = condition_of(s, mother->household);
-        if (!condition) return platform::fail(missing_condition(mother->household));
-        if (rng.trial(birth_chance(rate, *condition, terms, years))) births.emplace_back(id, *c.spouse);
+    });
+    std::vector<std::pair<CitizenId, CitizenId>> births;
+    for (const Draw& d : joined(spans)) {
+        if (d.missing) return platform::fail(missing_condition(*d.missing));
+        if (rng.trial(d.chance)) births.emplace_back(d.id, d.partner);
     }
     return births;
 }

@@ -1,5 +1,7 @@
 #include "halvane/src/lib/settlement/household_housing.hpp"
 
+#include "halvane/src/lib/utils/id_spans.hpp"
+
 namespace halvane {
 
 std::map<HouseholdId, std::uint16_t> compute_housing_capacity(const std::map<BusinessId, Business>& businesses,
@@ -31,22 +33,29 @@ void compute_household_conditions(Settlement& settlement) {
     const bool wage_labour = settlement.institutions.labor == LaborRegime::FreeWage;
     const auto& capacity = settlement.demography.housing_capacity;
     const auto& hunger = settlement.economy.hunger;
+    const auto& balances = settlement.economy.accounts.balances;
     // Households, accounts, hunger and capacity are all in household id
-    // order, so one walk of each finds every entry.
-    HouseholdBalances balances(settlement.economy.accounts);
-    auto hungry = hunger.begin();
-    auto room = capacity.begin();
-    for (const auto& [id, household] : households) {
-        while (hungry != hunger.end() && hungry->first < id) ++hungry;
-        while (room != capacity.end() && room->first < id) ++room;
-        HouseholdCondition c;
-        c.balance = balances.at(id);
-        c.hunger = hungry != hunger.end() && hungry->first == id ? hungry->second : 0.0f;
-        c.poor = wage_labour && c.balance < kPoorBalance;
-        const std::uint16_t have = room != capacity.end() && room->first == id ? room->second : 0;
-        c.housed = have >= static_cast<std::uint16_t>(household.members.size());
-        conditions[id.value] = c;
-    }
+    // order, so one walk of each finds every entry: a walk per span of
+    // household ids, on the pool for a big town, each writing its own entries.
+    for_id_spans(households, [&](std::size_t, auto first, auto last) {
+        if (first == last) return;
+        auto account = balances.lower_bound(household_owner(first->first));
+        auto hungry = hunger.lower_bound(first->first);
+        auto room = capacity.lower_bound(first->first);
+        for (; first != last; ++first) {
+            const auto& [id, household] = *first;
+            while (account != balances.end() && owner_key(account->first) < id.value) ++account;
+            while (hungry != hunger.end() && hungry->first < id) ++hungry;
+            while (room != capacity.end() && room->first < id) ++room;
+            HouseholdCondition c;
+            c.balance = account != balances.end() && owner_key(account->first) == id.value ? account->second : 0;
+            c.hunger = hungry != hunger.end() && hungry->first == id ? hungry->second : 0.0f;
+            c.poor = wage_labour && c.balance < kPoorBalance;
+            const std::uint16_t have = room != capacity.end() && room->first == id ? room->second : 0;
+            c.housed = have >= static_cast<std::uint16_t>(household.members.size());
+            conditions[id.value] = c;
+        }
+    });
 }
 
 }  // namespace halvane

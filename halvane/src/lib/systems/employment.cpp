@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halvane/src/lib/utils/id_spans.hpp"
 #include "platform/log.hpp"
 #include "platform/numeric.hpp"
 
@@ -287,14 +288,25 @@ void run_employment(EmploymentState& state, SettlementEconomy& economy, const Po
                     const BusinessKindSet& kinds) {
     // One walk of the citizens gives the fingerprint's counts and the adults
     // in id order, which the rest of the run reads instead of the map.
+    // A big town's walk runs span by span on the pool; the spans' adults are
+    // joined in id order.
     EmploymentFingerprint f0;
     f0.citizens = population.citizens.size();
+    std::vector<std::vector<CitizenId>> span_adults(id_spans(population.citizens));
+    for_id_spans(population.citizens, [&](std::size_t span, auto first, auto last) {
+        for (; first != last; ++first) {
+            if (is_adult(first->second.age_days)) span_adults[span].push_back(first->first);
+        }
+    });
+    // Filled only after the pool's work: a task taken up while waiting may
+    // run another town's employment on this thread.
     thread_local std::vector<CitizenId> adults;
     adults.clear();
-    for (const auto& [id, c] : population.citizens) {
-        if (!is_adult(c.age_days)) continue;
-        adults.push_back(id);
-        f0.adult_id_sum += id.value;
+    for (const auto& part : span_adults) {
+        for (const CitizenId id : part) {
+            adults.push_back(id);
+            f0.adult_id_sum += id.value;
+        }
     }
     f0.adults = adults.size();
     const KindFacts facts(kinds);
