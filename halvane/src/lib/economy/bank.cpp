@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "halvane/src/lib/utils/id_spans.hpp"
 #include "platform/numeric.hpp"
 
 namespace halvane {
@@ -91,12 +92,25 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
     }
 
     // The pool is only needed when someone asks; most days nobody does.
+    // The askers are found span by span of household ids, on the pool for a
+    // big town, and joined in id order. The tasks read this thread's debts
+    // through a plain pointer: the thread_local's name would be their own.
+    const std::int64_t* const debts = debt.data();
+    const auto& accounts = economy.accounts.balances;
+    std::vector<std::vector<std::pair<HouseholdId, std::int64_t>>> asking(id_spans(population.households));
+    for_id_spans(population.households, [&](std::size_t span, auto first, auto last) {
+        if (first == last) return;
+        auto account = accounts.lower_bound(household_owner(first->first));
+        for (; first != last; ++first) {
+            const HouseholdId id = first->first;
+            while (account != accounts.end() && owner_key(account->first) < id.value) ++account;
+            const std::int64_t b =
+                account != accounts.end() && owner_key(account->first) == id.value ? account->second : 0;
+            if (b <= kBorrowingThreshold && debts[id.value] <= kDebtCeiling - 1) asking[span].emplace_back(id, b);
+        }
+    });
     std::vector<std::pair<HouseholdId, std::int64_t>> candidates;
-    HouseholdBalances balances(economy.accounts);
-    for (const auto& [id, household] : population.households) {
-        const std::int64_t b = balances.at(id);
-        if (b <= kBorrowingThreshold && debt[id.value] <= kDebtCeiling - 1) candidates.emplace_back(id, b);
-    }
+    for (const auto& part : asking) candidates.insert(candidates.end(), part.begin(), part.end());
     if (candidates.empty()) return;
     std::set<std::pair<std::int64_t, HouseholdId>> lending_pool;
     HouseholdBalances pool_balances(economy.accounts);
