@@ -2,11 +2,12 @@
 // definitions: every day each town's own day update runs, and a new business
 // of a kind drawn from the day is queued every few days (kinds that stand on
 // natural sites find cells around the town in a fixture survey). Placement
-// runs as the day update's building step would, timed on its own.
+// runs as the day update's building step would, with the town's own ground
+// cache, timed on its own.
 //
 // Reports the layout's share of the day's time, the median and worst time of
 // one placement, the median of the placements made once a town has 4000 roads,
-// and the largest road count. Writes pictures of the grown towns to the
+// the largest road count and a hash of the towns' plans. Writes pictures of the grown towns to the
 // working folder: layout_bench_<towns>x<days>.png (whole towns, one pixel a
 // tile) and layout_bench_<towns>x<days>_centre<n>.png (the middle 600 tiles
 // of town n, two pixels a tile).
@@ -26,6 +27,7 @@
 #include "halvane/src/lib/engine/founding.hpp"
 #include "halvane/src/lib/settlement/day_update.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
+#include "halvane/src/lib/testing/layout_dump.hpp"
 #include "halvane/src/lib/testing/layout_picture.hpp"
 #include "platform/log.hpp"
 
@@ -112,7 +114,9 @@ void BM_LayoutTwentyYears(benchmark::State& state) {
                 const std::size_t roads = s.layout.road_network.roads.size();
                 const city_layout::PlacementContext context{s.culture, s.institutions, kinds, *defs.goods,
                                                             s.economy, s.id, s.layout};
-                (void)city_layout::place_settlement_buildings(day, context, *engine->world, survey);
+                // The town's own ground cache, as the day update passes it.
+                (void)city_layout::place_settlement_buildings(day, context, s.ground.constraint_for(*engine->world),
+                                                              survey);
                 const auto t2 = Clock::now();
                 day_time += std::chrono::duration<double>(t2 - t0).count();
                 layout_time += std::chrono::duration<double>(t2 - t1).count();
@@ -129,6 +133,12 @@ void BM_LayoutTwentyYears(benchmark::State& state) {
         state.counters["placement_worst_ms"] = *std::max_element(placements.begin(), placements.end());
         state.counters["median_ms_at_4000_roads"] = median(crowded);
         state.counters["roads"] = static_cast<double>(roads);
+        // A hash of the towns' whole plans: a faster placement must leave it unchanged.
+        std::uint32_t plan_hash = 2166136261u;
+        for (const Settlement& s : engine->settlements) {
+            for (const char c : testing::dump_city_layout(s.layout)) plan_hash = (plan_hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+        }
+        state.counters["plan_hash"] = static_cast<double>(plan_hash);
 
         const city_layout::WorldConstraint ground = city_layout::make_world_constraint(engine->world);
         const std::string stem = fmt::format("layout_bench_{}x{}", towns, every);
