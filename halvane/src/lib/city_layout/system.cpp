@@ -180,6 +180,7 @@ std::set<std::uint32_t> compensate_displaced_parcels(const PlacementContext& ctx
 void relocate_displaced_businesses(const PlacementContext& ctx, const std::set<std::uint32_t>& displaced,
                                    std::uint64_t day, std::uint32_t chunk_size, const WorldConstraint* constraint,
                                    PlacementErrors& errors) {
+    if (displaced.empty()) return;  // most days: no scan of every business
     SettlementEconomy& economy = ctx.economy;
     std::vector<BusinessId> moving;
     for (const auto& [id, b] : economy.businesses) {
@@ -297,9 +298,20 @@ PlacementErrors place_settlement_buildings(std::uint64_t day, const PlacementCon
     const std::set<std::uint32_t> displaced = compensate_displaced_parcels(ctx);
     PlacementErrors errors;
     relocate_displaced_businesses(ctx, displaced, day, chunk_size, &constraint, errors);
+    // The occupied cells are read only to pick a survey cell for a queued
+    // business that has none yet: without one in the queue, no scan of every
+    // business.
+    const SettlementEconomy& economy = ctx.economy;
+    const bool picks_a_site = std::any_of(economy.site_queue.begin(), economy.site_queue.end(), [&](BusinessId id) {
+        auto b = economy.businesses.find(id);
+        return b != economy.businesses.end() && !b->second.natural_site && b->second.kind < ctx.kinds.size() &&
+               pellmark::has_requirements(ctx.kinds[b->second.kind].environment);
+    });
     std::set<NaturalCell> occupied;
-    for (const auto& [id, b] : ctx.economy.businesses) {
-        if (b.natural_site) occupied.insert(*b.natural_site);
+    if (picks_a_site) {
+        for (const auto& [id, b] : economy.businesses) {
+            if (b.natural_site) occupied.insert(*b.natural_site);
+        }
     }
     place_queued_businesses(ctx, occupied, day, chunk_size, survey, &constraint, errors);
     return errors;
