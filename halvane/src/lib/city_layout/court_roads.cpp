@@ -1,6 +1,7 @@
 #include "halvane/src/lib/city_layout/court_roads.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -108,6 +109,48 @@ std::vector<NearNode> all_plain_nodes(const RoadNetwork& network) {
         if (network.plain_nodes.contains(id)) plain.push_back(NearNode{id, position_to_world_tile(node.position), node.position});
     }
     return plain;
+}
+
+NodeCells index_near_nodes(std::span<const NearNode> plain) {
+    NodeCells cells;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        cells[Cell{cell_of(plain[i].tile.x), cell_of(plain[i].tile.y)}].push_back(static_cast<std::uint32_t>(i));
+    }
+    return cells;
+}
+
+std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, const NodeCells& cells, WorldTile centre,
+                                         double r) {
+    // Every node within r lies within ceil(r) tiles on both axes.
+    const double reach = std::ceil(r);
+    if (!(reach >= 0.0) || reach > 1.0e6) return plain_nodes_within(plain, centre, r);
+    const auto d = static_cast<std::int64_t>(reach);
+    auto cell = [](std::int64_t t) {
+        return cell_of(static_cast<std::int32_t>(std::clamp<std::int64_t>(t, INT32_MIN, INT32_MAX)));
+    };
+    const std::int32_t x0 = cell(std::int64_t{centre.x} - d);
+    const std::int32_t x1 = cell(std::int64_t{centre.x} + d);
+    const std::int32_t y0 = cell(std::int64_t{centre.y} - d);
+    const std::int32_t y1 = cell(std::int64_t{centre.y} + d);
+    if ((std::int64_t{x1} - x0 + 1) * (std::int64_t{y1} - y0 + 1) > static_cast<std::int64_t>(cells.size())) {
+        return plain_nodes_within(plain, centre, r);
+    }
+    std::vector<std::uint32_t> found;
+    for (std::int32_t cy = y0; cy <= y1; ++cy) {
+        for (std::int32_t cx = x0; cx <= x1; ++cx) {
+            if (auto it = cells.find(Cell{cx, cy}); it != cells.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<NearNode> near;
+    const double r2 = r * r;
+    for (const std::uint32_t i : found) {
+        const NearNode& n = plain[i];
+        const std::int64_t dx = std::int64_t{n.tile.x} - centre.x;
+        const std::int64_t dy = std::int64_t{n.tile.y} - centre.y;
+        if (static_cast<double>(dx * dx + dy * dy) <= r2) near.push_back(n);
+    }
+    return near;
 }
 
 std::optional<std::pair<RoadNodeId, Position>> nearest_road_node(std::span<const NearNode> nodes, const Position& p,

@@ -219,8 +219,9 @@ std::vector<double> end_bearings(const CityLayout& layout, WorldTile p) {
     const double w = road_clearance(layout.style);
     const RoadNetwork& net = layout.road_network;
     std::vector<double> bearings;
+    std::vector<Position> pts;
     for (const RoadId id : roads_near_point(layout.road_cells, p, 2.0 * w)) {
-        const std::vector<Position> pts = road_points(net.nodes, road_at(net, id));
+        road_points_into(net.nodes, road_at(net, id), pts);
         if (pts.size() < 2) continue;
         WorldTile neighbour;
         if (position_to_world_tile(pts.front()) == p) {
@@ -253,9 +254,10 @@ namespace {
 
 // Every probe of one dead end ends within reach + 1 tile of it; the nodes a
 // probe can snap to lie within 0.45 reach of its end.
-std::vector<NearNode> probe_nodes(const CityLayout& layout, const std::vector<NearNode>* plain, WorldTile d,
-                                  std::uint16_t reach) {
+std::vector<NearNode> probe_nodes(const CityLayout& layout, const std::vector<NearNode>* plain, const NodeCells* cells,
+                                  WorldTile d, std::uint16_t reach) {
     const double r = 1.45 * reach + 2.0;
+    if (plain && cells) return plain_nodes_within(*plain, *cells, d, r);
     return plain ? plain_nodes_within(*plain, d, r) : plain_nodes_within(layout.road_network, d, r);
 }
 
@@ -297,7 +299,7 @@ std::optional<ReconnectionCandidate> probe_heading(const CityLayout& layout, std
 std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout, WorldTile d,
                                                        std::optional<RoadNodeId> origin_node, std::uint16_t reach,
                                                        double heading) {
-    return probe_heading(layout, probe_nodes(layout, nullptr, d, reach), end_bearings(layout, d), d, origin_node, reach,
+    return probe_heading(layout, probe_nodes(layout, nullptr, nullptr, d, reach), end_bearings(layout, d), d, origin_node, reach,
                          heading);
 }
 
@@ -392,7 +394,7 @@ std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadE
     std::vector<ReconnectionCandidate> candidates;
     // The network stays as it is until an option passes: the nodes near the
     // dead end and the roads ending there serve every probe and option.
-    const std::vector<NearNode> nodes = probe_nodes(layout, q.plain_nodes, d, reach);
+    const std::vector<NearNode> nodes = probe_nodes(layout, q.plain_nodes, q.plain_cells, d, reach);
     const std::vector<double> bearings = end_bearings(layout, d);
     for (const double h : q.headings) {
         if (auto c = probe_heading(layout, nodes, bearings, d, q.origin_node, reach, h)) candidates.push_back(*c);

@@ -34,6 +34,8 @@ struct DeadEndRequest {
     // Every node ending a plain road, in ascending id, when the caller holds
     // that list for the network as it stands; otherwise the network is scanned.
     const std::vector<NearNode>* plain_nodes = nullptr;
+    // The cells of plain_nodes, when the caller keeps them too.
+    const NodeCells* plain_cells = nullptr;
 };
 
 // Adds at most one road; nothing changes when no option passes.

@@ -175,8 +175,9 @@ std::optional<RoadPoint> nearest_road_point(const CityLayout& layout, WorldTile 
     const Position pp = world_position(p.x, p.y);
     std::optional<RoadPoint> best;
     double best_distance = std::numeric_limits<double>::infinity();
+    std::vector<Position> pts;
     for (const RoadId id : roads_near_point(layout.road_cells, p, r)) {
-        const std::vector<Position> pts = road_points(net.nodes, road_at(net, id));
+        road_points_into(net.nodes, road_at(net, id), pts);
         for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
             const SegmentProjection s = project_point_on_segment(pp, pts[k], pts[k + 1]);
             if (s.distance > r) continue;
