@@ -35,15 +35,19 @@ WorldTile offset(WorldTile p, double length, double angle) {
                                                static_cast<std::uint32_t>(tile_round(length * std::sin(angle))))};
 }
 
-std::vector<WorldTile> checked_points(const CityLayout& layout, RoadId id) {
+// Into `out`, whose room is kept from call to call.
+void checked_points(const CityLayout& layout, RoadId id, std::vector<WorldTile>& out) {
     const RoadNetwork& net = layout.road_network;
     auto r = net.roads.find(id);
     if (r == net.roads.end()) platform::fatal("indexed road must exist");
-    if (!net.nodes.contains(r->second.start)) platform::fatal("road start must exist");
-    if (!net.nodes.contains(r->second.end)) platform::fatal("road end must exist");
-    std::vector<WorldTile> out;
-    for (const Position& p : road_points(net.nodes, r->second)) out.push_back(position_to_world_tile(p));
-    return out;
+    auto s = net.nodes.find(r->second.start);
+    if (s == net.nodes.end()) platform::fatal("road start must exist");
+    auto e = net.nodes.find(r->second.end);
+    if (e == net.nodes.end()) platform::fatal("road end must exist");
+    out.clear();
+    out.push_back(position_to_world_tile(s->second.position));
+    for (const Position& p : r->second.polyline) out.push_back(position_to_world_tile(p));
+    out.push_back(position_to_world_tile(e->second.position));
 }
 
 bool grid_snapping(const CityLayout& layout) { return layout.style.regularity >= 0.72f || layout.grid_flag; }
@@ -197,8 +201,11 @@ std::vector<RoadId> roads_near_segment(const RoadCells& road_cells, WorldTile a,
     return roads_near_rect(road_cells, segment_bounds(a, b));
 }
 
-double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a, WorldTile b) {
-    const std::vector<WorldTile> pts = checked_points(layout, road);
+namespace {
+
+double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a, WorldTile b,
+                             std::vector<WorldTile>& pts) {
+    checked_points(layout, road, pts);
     const Position pa = world_position(a.x, a.y);
     const Position pb = world_position(b.x, b.y);
     double best = std::numeric_limits<double>::infinity();
@@ -210,6 +217,13 @@ double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a,
                          project_point_on_segment(u, pa, pb).distance, project_point_on_segment(v, pa, pb).distance});
     }
     return best;
+}
+
+}  // namespace
+
+double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a, WorldTile b) {
+    std::vector<WorldTile> pts;
+    return segment_road_distance(layout, road, a, b, pts);
 }
 
 namespace {
@@ -312,6 +326,7 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTi
     for (const Position& p : polyline) pts.push_back(position_to_world_tile(p));
     pts.push_back(t);
     const RoadNetwork& net = layout.road_network;
+    std::vector<WorldTile> rp;
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
         const WorldTile a = pts[i];
         const WorldTile b = pts[i + 1];
@@ -322,7 +337,7 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTi
         }
         for (const RoadId id : roads_near_segment(layout.road_cells, a, b)) {
             if (origin && id == *origin) continue;
-            const std::vector<WorldTile> rp = checked_points(layout, id);
+            checked_points(layout, id, rp);
             for (std::size_t k = 0; k + 1 < rp.size(); ++k) {
                 if (segments_cross_properly(a, b, rp[k], rp[k + 1])) return false;
             }
@@ -339,7 +354,7 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTi
         const WorldTile tb{tile_round(a.x + e * ux), tile_round(a.y + e * uy)};
         for (const RoadId id : roads_near_segment(layout.road_cells, ta, tb)) {
             if (origin && id == *origin) continue;
-            if (segment_road_distance(layout, id, ta, tb) < 1.5 * w) return false;
+            if (segment_road_distance(layout, id, ta, tb, rp) < 1.5 * w) return false;
         }
         (void)net;
     }

@@ -1,5 +1,6 @@
 #include "halvane/src/lib/city_layout/road_split.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -138,7 +139,14 @@ std::vector<BlockId> blocks_strictly_nearer(std::span<const BlockId> ids, const 
 
 bool segment_crosses_polygon(WorldTile a, WorldTile b, std::span<const Position> polygon) {
     const bool ccw = ring_orientation_sum(polygon) > 0;
-    const std::vector<EdgeNormal> edges = inward_edge_normals(polygon, ccw);
+    // On the stack for the usual quadrilateral: this runs for every block
+    // near a probed road.
+    std::array<EdgeNormal, 8> few;
+    std::vector<EdgeNormal> many;
+    if (polygon.size() > few.size()) many.resize(polygon.size());
+    const std::span<EdgeNormal> edges =
+        many.empty() ? std::span<EdgeNormal>(few.data(), polygon.size()) : std::span<EdgeNormal>(many);
+    inward_edge_normals(polygon, ccw, edges);
     const TileF af = to_f64(a);
     const TileF d{static_cast<double>(b.x) - af.x, static_cast<double>(b.y) - af.y};
     double t_in = 0.0;

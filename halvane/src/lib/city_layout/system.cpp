@@ -5,6 +5,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -103,14 +104,27 @@ void update_road_widths(CityLayout& layout) {
         auto node_rank = [&](RoadNodeId n) {
             return static_cast<std::size_t>(std::lower_bound(nodes.begin(), nodes.end(), n) - nodes.begin());
         };
-        // Adjacency lists in road order: (road rank, far node rank).
-        std::vector<std::vector<std::pair<std::size_t, std::size_t>>> adjacent(nodes.size());
+        // Adjacency lists in road order: (road rank, far node rank), all in
+        // one array with each node's list starting at first[node].
+        std::vector<std::pair<std::size_t, std::size_t>> ends(plain.size());
+        std::vector<std::size_t> first(nodes.size() + 1, 0);
         for (std::size_t r = 0; r < plain.size(); ++r) {
-            const std::size_t a = node_rank(plain[r]->start);
-            const std::size_t b = node_rank(plain[r]->end);
-            adjacent[a].emplace_back(r, b);
-            adjacent[b].emplace_back(r, a);
+            ends[r] = {node_rank(plain[r]->start), node_rank(plain[r]->end)};
+            ++first[ends[r].first + 1];
+            ++first[ends[r].second + 1];
         }
+        for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+        std::vector<std::pair<std::size_t, std::size_t>> links(first.back());
+        std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+        for (std::size_t r = 0; r < plain.size(); ++r) {
+            const auto [a, b] = ends[r];
+            links[fill[a]++] = {r, b};
+            links[fill[b]++] = {r, a};
+        }
+        auto adjacent = [&](std::size_t node) {
+            return std::span<const std::pair<std::size_t, std::size_t>>(links.data() + first[node],
+                                                                         first[node + 1] - first[node]);
+        };
         constexpr std::size_t kNone = static_cast<std::size_t>(-1);
         const std::size_t root = node_rank(founding->second.start);
         std::vector<std::size_t> parent(nodes.size(), kNone);
@@ -120,7 +134,7 @@ void update_road_widths(CityLayout& layout) {
         seen[root] = true;
         order.push_back(root);
         for (std::size_t head = 0; head < order.size(); ++head) {
-            for (const auto& [road, v] : adjacent[order[head]]) {
+            for (const auto& [road, v] : adjacent(order[head])) {
                 if (seen[v]) continue;
                 seen[v] = true;
                 parent[v] = road;
@@ -131,7 +145,7 @@ void update_road_widths(CityLayout& layout) {
             const std::size_t p = parent[*it];
             if (p == kNone) continue;
             std::uint64_t sum = 0;
-            for (const auto& [road, far] : adjacent[*it]) {
+            for (const auto& [road, far] : adjacent(*it)) {
                 if (road != p && parent[far] == road) sum += load[road];
             }
             load[p] += static_cast<std::uint32_t>(sum);
@@ -151,8 +165,19 @@ void update_road_widths(CityLayout& layout) {
             plain[r]->width = width;
         }
     }
-    layout.road_load.clear();
-    for (std::size_t r = 0; r < ids.size(); ++r) layout.road_load.emplace_hint(layout.road_load.end(), ids[r], load[r]);
+    // In place: most roads are there from the day before, and a fresh map
+    // would allocate every entry again.
+    auto at = layout.road_load.begin();
+    for (std::size_t r = 0; r < ids.size(); ++r) {
+        while (at != layout.road_load.end() && at->first < ids[r]) at = layout.road_load.erase(at);
+        if (at != layout.road_load.end() && at->first == ids[r]) {
+            at->second = load[r];
+            ++at;
+        } else {
+            layout.road_load.emplace_hint(at, ids[r], load[r]);
+        }
+    }
+    layout.road_load.erase(at, layout.road_load.end());
 }
 
 std::set<std::uint32_t> compensate_displaced_parcels(const PlacementContext& ctx) {
