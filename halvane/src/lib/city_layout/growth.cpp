@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <unordered_map>
 
@@ -252,9 +253,14 @@ std::optional<BlockPlacement> founding_road_step(CityLayout& layout, const Growt
     return std::nullopt;
 }
 
+// A node's road options by frontage, from earlier shapes of the same call:
+// the network does not change until a step succeeds, and the options do not
+// depend on the depth.
+using NodeOptions = std::map<std::pair<RoadNodeId, std::uint16_t>, std::vector<DeadEndOption>>;
+
 std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const GrowthRequest& q, const District& district,
                                                 const BlockShape& s, bool last, const std::vector<NearNode>& plain,
-                                                const NodeCells& cells) {
+                                                const NodeCells& cells, NodeOptions& known) {
     const WorldTile p = position_to_world_tile(district.position);
     const WorldTile centre = position_to_world_tile(layout.centre);
     const bool outlying = district.kind == DistrictKind::Agricultural || district.kind == DistrictKind::Extractive;
@@ -287,7 +293,11 @@ std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const Growth
             founding_headings(layout.style.regularity, bearing, layout.grid_flag, q.block);
         DeadEndRequest r{q.block, q.district, n.tile, n.node, headings, std::nullopt, layout.founding_road,
                          s.frontage, s.depth, q.request, false, q.day, q.constraint, &plain, &cells};
-        if (auto placement = reconnect_dead_end(layout, r)) return record_growth(layout, q.district, *placement);
+        auto [options, fresh] = known.try_emplace(std::pair{n.node, s.frontage});
+        if (fresh) options->second = dead_end_options(layout, r);
+        if (auto placement = take_dead_end_option(layout, r, options->second)) {
+            return record_growth(layout, q.district, *placement);
+        }
     }
     return std::nullopt;
 }
@@ -455,10 +465,13 @@ platform::Result<BlockPlacement> grow_district(CityLayout& layout, const GrowthR
         if (auto p = frontier_step(layout, q, s, plain, cells)) return *p;
         if (auto p = street_step(layout, q, s, bend, plain, cells)) return *p;
     }
+    NodeOptions known;
     for (std::size_t i = 0; i < q.shapes.size(); ++i) {
         const District& d = district_or_stop(layout, q.district, "district must exist before its first block");
         if (auto p = founding_road_step(layout, q, d, sides, q.shapes[i])) return *p;
-        if (auto p = nearest_node_step(layout, q, d, q.shapes[i], i + 1 == q.shapes.size(), plain, cells)) return *p;
+        if (auto p = nearest_node_step(layout, q, d, q.shapes[i], i + 1 == q.shapes.size(), plain, cells, known)) {
+            return *p;
+        }
     }
     if (is_core_kind(district.kind)) return no_space();
     if (auto p = outlying_road_step(layout, q, district, sides, plain)) return *p;

@@ -394,27 +394,24 @@ void add_road_end_tips(CityLayout& layout, DistrictId district, RoadId road) {
     }
 }
 
-std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadEndRequest& q) {
+std::vector<DeadEndOption> dead_end_options(const CityLayout& layout, const DeadEndRequest& q) {
     const CityStyle& style = layout.style;
     const std::uint16_t reach =
         platform::round_to<std::uint16_t>((1.7 + 0.8 * static_cast<double>(style.regularity)) * q.frontage);
     const double w = road_clearance(style);
-    const std::uint16_t width = road_width(style);
-    const bool plus_first = lowbias32(q.block.value ^ 0x5252c6a5u) % 2 == 0;
-    const std::int8_t sides[2] = {static_cast<std::int8_t>(plus_first ? 1 : -1),
-                                  static_cast<std::int8_t>(plus_first ? -1 : 1)};
     const std::uint32_t h2 = lowbias32((q.block.value + 0xC2B2AE35u) ^ 0x793269f3u);
     const WorldTile d = q.dead_end;
 
     std::vector<ReconnectionCandidate> candidates;
-    // The network stays as it is until an option passes: the nodes near the
+    // The network stays as it is until an option is taken: the nodes near the
     // dead end and the roads ending there serve every probe and option.
     const std::vector<NearNode> nodes = probe_nodes(layout, q.plain_nodes, q.plain_cells, d, reach);
     const std::vector<double> bearings = end_bearings(layout, d);
     for (const double h : q.headings) {
         if (auto c = probe_heading(layout, nodes, bearings, d, q.origin_node, reach, h)) candidates.push_back(*c);
     }
-    if (candidates.empty()) return std::nullopt;
+    std::vector<DeadEndOption> options;
+    if (candidates.empty()) return options;
     sort_usable_first(candidates);
 
     for (const ReconnectionCandidate& c : candidates) {
@@ -441,40 +438,62 @@ std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadE
                               d.y + tile_round((static_cast<double>(t.y) - d.y) * k)};
             }
             if (p == d) continue;
-            std::optional<std::int8_t> side;
-            for (const std::int8_t sd : sides) {
-                if (block_fits(layout, q.block, q.district, q.trial_road, d, p, sd, q.frontage, q.depth, q.request, q.day,
-                               q.constraint)) {
-                    side = sd;
-                    break;
-                }
-            }
-            if (!side) continue;
-
-            RoadNetwork& net = layout.road_network;
-            RoadId road;
-            if (!snapped) {
-                const RoadNodeId a = road_node_at(net, world_position(d.x, d.y), q.day);
-                const RoadNodeId b = road_node_at(net, world_position(t.x, t.y), q.day);
-                road = add_road(net, a, b, width, std::move(polyline), q.day, false);
-            } else {
-                const RoadAttachment at = c.outcome == ProbeOutcome::Node
-                                              ? RoadAttachment{NodeAttachment{RoadNodeId{c.target_id}}}
-                                              : RoadAttachment{SegmentAttachment{RoadId{c.target_id}, c.segment}};
-                const RoadNodeId n = split_road(layout, at, t.x, t.y, q.day);
-                const RoadNodeId a = road_node_at(net, world_position(d.x, d.y), q.day);
-                road = add_road(net, a, n, width, std::move(polyline), q.day, false);
-                if (laid_plain_roads(net) <= kLoopRoadLimit && a != n) {
-                    record_loop(layout, a, n, road, q.district, q.request, q.day);
-                }
-            }
-            register_road(layout, road);
-            layout.road_owner_district[road] = q.district;
-            add_road_end_tips(layout, q.district, road);
-            return BlockPlacement{d, p, t, c.heading, road, q.frontage, q.depth, *side};
+            options.push_back(DeadEndOption{c, snapped, t, p, std::move(polyline)});
         }
     }
+    return options;
+}
+
+std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const DeadEndRequest& q,
+                                                   std::span<const DeadEndOption> options) {
+    const std::uint16_t width = road_width(layout.style);
+    const bool plus_first = lowbias32(q.block.value ^ 0x5252c6a5u) % 2 == 0;
+    const std::int8_t sides[2] = {static_cast<std::int8_t>(plus_first ? 1 : -1),
+                                  static_cast<std::int8_t>(plus_first ? -1 : 1)};
+    const WorldTile d = q.dead_end;
+    for (const DeadEndOption& o : options) {
+        const ReconnectionCandidate& c = o.candidate;
+        const WorldTile t = o.target;
+        const WorldTile p = o.block_end;
+        std::optional<std::int8_t> side;
+        for (const std::int8_t sd : sides) {
+            if (block_fits(layout, q.block, q.district, q.trial_road, d, p, sd, q.frontage, q.depth, q.request, q.day,
+                           q.constraint)) {
+                side = sd;
+                break;
+            }
+        }
+        if (!side) continue;
+
+        RoadNetwork& net = layout.road_network;
+        std::vector<Position> polyline = o.polyline;
+        RoadId road;
+        if (!o.snapped) {
+            const RoadNodeId a = road_node_at(net, world_position(d.x, d.y), q.day);
+            const RoadNodeId b = road_node_at(net, world_position(t.x, t.y), q.day);
+            road = add_road(net, a, b, width, std::move(polyline), q.day, false);
+        } else {
+            const RoadAttachment at = c.outcome == ProbeOutcome::Node
+                                          ? RoadAttachment{NodeAttachment{RoadNodeId{c.target_id}}}
+                                          : RoadAttachment{SegmentAttachment{RoadId{c.target_id}, c.segment}};
+            const RoadNodeId n = split_road(layout, at, t.x, t.y, q.day);
+            const RoadNodeId a = road_node_at(net, world_position(d.x, d.y), q.day);
+            road = add_road(net, a, n, width, std::move(polyline), q.day, false);
+            if (laid_plain_roads(net) <= kLoopRoadLimit && a != n) {
+                record_loop(layout, a, n, road, q.district, q.request, q.day);
+            }
+        }
+        register_road(layout, road);
+        layout.road_owner_district[road] = q.district;
+        add_road_end_tips(layout, q.district, road);
+        return BlockPlacement{d, p, t, c.heading, road, q.frontage, q.depth, *side};
+    }
     return std::nullopt;
+}
+
+std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadEndRequest& q) {
+    const std::vector<DeadEndOption> options = dead_end_options(layout, q);
+    return take_dead_end_option(layout, q, options);
 }
 
 }  // namespace halvane::city_layout

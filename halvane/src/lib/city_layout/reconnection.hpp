@@ -41,6 +41,21 @@ struct DeadEndRequest {
 // Adds at most one road; nothing changes when no option passes.
 std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadEndRequest& request);
 
+// The same in two passes. The first reads the network alone and does not
+// depend on the request's depth, so while the network stands its options
+// serve every depth of the same frontage; the second tries the block along
+// each option in order and takes the first that fits.
+struct DeadEndOption {
+    ReconnectionCandidate candidate;
+    bool snapped = false;
+    WorldTile target;
+    WorldTile block_end;
+    std::vector<Position> polyline;
+};
+std::vector<DeadEndOption> dead_end_options(const CityLayout& layout, const DeadEndRequest& request);
+std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const DeadEndRequest& request,
+                                                   std::span<const DeadEndOption> options);
+
 // Nothing when the heading conflicts at the dead end.
 std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout, WorldTile dead_end,
                                                        std::optional<RoadNodeId> origin_node, std::uint16_t reach,
