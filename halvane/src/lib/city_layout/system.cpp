@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <span>
 
 #include <fmt/format.h>
@@ -58,14 +60,73 @@ Position natural_site_centre(NaturalCell cell, std::uint32_t chunk_size) {
     return Position{LocalInChunk{ChunkCoord{cell.first, cell.second}, chunk_size, chunk_size / 2, chunk_size / 2}};
 }
 
-void update_road_widths(CityLayout& layout) {
-    // Flat arrays indexed by a road's or node's rank among the ids: this runs
-    // every day over the whole town, and ordered maps cost most of it.
-    RoadNetwork& net = layout.road_network;
+namespace {
+
+// The road a parcel is reached from: its street, or its court's parent road.
+std::optional<RoadId> access_road(const Parcel& parcel, const std::map<std::uint32_t, RoadId>& court_road) {
+    if (parcel.access_kind != AccessKind::CourtLane) return RoadId{parcel.access_id};
+    auto c = court_road.find(parcel.access_id);
+    if (c == court_road.end()) return std::nullopt;
+    return c->second;
+}
+
+// The parcels each road serves directly, into the layout's cache. Parcels
+// are only added (ids count up), removed (with their blocks) or moved to a
+// split road's new piece (the split series counts up): while no parcel went
+// and no road was split, the count of the day before stands and only the
+// parcels added since are counted, their courts looked up by their own
+// blocks. Anything else is counted afresh.
+void count_direct_loads(CityLayout& layout) {
+    RoadLoadCache& cache = layout.load_cache;
+    const RoadNetwork& net = layout.road_network;
+    if (cache.counted && cache.next_split_road_id == net.next_split_road_id &&
+        layout.next_parcel_id >= cache.next_parcel_id) {
+        const auto added = layout.parcels.lower_bound(ParcelId{cache.next_parcel_id});
+        const auto count = static_cast<std::size_t>(std::distance(added, layout.parcels.end()));
+        if (layout.parcels.size() == cache.parcels + count) {
+            std::vector<RoadId> roads;
+            bool known = true;
+            for (auto it = added; it != layout.parcels.end() && known; ++it) {
+                const Parcel& parcel = it->second;
+                if (parcel.access_kind != AccessKind::CourtLane) {
+                    roads.push_back(RoadId{parcel.access_id});
+                    continue;
+                }
+                // A court belongs to the one block it was made for.
+                auto b = layout.blocks.find(parcel.block);
+                known = b != layout.blocks.end() && b->second.court && b->second.court->court_id == parcel.access_id;
+                if (known) roads.push_back(b->second.court->parent_road);
+            }
+            if (known) {
+                for (const RoadId r : roads) ++cache.direct[r.value];
+                cache.parcels = layout.parcels.size();
+                cache.next_parcel_id = layout.next_parcel_id;
+                return;
+            }
+        }
+    }
     std::map<std::uint32_t, RoadId> court_road;
     for (const auto& [id, block] : layout.blocks) {
         if (block.court) court_road[block.court->court_id] = block.court->parent_road;
     }
+    cache.direct.clear();
+    for (const auto& [id, parcel] : layout.parcels) {
+        if (auto r = access_road(parcel, court_road)) ++cache.direct[r->value];
+    }
+    cache.counted = true;
+    cache.parcels = layout.parcels.size();
+    cache.next_parcel_id = layout.next_parcel_id;
+    cache.next_split_road_id = net.next_split_road_id;
+}
+
+}  // namespace
+
+void update_road_widths(CityLayout& layout) {
+    // Flat arrays indexed by a road's or node's rank among the ids: this runs
+    // every day over the whole town, and ordered maps cost most of it.
+    RoadNetwork& net = layout.road_network;
+    count_direct_loads(layout);
+    const std::unordered_map<std::uint32_t, std::uint32_t>& direct = layout.load_cache.direct;
     std::vector<RoadId> ids;  // plain roads, ascending
     std::vector<Road*> plain;
     ids.reserve(net.roads.size());
@@ -75,20 +136,9 @@ void update_road_widths(CityLayout& layout) {
         ids.push_back(id);
         plain.push_back(&road);
     }
-    auto rank = [&](RoadId id) -> std::optional<std::size_t> {
-        auto it = std::lower_bound(ids.begin(), ids.end(), id);
-        if (it == ids.end() || *it != id) return std::nullopt;
-        return static_cast<std::size_t>(it - ids.begin());
-    };
     std::vector<std::uint32_t> load(ids.size(), 0);
-    for (const auto& [id, parcel] : layout.parcels) {
-        RoadId road{parcel.access_id};
-        if (parcel.access_kind == AccessKind::CourtLane) {
-            auto c = court_road.find(parcel.access_id);
-            if (c == court_road.end()) continue;
-            road = c->second;
-        }
-        if (auto r = rank(road)) ++load[*r];
+    for (std::size_t r = 0; r < ids.size(); ++r) {
+        if (auto d = direct.find(ids[r].value); d != direct.end()) load[r] = d->second;
     }
     auto founding = net.roads.find(layout.founding_road);
     if (!net.roads.empty() && founding != net.roads.end()) {
