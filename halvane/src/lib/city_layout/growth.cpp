@@ -256,7 +256,7 @@ std::optional<BlockPlacement> founding_road_step(CityLayout& layout, const Growt
 // A node's road options by frontage, from earlier shapes of the same call:
 // the network does not change until a step succeeds, and the options do not
 // depend on the depth.
-using NodeOptions = std::map<std::pair<RoadNodeId, std::uint16_t>, std::vector<DeadEndOption>>;
+using NodeOptions = std::map<std::pair<RoadNodeId, std::uint16_t>, DeadEndOptions>;
 
 std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const GrowthRequest& q, const District& district,
                                                 const BlockShape& s, bool last, const std::vector<NearNode>& plain,

@@ -394,67 +394,76 @@ void add_road_end_tips(CityLayout& layout, DistrictId district, RoadId road) {
     }
 }
 
-std::vector<DeadEndOption> dead_end_options(const CityLayout& layout, const DeadEndRequest& q) {
-    const CityStyle& style = layout.style;
-    const std::uint16_t reach =
-        platform::round_to<std::uint16_t>((1.7 + 0.8 * static_cast<double>(style.regularity)) * q.frontage);
-    const double w = road_clearance(style);
-    const std::uint32_t h2 = lowbias32((q.block.value + 0xC2B2AE35u) ^ 0x793269f3u);
+DeadEndOptions dead_end_options(const CityLayout& layout, const DeadEndRequest& q) {
+    DeadEndOptions o;
+    o.reach = platform::round_to<std::uint16_t>((1.7 + 0.8 * static_cast<double>(layout.style.regularity)) * q.frontage);
     const WorldTile d = q.dead_end;
-
-    std::vector<ReconnectionCandidate> candidates;
     // The network stays as it is until an option is taken: the nodes near the
     // dead end and the roads ending there serve every probe and option.
-    const std::vector<NearNode> nodes = probe_nodes(layout, q.plain_nodes, q.plain_cells, d, reach);
-    const std::vector<double> bearings = end_bearings(layout, d);
+    const std::vector<NearNode> nodes = probe_nodes(layout, q.plain_nodes, q.plain_cells, d, o.reach);
+    o.bearings = end_bearings(layout, d);
     for (const double h : q.headings) {
-        if (auto c = probe_heading(layout, nodes, bearings, d, q.origin_node, reach, h)) candidates.push_back(*c);
+        if (auto c = probe_heading(layout, nodes, o.bearings, d, q.origin_node, o.reach, h)) o.candidates.push_back(*c);
     }
-    std::vector<DeadEndOption> options;
-    if (candidates.empty()) return options;
-    sort_usable_first(candidates);
-
-    for (const ReconnectionCandidate& c : candidates) {
-        for (int option = 0; option < 2; ++option) {
-            const bool snapped = option == 0;
-            if (snapped && c.outcome == ProbeOutcome::None) continue;
-            const WorldTile t = snapped ? c.target : offset(d, reach, c.heading);
-            std::vector<Position> polyline = bend_polyline(layout, d, t, reach, h2, q.straight);
-            if (!check_reconnection_candidate(layout, d, t, polyline, q.origin_road, snapped)) continue;
-            if (q.constraint && !course_allowed_by_world(*q.constraint, d, polyline, t)) continue;
-            if (bearing_conflicts(bearings, std::atan2(static_cast<double>(t.y) - d.y, static_cast<double>(t.x) - d.x))) {
-                continue;
-            }
-            if (!snapped && !free_end_clear(layout, d, t, q.origin_road, w)) continue;
-            if (snapped && c.outcome == ProbeOutcome::Node && q.origin_node &&
-                has_edge(layout.road_network, *q.origin_node, RoadNodeId{c.target_id})) {
-                continue;
-            }
-            const double len = tile_distance(d, t);
-            WorldTile p = t;
-            if (q.frontage < len) {
-                const double k = q.frontage / len;
-                p = WorldTile{d.x + tile_round((static_cast<double>(t.x) - d.x) * k),
-                              d.y + tile_round((static_cast<double>(t.y) - d.y) * k)};
-            }
-            if (p == d) continue;
-            options.push_back(DeadEndOption{c, snapped, t, p, std::move(polyline)});
-        }
-    }
-    return options;
+    sort_usable_first(o.candidates);
+    o.checked.assign(2 * o.candidates.size(), DeadEndOptions::Unchecked);
+    o.block_ends.resize(2 * o.candidates.size());
+    o.polylines.resize(2 * o.candidates.size());
+    return o;
 }
 
-std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const DeadEndRequest& q,
-                                                   std::span<const DeadEndOption> options) {
+namespace {
+
+// The checks of one option that read the network alone, once; the block's
+// end along it when they pass.
+bool option_passes(const CityLayout& layout, const DeadEndRequest& q, DeadEndOptions& o, std::size_t k) {
+    if (o.checked[k] != DeadEndOptions::Unchecked) return o.checked[k] == DeadEndOptions::Passed;
+    o.checked[k] = DeadEndOptions::Failed;
+    const ReconnectionCandidate& c = o.candidates[k / 2];
+    const bool snapped = k % 2 == 0;
+    const WorldTile d = q.dead_end;
+    const WorldTile t = snapped ? c.target : offset(d, o.reach, c.heading);
+    const std::uint32_t h2 = lowbias32((q.block.value + 0xC2B2AE35u) ^ 0x793269f3u);
+    std::vector<Position> polyline = bend_polyline(layout, d, t, o.reach, h2, q.straight);
+    if (!check_reconnection_candidate(layout, d, t, polyline, q.origin_road, snapped)) return false;
+    if (q.constraint && !course_allowed_by_world(*q.constraint, d, polyline, t)) return false;
+    if (bearing_conflicts(o.bearings, std::atan2(static_cast<double>(t.y) - d.y, static_cast<double>(t.x) - d.x))) {
+        return false;
+    }
+    if (!snapped && !free_end_clear(layout, d, t, q.origin_road, road_clearance(layout.style))) return false;
+    if (snapped && c.outcome == ProbeOutcome::Node && q.origin_node &&
+        has_edge(layout.road_network, *q.origin_node, RoadNodeId{c.target_id})) {
+        return false;
+    }
+    const double len = tile_distance(d, t);
+    WorldTile p = t;
+    if (q.frontage < len) {
+        const double f = q.frontage / len;
+        p = WorldTile{d.x + tile_round((static_cast<double>(t.x) - d.x) * f),
+                      d.y + tile_round((static_cast<double>(t.y) - d.y) * f)};
+    }
+    if (p == d) return false;
+    o.checked[k] = DeadEndOptions::Passed;
+    o.block_ends[k] = p;
+    o.polylines[k] = std::move(polyline);
+    return true;
+}
+
+}  // namespace
+
+std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const DeadEndRequest& q, DeadEndOptions& o) {
     const std::uint16_t width = road_width(layout.style);
     const bool plus_first = lowbias32(q.block.value ^ 0x5252c6a5u) % 2 == 0;
     const std::int8_t sides[2] = {static_cast<std::int8_t>(plus_first ? 1 : -1),
                                   static_cast<std::int8_t>(plus_first ? -1 : 1)};
     const WorldTile d = q.dead_end;
-    for (const DeadEndOption& o : options) {
-        const ReconnectionCandidate& c = o.candidate;
-        const WorldTile t = o.target;
-        const WorldTile p = o.block_end;
+    for (std::size_t k = 0; k < o.checked.size(); ++k) {
+        const ReconnectionCandidate& c = o.candidates[k / 2];
+        const bool snapped = k % 2 == 0;
+        if (snapped && c.outcome == ProbeOutcome::None) continue;
+        if (!option_passes(layout, q, o, k)) continue;
+        const WorldTile t = snapped ? c.target : offset(d, o.reach, c.heading);
+        const WorldTile p = o.block_ends[k];
         std::optional<std::int8_t> side;
         for (const std::int8_t sd : sides) {
             if (block_fits(layout, q.block, q.district, q.trial_road, d, p, sd, q.frontage, q.depth, q.request, q.day,
@@ -466,9 +475,9 @@ std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const Dea
         if (!side) continue;
 
         RoadNetwork& net = layout.road_network;
-        std::vector<Position> polyline = o.polyline;
+        std::vector<Position> polyline = o.polylines[k];
         RoadId road;
-        if (!o.snapped) {
+        if (!snapped) {
             const RoadNodeId a = road_node_at(net, world_position(d.x, d.y), q.day);
             const RoadNodeId b = road_node_at(net, world_position(t.x, t.y), q.day);
             road = add_road(net, a, b, width, std::move(polyline), q.day, false);
@@ -486,13 +495,16 @@ std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const Dea
         register_road(layout, road);
         layout.road_owner_district[road] = q.district;
         add_road_end_tips(layout, q.district, road);
-        return BlockPlacement{d, p, t, c.heading, road, q.frontage, q.depth, *side};
+        const BlockPlacement placed{d, p, t, c.heading, road, q.frontage, q.depth, *side};
+        // The network changed: what was checked no longer holds.
+        o = DeadEndOptions{};
+        return placed;
     }
     return std::nullopt;
 }
 
 std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadEndRequest& q) {
-    const std::vector<DeadEndOption> options = dead_end_options(layout, q);
+    DeadEndOptions options = dead_end_options(layout, q);
     return take_dead_end_option(layout, q, options);
 }
 

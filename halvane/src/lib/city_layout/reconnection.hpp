@@ -41,20 +41,24 @@ struct DeadEndRequest {
 // Adds at most one road; nothing changes when no option passes.
 std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadEndRequest& request);
 
-// The same in two passes. The first reads the network alone and does not
-// depend on the request's depth, so while the network stands its options
-// serve every depth of the same frontage; the second tries the block along
-// each option in order and takes the first that fits.
-struct DeadEndOption {
-    ReconnectionCandidate candidate;
-    bool snapped = false;
-    WorldTile target;
-    WorldTile block_end;
-    std::vector<Position> polyline;
+// The same in two steps. The first probes the headings; the second goes
+// through the options in order, checks each against the network once and
+// tries the block along it, taking the first that fits. The checks do not
+// depend on the request's depth, so while the network stands one set of
+// options serves every depth of the same frontage.
+struct DeadEndOptions {
+    enum Check : std::uint8_t { Unchecked, Failed, Passed };
+    std::vector<ReconnectionCandidate> candidates;  // usable first
+    std::vector<double> bearings;                   // of the roads ending at the dead end
+    std::uint16_t reach = 0;
+    // By candidate and option (snapped, then free).
+    std::vector<Check> checked;
+    std::vector<WorldTile> block_ends;
+    std::vector<std::vector<Position>> polylines;
 };
-std::vector<DeadEndOption> dead_end_options(const CityLayout& layout, const DeadEndRequest& request);
+DeadEndOptions dead_end_options(const CityLayout& layout, const DeadEndRequest& request);
 std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const DeadEndRequest& request,
-                                                   std::span<const DeadEndOption> options);
+                                                   DeadEndOptions& options);
 
 // Nothing when the heading conflicts at the dead end.
 std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout, WorldTile dead_end,
