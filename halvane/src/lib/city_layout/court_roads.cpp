@@ -241,6 +241,17 @@ void build_court_roads(CityLayout& layout, BlockId block_id, std::uint64_t day) 
     }
     sort_and_dedupe(other_ends);
 
+    // One scan of the network for the plain nodes near any dead end: a
+    // circle round their box holds every node within reach of each.
+    std::vector<NearNode> near_nodes;
+    if (!dead_ends.empty()) {
+        const TileBounds box = polygon_bounds(dead_ends);
+        const double cx = (static_cast<double>(box.min_x) + box.max_x) / 2.0;
+        const double cy = (static_cast<double>(box.min_y) + box.max_y) / 2.0;
+        const WorldTile centre{tile_round(cx), tile_round(cy)};
+        const double half = std::hypot(static_cast<double>(box.max_x) - box.min_x, static_cast<double>(box.max_y) - box.min_y) / 2.0;
+        near_nodes = plain_nodes_within(net, centre, half + kCourtConnectorReach + 2.0);
+    }
     std::vector<Candidate> candidates;
     for (const Position& e : dead_ends) {
         const WorldTile et = position_to_world_tile(e);
@@ -251,7 +262,7 @@ void build_court_roads(CityLayout& layout, BlockId block_id, std::uint64_t day) 
                 candidates.push_back(Candidate{e, d, TargetKind::CourtEnd, {}, {}, 0, o});
             }
         }
-        if (auto node = nearest_road_node(net, e, kCourtConnectorReach)) {
+        if (auto node = nearest_road_node(near_nodes, e, kCourtConnectorReach)) {
             const bool parent_end_node = parent_exists && (node->first == parent_start || node->first == parent_end);
             if (!parent_end_node) {
                 const double d = tile_distance(et, position_to_world_tile(node->second));

@@ -58,10 +58,16 @@ double loop_unit(const CityStyle& s) {
     return static_cast<double>(lb) * static_cast<double>(db);
 }
 
-std::size_t laid_plain_roads(const RoadNetwork& net) {
+// Whether at most `limit` plain roads were laid: the count stops once past
+// it, and a network of no more roads than that needs none.
+bool laid_plain_roads_within(const RoadNetwork& net, std::size_t limit) {
+    if (net.roads.size() <= limit) return true;
     std::size_t n = 0;
-    for (const auto& [id, road] : net.roads) n += (!road.second_series && road.laid) ? 1 : 0;
-    return n;
+    for (const auto& [id, road] : net.roads) {
+        n += (!road.second_series && road.laid) ? 1 : 0;
+        if (n > limit) return false;
+    }
+    return true;
 }
 
 // The roads from a to n through the network without the new road, or
@@ -488,7 +494,7 @@ std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const Dea
             const RoadNodeId n = split_road(layout, at, t.x, t.y, q.day);
             const RoadNodeId a = road_node_at(net, world_position(d.x, d.y), q.day);
             road = add_road(net, a, n, width, std::move(polyline), q.day, false);
-            if (laid_plain_roads(net) <= kLoopRoadLimit && a != n) {
+            if (a != n && laid_plain_roads_within(net, kLoopRoadLimit)) {
                 record_loop(layout, a, n, road, q.district, q.request, q.day);
             }
         }
