@@ -256,7 +256,10 @@ std::optional<BlockPlacement> founding_road_step(CityLayout& layout, const Growt
 // A node's road options by frontage, from earlier shapes of the same call:
 // the network does not change until a step succeeds, and the options do not
 // depend on the depth.
-using NodeOptions = std::map<std::pair<RoadNodeId, std::uint16_t>, DeadEndOptions>;
+struct NodeOptions {
+    std::map<std::pair<RoadNodeId, std::uint16_t>, DeadEndOptions> by_frontage;
+    std::map<RoadNodeId, std::vector<double>> bearings;  // of any frontage
+};
 
 std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const GrowthRequest& q, const District& district,
                                                 const BlockShape& s, bool last, const std::vector<NearNode>& plain,
@@ -293,8 +296,12 @@ std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const Growth
             founding_headings(layout.style.regularity, bearing, layout.grid_flag, q.block);
         DeadEndRequest r{q.block, q.district, n.tile, n.node, headings, std::nullopt, layout.founding_road,
                          s.frontage, s.depth, q.request, false, q.day, q.constraint, &plain, &cells};
-        auto [options, fresh] = known.try_emplace(std::pair{n.node, s.frontage});
-        if (fresh) options->second = dead_end_options(layout, r);
+        auto [options, fresh] = known.by_frontage.try_emplace(std::pair{n.node, s.frontage});
+        if (fresh) {
+            auto [bearings, first] = known.bearings.try_emplace(n.node);
+            if (first) bearings->second = dead_end_bearings(layout, n.tile);
+            options->second = dead_end_options(layout, r, &bearings->second);
+        }
         if (auto placement = take_dead_end_option(layout, r, options->second)) {
             return record_growth(layout, q.district, *placement);
         }

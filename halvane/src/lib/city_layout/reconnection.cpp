@@ -266,6 +266,10 @@ bool bearing_conflicts(std::span<const double> bearings, double heading) {
 
 }  // namespace
 
+std::vector<double> dead_end_bearings(const CityLayout& layout, WorldTile dead_end) {
+    return end_bearings(layout, dead_end);
+}
+
 bool heading_conflicts(const CityLayout& layout, WorldTile p, double heading) {
     return bearing_conflicts(end_bearings(layout, p), heading);
 }
@@ -400,14 +404,14 @@ void add_road_end_tips(CityLayout& layout, DistrictId district, RoadId road) {
     }
 }
 
-DeadEndOptions dead_end_options(const CityLayout& layout, const DeadEndRequest& q) {
+DeadEndOptions dead_end_options(const CityLayout& layout, const DeadEndRequest& q, const std::vector<double>* bearings) {
     DeadEndOptions o;
     o.reach = platform::round_to<std::uint16_t>((1.7 + 0.8 * static_cast<double>(layout.style.regularity)) * q.frontage);
     const WorldTile d = q.dead_end;
     // The network stays as it is until an option is taken: the nodes near the
     // dead end and the roads ending there serve every probe and option.
     const std::vector<NearNode> nodes = probe_nodes(layout, q.plain_nodes, q.plain_cells, d, o.reach);
-    o.bearings = end_bearings(layout, d);
+    o.bearings = bearings ? *bearings : end_bearings(layout, d);
     for (const double h : q.headings) {
         if (auto c = probe_heading(layout, nodes, o.bearings, d, q.origin_node, o.reach, h)) o.candidates.push_back(*c);
     }

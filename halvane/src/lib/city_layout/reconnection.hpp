@@ -56,7 +56,12 @@ struct DeadEndOptions {
     std::vector<WorldTile> block_ends;
     std::vector<std::vector<Position>> polylines;
 };
-DeadEndOptions dead_end_options(const CityLayout& layout, const DeadEndRequest& request);
+// `bearings`: the dead end's end bearings (see dead_end_bearings) when
+// the caller holds them.
+DeadEndOptions dead_end_options(const CityLayout& layout, const DeadEndRequest& request,
+                                const std::vector<double>* bearings = nullptr);
+// The bearings from the dead end to the next point of every road ending there.
+std::vector<double> dead_end_bearings(const CityLayout& layout, WorldTile dead_end);
 std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const DeadEndRequest& request,
                                                    DeadEndOptions& options);
 
