@@ -2,18 +2,21 @@
 // definitions: every day each town's own day update runs, and a new business
 // of a kind drawn from the day is queued every few days (kinds that stand on
 // natural sites find cells around the town in a fixture survey). Placement
-// runs as the day update's building step would, timed on its own.
+// runs as the day update's building step would, with the town's own ground
+// cache, timed on its own.
 //
 // Reports the layout's share of the day's time, the median and worst time of
-// one placement, the median of the placements made once a town has 4000 roads,
-// and the largest road count. Writes pictures of the grown towns to the
-// working folder: layout_bench_<towns>x<days>.png (whole towns, one pixel a
-// tile) and layout_bench_<towns>x<days>_centre<n>.png (the middle 600 tiles
+// one placement, the median of the placements made once a town has 4000 roads
+// (also in processor time, steadier on a busy machine), the largest road
+// count and a hash of the towns' plans. Writes pictures of the grown towns to
+// the working folder: layout_bench_<towns>x<days>.png (whole towns, one pixel
+// a tile) and layout_bench_<towns>x<days>_centre<n>.png (the middle 600 tiles
 // of town n, two pixels a tile).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "halvane/src/lib/engine/founding.hpp"
 #include "halvane/src/lib/settlement/day_update.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
+#include "halvane/src/lib/testing/layout_dump.hpp"
 #include "halvane/src/lib/testing/layout_picture.hpp"
 #include "platform/log.hpp"
 
@@ -35,6 +39,14 @@ using namespace halvane;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kManyRoads = 4000;
+
+// This thread's processor time: on a shared machine it counts the
+// placement's own work, not the waits for a core.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0.0;
@@ -86,6 +98,7 @@ void BM_LayoutTwentyYears(benchmark::State& state) {
         const auto& kinds = *defs.business_kinds;
         std::vector<double> placements;
         std::vector<double> crowded;  // placements in a town of kManyRoads roads or more
+        std::vector<double> crowded_cpu;
         double day_time = 0.0;
         double layout_time = 0.0;
         for (Settlement& s : engine->settlements) {
@@ -112,14 +125,21 @@ void BM_LayoutTwentyYears(benchmark::State& state) {
                 const std::size_t roads = s.layout.road_network.roads.size();
                 const city_layout::PlacementContext context{s.culture, s.institutions, kinds, *defs.goods,
                                                             s.economy, s.id, s.layout};
-                (void)city_layout::place_settlement_buildings(day, context, *engine->world, survey);
+                const double cpu0 = thread_cpu_ms();
+                // The town's own ground cache, as the day update passes it.
+                (void)city_layout::place_settlement_buildings(day, context, s.ground.constraint_for(*engine->world),
+                                                              survey);
                 const auto t2 = Clock::now();
+                const double cpu = thread_cpu_ms() - cpu0;
                 day_time += std::chrono::duration<double>(t2 - t0).count();
                 layout_time += std::chrono::duration<double>(t2 - t1).count();
                 if (!queued) continue;
                 const double ms = std::chrono::duration<double, std::milli>(t2 - t1).count();
                 placements.push_back(ms);
-                if (roads >= kManyRoads) crowded.push_back(ms);
+                if (roads >= kManyRoads) {
+                    crowded.push_back(ms);
+                    crowded_cpu.push_back(cpu);
+                }
             }
         }
         std::size_t roads = 0;
@@ -128,7 +148,14 @@ void BM_LayoutTwentyYears(benchmark::State& state) {
         state.counters["placement_median_ms"] = median(placements);
         state.counters["placement_worst_ms"] = *std::max_element(placements.begin(), placements.end());
         state.counters["median_ms_at_4000_roads"] = median(crowded);
+        state.counters["median_cpu_ms_at_4000_roads"] = median(crowded_cpu);
         state.counters["roads"] = static_cast<double>(roads);
+        // A hash of the towns' whole plans: a faster placement must leave it unchanged.
+        std::uint32_t plan_hash = 2166136261u;
+        for (const Settlement& s : engine->settlements) {
+            for (const char c : testing::dump_city_layout(s.layout)) plan_hash = (plan_hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+        }
+        state.counters["plan_hash"] = static_cast<double>(plan_hash);
 
         const city_layout::WorldConstraint ground = city_layout::make_world_constraint(engine->world);
         const std::string stem = fmt::format("layout_bench_{}x{}", towns, every);

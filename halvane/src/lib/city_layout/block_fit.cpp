@@ -32,6 +32,7 @@ BlockFit block_fit(const CityLayout& layout, BlockId id, DistrictId district, Ro
         if (polygons_overlap(trial.polygon, it->second.polygon)) return BlockFit::Blocked;
     }
     const RoadNetwork& net = layout.road_network;
+    std::vector<Position> pts;
     for (const RoadId rid : roads_near_rect(layout.road_cells, bounds)) {
         auto r = net.roads.find(rid);
         if (r == net.roads.end()) platform::fatal("indexed road must exist");
@@ -39,7 +40,7 @@ BlockFit block_fit(const CityLayout& layout, BlockId id, DistrictId district, Ro
         if (s == net.nodes.end()) platform::fatal("road start must exist");
         auto e = net.nodes.find(r->second.end);
         if (e == net.nodes.end()) platform::fatal("road end must exist");
-        const std::vector<Position> pts = road_points(net.nodes, r->second);
+        road_points_into(net.nodes, r->second, pts);
         for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
             if (segment_crosses_polygon(position_to_world_tile(pts[k]), position_to_world_tile(pts[k + 1]),
                                         trial.polygon)) {

@@ -1,6 +1,7 @@
 #include "halvane/src/lib/city_layout/court_roads.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -110,6 +111,48 @@ std::vector<NearNode> all_plain_nodes(const RoadNetwork& network) {
     return plain;
 }
 
+NodeCells index_near_nodes(std::span<const NearNode> plain) {
+    NodeCells cells;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        cells[Cell{cell_of(plain[i].tile.x), cell_of(plain[i].tile.y)}].push_back(static_cast<std::uint32_t>(i));
+    }
+    return cells;
+}
+
+std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, const NodeCells& cells, WorldTile centre,
+                                         double r) {
+    // Every node within r lies within ceil(r) tiles on both axes.
+    const double reach = std::ceil(r);
+    if (!(reach >= 0.0) || reach > 1.0e6) return plain_nodes_within(plain, centre, r);
+    const auto d = static_cast<std::int64_t>(reach);
+    auto cell = [](std::int64_t t) {
+        return cell_of(static_cast<std::int32_t>(std::clamp<std::int64_t>(t, INT32_MIN, INT32_MAX)));
+    };
+    const std::int32_t x0 = cell(std::int64_t{centre.x} - d);
+    const std::int32_t x1 = cell(std::int64_t{centre.x} + d);
+    const std::int32_t y0 = cell(std::int64_t{centre.y} - d);
+    const std::int32_t y1 = cell(std::int64_t{centre.y} + d);
+    if ((std::int64_t{x1} - x0 + 1) * (std::int64_t{y1} - y0 + 1) > static_cast<std::int64_t>(cells.size())) {
+        return plain_nodes_within(plain, centre, r);
+    }
+    std::vector<std::uint32_t> found;
+    for (std::int32_t cy = y0; cy <= y1; ++cy) {
+        for (std::int32_t cx = x0; cx <= x1; ++cx) {
+            if (auto it = cells.find(Cell{cx, cy}); it != cells.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<NearNode> near;
+    const double r2 = r * r;
+    for (const std::uint32_t i : found) {
+        const NearNode& n = plain[i];
+        const std::int64_t dx = std::int64_t{n.tile.x} - centre.x;
+        const std::int64_t dy = std::int64_t{n.tile.y} - centre.y;
+        if (static_cast<double>(dx * dx + dy * dy) <= r2) near.push_back(n);
+    }
+    return near;
+}
+
 std::optional<std::pair<RoadNodeId, Position>> nearest_road_node(std::span<const NearNode> nodes, const Position& p,
                                                                   double r) {
     const WorldTile pt = position_to_world_tile(p);
@@ -198,6 +241,17 @@ void build_court_roads(CityLayout& layout, BlockId block_id, std::uint64_t day) 
     }
     sort_and_dedupe(other_ends);
 
+    // One scan of the network for the plain nodes near any dead end: a
+    // circle round their box holds every node within reach of each.
+    std::vector<NearNode> near_nodes;
+    if (!dead_ends.empty()) {
+        const TileBounds box = polygon_bounds(dead_ends);
+        const double cx = (static_cast<double>(box.min_x) + box.max_x) / 2.0;
+        const double cy = (static_cast<double>(box.min_y) + box.max_y) / 2.0;
+        const WorldTile centre{tile_round(cx), tile_round(cy)};
+        const double half = std::hypot(static_cast<double>(box.max_x) - box.min_x, static_cast<double>(box.max_y) - box.min_y) / 2.0;
+        near_nodes = plain_nodes_within(net, centre, half + kCourtConnectorReach + 2.0);
+    }
     std::vector<Candidate> candidates;
     for (const Position& e : dead_ends) {
         const WorldTile et = position_to_world_tile(e);
@@ -208,7 +262,7 @@ void build_court_roads(CityLayout& layout, BlockId block_id, std::uint64_t day) 
                 candidates.push_back(Candidate{e, d, TargetKind::CourtEnd, {}, {}, 0, o});
             }
         }
-        if (auto node = nearest_road_node(net, e, kCourtConnectorReach)) {
+        if (auto node = nearest_road_node(near_nodes, e, kCourtConnectorReach)) {
             const bool parent_end_node = parent_exists && (node->first == parent_start || node->first == parent_end);
             if (!parent_end_node) {
                 const double d = tile_distance(et, position_to_world_tile(node->second));

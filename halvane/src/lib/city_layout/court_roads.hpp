@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,14 @@ std::vector<NearNode> plain_nodes_within(const RoadNetwork& network, WorldTile c
 std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, WorldTile centre, double r);
 // Every node ending a plain road, in ascending id.
 std::vector<NearNode> all_plain_nodes(const RoadNetwork& network);
+
+// Positions in a list of plain nodes by 64-tile cell, ascending in each cell:
+// a question about a small area reads a few cells, not the whole list.
+using NodeCells = std::unordered_map<Cell, std::vector<std::uint32_t>, CellHash>;
+NodeCells index_near_nodes(std::span<const NearNode> plain);
+// plain_nodes_within(plain, centre, r), the same nodes in the same order.
+std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, const NodeCells& cells, WorldTile centre,
+                                         double r);
 
 // nearest_road_node among the given nodes (ascending id), which must hold
 // every plain node within r of p.

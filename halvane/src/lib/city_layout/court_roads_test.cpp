@@ -219,5 +219,34 @@ TEST(NearestRoadNode, PlainNodesOnlyNotOnTheSameTile) {
     EXPECT_EQ(nearest_road_node(net, P(5, 0), 5.0)->first, RoadNodeId{0});  // a tie keeps the lower id
 }
 
+TEST(PlainNodesWithin, TheCellIndexGivesTheScansNodesInTheSameOrder) {
+    CityLayout l;
+    // Nodes on both sides of cell borders and of the origin, one lane in the second series.
+    lay_road(l, {-70, -3}, {-64, 60});
+    lay_road(l, {-64, 60}, {63, 64});
+    lay_road(l, {63, 64}, {130, -130});
+    lay_road(l, {0, 0}, {-1, -65});
+    RoadNetwork& net = l.road_network;
+    add_road(net, second_series_node_at(net, P(1, 1), 0), second_series_node_at(net, P(2, 2), 0), 1, {}, 0, true);
+    const std::vector<NearNode> plain = all_plain_nodes(net);
+    const NodeCells cells = index_near_nodes(plain);
+    auto ids = [](const std::vector<NearNode>& nodes) {
+        std::vector<RoadNodeId> out;
+        for (const NearNode& n : nodes) out.push_back(n.id);
+        return out;
+    };
+    struct Case {
+        WorldTile centre;
+        double r;
+    };
+    for (const Case& c : {Case{{0, 0}, 0.0}, Case{{0, 0}, 1.0}, Case{{-64, 0}, 64.0}, Case{{-1, 63}, 70.5},
+                          Case{{63, 63}, 1.5}, Case{{200, 200}, 10.0}, Case{{0, 0}, 400.0}, Case{{0, 0}, 1.0e9}}) {
+        const std::vector<NearNode> scanned = plain_nodes_within(net, c.centre, c.r);
+        EXPECT_EQ(ids(plain_nodes_within(plain, cells, c.centre, c.r)), ids(scanned)) << c.centre.x << "," << c.centre.y << " " << c.r;
+        EXPECT_EQ(ids(plain_nodes_within(plain, c.centre, c.r)), ids(scanned));
+    }
+    EXPECT_EQ(ids(plain_nodes_within(plain, cells, {0, 0}, 400.0)).size(), plain.size());
+}
+
 }  // namespace
 }  // namespace halvane::city_layout

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/error.hpp"
 #include "platform/numeric.hpp"
 
 namespace halvane::city_layout {
@@ -56,18 +57,22 @@ Position nearest_point_on_ring(const Position& p, std::span<const Position> ring
     return best.point;
 }
 
-std::vector<EdgeNormal> inward_edge_normals(std::span<const Position> ring, bool counter_clockwise) {
-    std::vector<EdgeNormal> out;
+void inward_edge_normals(std::span<const Position> ring, bool counter_clockwise, std::span<EdgeNormal> out) {
     const std::size_t n = ring.size();
-    out.reserve(n);
+    if (out.size() != n) platform::fatal("edge normals need one slot per ring corner");
     for (std::size_t i = 0; i < n; ++i) {
         const WorldTile a = position_to_world_tile(ring[i]);
         const WorldTile b = position_to_world_tile(ring[(i + 1) % n]);
         const double dx = static_cast<double>(static_cast<std::int64_t>(b.x) - a.x);
         const double dy = static_cast<double>(static_cast<std::int64_t>(b.y) - a.y);
         const TileF normal = counter_clockwise ? TileF{-dy, dx} : TileF{dy, -dx};
-        out.push_back(EdgeNormal{to_f64(a), normal});
+        out[i] = EdgeNormal{to_f64(a), normal};
     }
+}
+
+std::vector<EdgeNormal> inward_edge_normals(std::span<const Position> ring, bool counter_clockwise) {
+    std::vector<EdgeNormal> out(ring.size());
+    inward_edge_normals(ring, counter_clockwise, out);
     return out;
 }
 

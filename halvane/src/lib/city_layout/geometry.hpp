@@ -37,6 +37,8 @@ struct EdgeNormal {
     TileF normal;  // not normalised; points inward when ccw is the ring's orientation
 };
 std::vector<EdgeNormal> inward_edge_normals(std::span<const Position> ring, bool counter_clockwise);
+// The same into `out`, of the ring's size.
+void inward_edge_normals(std::span<const Position> ring, bool counter_clockwise, std::span<EdgeNormal> out);
 
 // Twice the signed area of the ring in 64-bit integers (positive: counter-clockwise).
 std::int64_t ring_orientation_sum(std::span<const Position> ring);

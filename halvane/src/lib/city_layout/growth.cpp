@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -156,7 +158,7 @@ std::optional<BlockPlacement> nearby_road_step(CityLayout& layout, const GrowthR
 }
 
 std::optional<BlockPlacement> frontier_step(CityLayout& layout, const GrowthRequest& q, const BlockShape& s,
-                                            const std::vector<NearNode>& plain) {
+                                            const std::vector<NearNode>& plain, const NodeCells& cells) {
     const auto c = district_centre(layout, q.district);
     std::vector<FrontierTip> failed;
     std::optional<BlockPlacement> found;
@@ -179,7 +181,7 @@ std::optional<BlockPlacement> frontier_step(CityLayout& layout, const GrowthRequ
         const std::vector<double> headings =
             order_headings_towards(c, from, s.frontage, heading_set(layout, tip.heading));
         DeadEndRequest r{q.block, q.district, from, tip.node, headings, std::nullopt, tip.road,
-                         s.frontage, s.depth, q.request, true, q.day, q.constraint, &plain};
+                         s.frontage, s.depth, q.request, true, q.day, q.constraint, &plain, &cells};
         if (auto placement = reconnect_dead_end(layout, r)) {
             found = placement;
             break;
@@ -202,7 +204,7 @@ struct StreetBend {
 };
 
 std::optional<BlockPlacement> street_step(CityLayout& layout, const GrowthRequest& q, const BlockShape& s,
-                                          const StreetBend& bend, const std::vector<NearNode>& plain) {
+                                          const StreetBend& bend, const std::vector<NearNode>& plain, const NodeCells& cells) {
     auto it = layout.district_growth.find(q.district);
     if (it == layout.district_growth.end()) return std::nullopt;
     const DistrictGrowth g = it->second;
@@ -223,7 +225,7 @@ std::optional<BlockPlacement> street_step(CityLayout& layout, const GrowthReques
     }
     const std::vector<double> headings = order_headings_towards(c, g.tip, s.frontage, heading_set(layout, g.heading + delta));
     DeadEndRequest r{q.block, q.district, g.tip, std::nullopt, headings, g.road, g.road,
-                     s.frontage, s.depth, q.request, false, q.day, q.constraint, &plain};
+                     s.frontage, s.depth, q.request, false, q.day, q.constraint, &plain, &cells};
     if (auto placement = reconnect_dead_end(layout, r)) return record_growth(layout, q.district, *placement);
     return std::nullopt;
 }
@@ -251,8 +253,17 @@ std::optional<BlockPlacement> founding_road_step(CityLayout& layout, const Growt
     return std::nullopt;
 }
 
+// A node's road options by frontage, from earlier shapes of the same call:
+// the network does not change until a step succeeds, and the options do not
+// depend on the depth.
+struct NodeOptions {
+    std::map<std::pair<RoadNodeId, std::uint16_t>, DeadEndOptions> by_frontage;
+    std::map<RoadNodeId, std::vector<double>> bearings;  // of any frontage
+};
+
 std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const GrowthRequest& q, const District& district,
-                                                const BlockShape& s, bool last, const std::vector<NearNode>& plain) {
+                                                const BlockShape& s, bool last, const std::vector<NearNode>& plain,
+                                                const NodeCells& cells, NodeOptions& known) {
     const WorldTile p = position_to_world_tile(district.position);
     const WorldTile centre = position_to_world_tile(layout.centre);
     const bool outlying = district.kind == DistrictKind::Agricultural || district.kind == DistrictKind::Extractive;
@@ -284,8 +295,16 @@ std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const Growth
         const std::vector<double> headings =
             founding_headings(layout.style.regularity, bearing, layout.grid_flag, q.block);
         DeadEndRequest r{q.block, q.district, n.tile, n.node, headings, std::nullopt, layout.founding_road,
-                         s.frontage, s.depth, q.request, false, q.day, q.constraint, &plain};
-        if (auto placement = reconnect_dead_end(layout, r)) return record_growth(layout, q.district, *placement);
+                         s.frontage, s.depth, q.request, false, q.day, q.constraint, &plain, &cells};
+        auto [options, fresh] = known.by_frontage.try_emplace(std::pair{n.node, s.frontage});
+        if (fresh) {
+            auto [bearings, first] = known.bearings.try_emplace(n.node);
+            if (first) bearings->second = dead_end_bearings(layout, n.tile);
+            options->second = dead_end_options(layout, r, &bearings->second);
+        }
+        if (auto placement = take_dead_end_option(layout, r, options->second)) {
+            return record_growth(layout, q.district, *placement);
+        }
     }
     return std::nullopt;
 }
@@ -305,6 +324,10 @@ std::optional<BlockPlacement> outlying_road_step(CityLayout& layout, const Growt
     // frontage differs only in depth, so it is refused there too (see
     // block_fit); a request of no frontage is never skipped.
     std::vector<std::uint8_t> refused(headings.size(), 0);
+    // The lowest plain road ending at each node, gathered once when first
+    // asked: the network stays as it is until a road is added and the step
+    // returns.
+    std::unordered_map<RoadNodeId, RoadId> first_road;
     for (const WorldTile& point : ring) {
         const RoadNetwork& net = layout.road_network;
         // Sorted once a block fits: nothing changes the network before.
@@ -351,13 +374,15 @@ std::optional<BlockPlacement> outlying_road_step(CityLayout& layout, const Growt
                     if (n.tile == end) continue;
                     std::vector<Position> interior;
                     if (n.tile != start) interior.push_back(world_position(start.x, start.y));
-                    std::optional<RoadId> attach;
-                    for (const auto& [rid, road] : net.roads) {
-                        if (!road.second_series && (road.start == n.node || road.end == n.node)) {
-                            attach = rid;
-                            break;
+                    if (first_road.empty()) {
+                        for (const auto& [rid, road] : net.roads) {
+                            if (road.second_series) continue;
+                            first_road.emplace(road.start, rid);
+                            first_road.emplace(road.end, rid);
                         }
                     }
+                    std::optional<RoadId> attach;
+                    if (auto f = first_road.find(n.node); f != first_road.end()) attach = f->second;
                     if (!check_reconnection_candidate(layout, n.tile, end, interior, attach, true)) continue;
                     if (q.constraint && !course_allowed_by_world(*q.constraint, n.tile, interior, end)) continue;
                     RoadNetwork& wnet = layout.road_network;
@@ -442,14 +467,18 @@ platform::Result<BlockPlacement> grow_district(CityLayout& layout, const GrowthR
     // The network stays as it is until a step succeeds and returns: one
     // list of its plain nodes serves every later step.
     const std::vector<NearNode> plain = all_plain_nodes(layout.road_network);
+    const NodeCells cells = index_near_nodes(plain);
     for (const BlockShape& s : q.shapes) {
-        if (auto p = frontier_step(layout, q, s, plain)) return *p;
-        if (auto p = street_step(layout, q, s, bend, plain)) return *p;
+        if (auto p = frontier_step(layout, q, s, plain, cells)) return *p;
+        if (auto p = street_step(layout, q, s, bend, plain, cells)) return *p;
     }
+    NodeOptions known;
     for (std::size_t i = 0; i < q.shapes.size(); ++i) {
         const District& d = district_or_stop(layout, q.district, "district must exist before its first block");
         if (auto p = founding_road_step(layout, q, d, sides, q.shapes[i])) return *p;
-        if (auto p = nearest_node_step(layout, q, d, q.shapes[i], i + 1 == q.shapes.size(), plain)) return *p;
+        if (auto p = nearest_node_step(layout, q, d, q.shapes[i], i + 1 == q.shapes.size(), plain, cells, known)) {
+            return *p;
+        }
     }
     if (is_core_kind(district.kind)) return no_space();
     if (auto p = outlying_road_step(layout, q, district, sides, plain)) return *p;

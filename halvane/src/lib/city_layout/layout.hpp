@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "halvane/src/lib/city_layout/block.hpp"
@@ -128,6 +129,27 @@ struct RoadWidthInputs {
     friend bool operator==(const RoadWidthInputs&, const RoadWidthInputs&) = default;
 };
 
+// The parcels each road serves directly, as last counted, and the counters
+// they were counted at. A cache, not state: a copy starts empty and any two
+// compare equal, so it never shows in a plan's comparison or its dump.
+struct RoadLoadCache {
+    RoadLoadCache() = default;
+    RoadLoadCache(const RoadLoadCache&) {}
+    RoadLoadCache(RoadLoadCache&&) noexcept = default;
+    RoadLoadCache& operator=(const RoadLoadCache&) {
+        *this = RoadLoadCache{};
+        return *this;
+    }
+    RoadLoadCache& operator=(RoadLoadCache&&) noexcept = default;
+    friend bool operator==(const RoadLoadCache&, const RoadLoadCache&) { return true; }
+
+    bool counted = false;
+    std::size_t parcels = 0;
+    std::uint32_t next_parcel_id = 0;
+    std::uint32_t next_split_road_id = 0;
+    std::unordered_map<std::uint32_t, std::uint32_t> direct;  // road id -> parcels
+};
+
 struct CityLayout {
     std::map<BlockId, Block> blocks;
     std::map<DistrictId, District> districts;
@@ -162,6 +184,7 @@ struct CityLayout {
     // What the road widths were last worked out from (see system.cpp):
     // while it still matches, the widths and `road_load` stand as they are.
     std::optional<RoadWidthInputs> widths_from;
+    RoadLoadCache load_cache;
     friend bool operator==(const CityLayout&, const CityLayout&) = default;
 };
 

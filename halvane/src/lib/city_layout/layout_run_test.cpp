@@ -134,8 +134,13 @@ TEST(LayoutRun, TwentyYearsOfSixTownsStaySoundAndMatchOnAnyThreadCount) {
     // Water and unbuildable land lie within the towns' reach, so the ground
     // check has something to catch.
     EXPECT_GT(one.refused_nearby, 0u);
-    fmt::print("{} days: placed {} queued {} failed placements {} refused tiles nearby {}\n", kDays, one.placed,
-               one.queued, one.errors, one.refused_nearby);
+    // The plans' hash shows at a glance whether a change to placement kept its results.
+    std::uint32_t plan_hash = 2166136261u;
+    for (const std::string& l : one.layouts) {
+        for (const char c : l) plan_hash = (plan_hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+    }
+    fmt::print("{} days: placed {} queued {} failed placements {} refused tiles nearby {} plan hash {:08x}\n", kDays,
+               one.placed, one.queued, one.errors, one.refused_nearby, plan_hash);
     for (const int threads : {2, 8}) {
         const RunResult other = run(threads, false);
         ASSERT_EQ(other.layouts.size(), one.layouts.size());

@@ -35,15 +35,19 @@ WorldTile offset(WorldTile p, double length, double angle) {
                                                static_cast<std::uint32_t>(tile_round(length * std::sin(angle))))};
 }
 
-std::vector<WorldTile> checked_points(const CityLayout& layout, RoadId id) {
+// Into `out`, whose room is kept from call to call.
+void checked_points(const CityLayout& layout, RoadId id, std::vector<WorldTile>& out) {
     const RoadNetwork& net = layout.road_network;
     auto r = net.roads.find(id);
     if (r == net.roads.end()) platform::fatal("indexed road must exist");
-    if (!net.nodes.contains(r->second.start)) platform::fatal("road start must exist");
-    if (!net.nodes.contains(r->second.end)) platform::fatal("road end must exist");
-    std::vector<WorldTile> out;
-    for (const Position& p : road_points(net.nodes, r->second)) out.push_back(position_to_world_tile(p));
-    return out;
+    auto s = net.nodes.find(r->second.start);
+    if (s == net.nodes.end()) platform::fatal("road start must exist");
+    auto e = net.nodes.find(r->second.end);
+    if (e == net.nodes.end()) platform::fatal("road end must exist");
+    out.clear();
+    out.push_back(position_to_world_tile(s->second.position));
+    for (const Position& p : r->second.polyline) out.push_back(position_to_world_tile(p));
+    out.push_back(position_to_world_tile(e->second.position));
 }
 
 bool grid_snapping(const CityLayout& layout) { return layout.style.regularity >= 0.72f || layout.grid_flag; }
@@ -54,10 +58,16 @@ double loop_unit(const CityStyle& s) {
     return static_cast<double>(lb) * static_cast<double>(db);
 }
 
-std::size_t laid_plain_roads(const RoadNetwork& net) {
+// Whether at most `limit` plain roads were laid: the count stops once past
+// it, and a network of no more roads than that needs none.
+bool laid_plain_roads_within(const RoadNetwork& net, std::size_t limit) {
+    if (net.roads.size() <= limit) return true;
     std::size_t n = 0;
-    for (const auto& [id, road] : net.roads) n += (!road.second_series && road.laid) ? 1 : 0;
-    return n;
+    for (const auto& [id, road] : net.roads) {
+        n += (!road.second_series && road.laid) ? 1 : 0;
+        if (n > limit) return false;
+    }
+    return true;
 }
 
 // The roads from a to n through the network without the new road, or
@@ -193,12 +203,15 @@ bool segments_cross_properly(WorldTile a, WorldTile b, WorldTile u, WorldTile v)
     return opposite(orientation(a, b, u), orientation(a, b, v)) && opposite(orientation(u, v, a), orientation(u, v, b));
 }
 
-std::set<RoadId> roads_near_segment(const RoadCells& road_cells, WorldTile a, WorldTile b) {
+std::vector<RoadId> roads_near_segment(const RoadCells& road_cells, WorldTile a, WorldTile b) {
     return roads_near_rect(road_cells, segment_bounds(a, b));
 }
 
-double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a, WorldTile b) {
-    const std::vector<WorldTile> pts = checked_points(layout, road);
+namespace {
+
+double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a, WorldTile b,
+                             std::vector<WorldTile>& pts) {
+    checked_points(layout, road, pts);
     const Position pa = world_position(a.x, a.y);
     const Position pb = world_position(b.x, b.y);
     double best = std::numeric_limits<double>::infinity();
@@ -212,6 +225,13 @@ double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a,
     return best;
 }
 
+}  // namespace
+
+double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a, WorldTile b) {
+    std::vector<WorldTile> pts;
+    return segment_road_distance(layout, road, a, b, pts);
+}
+
 namespace {
 
 // The bearings from p to the next point of every road ending at p.
@@ -219,8 +239,9 @@ std::vector<double> end_bearings(const CityLayout& layout, WorldTile p) {
     const double w = road_clearance(layout.style);
     const RoadNetwork& net = layout.road_network;
     std::vector<double> bearings;
+    std::vector<Position> pts;
     for (const RoadId id : roads_near_point(layout.road_cells, p, 2.0 * w)) {
-        const std::vector<Position> pts = road_points(net.nodes, road_at(net, id));
+        road_points_into(net.nodes, road_at(net, id), pts);
         if (pts.size() < 2) continue;
         WorldTile neighbour;
         if (position_to_world_tile(pts.front()) == p) {
@@ -245,6 +266,10 @@ bool bearing_conflicts(std::span<const double> bearings, double heading) {
 
 }  // namespace
 
+std::vector<double> dead_end_bearings(const CityLayout& layout, WorldTile dead_end) {
+    return end_bearings(layout, dead_end);
+}
+
 bool heading_conflicts(const CityLayout& layout, WorldTile p, double heading) {
     return bearing_conflicts(end_bearings(layout, p), heading);
 }
@@ -253,9 +278,10 @@ namespace {
 
 // Every probe of one dead end ends within reach + 1 tile of it; the nodes a
 // probe can snap to lie within 0.45 reach of its end.
-std::vector<NearNode> probe_nodes(const CityLayout& layout, const std::vector<NearNode>* plain, WorldTile d,
-                                  std::uint16_t reach) {
+std::vector<NearNode> probe_nodes(const CityLayout& layout, const std::vector<NearNode>* plain, const NodeCells* cells,
+                                  WorldTile d, std::uint16_t reach) {
     const double r = 1.45 * reach + 2.0;
+    if (plain && cells) return plain_nodes_within(*plain, *cells, d, r);
     return plain ? plain_nodes_within(*plain, d, r) : plain_nodes_within(layout.road_network, d, r);
 }
 
@@ -297,7 +323,7 @@ std::optional<ReconnectionCandidate> probe_heading(const CityLayout& layout, std
 std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout, WorldTile d,
                                                        std::optional<RoadNodeId> origin_node, std::uint16_t reach,
                                                        double heading) {
-    return probe_heading(layout, probe_nodes(layout, nullptr, d, reach), end_bearings(layout, d), d, origin_node, reach,
+    return probe_heading(layout, probe_nodes(layout, nullptr, nullptr, d, reach), end_bearings(layout, d), d, origin_node, reach,
                          heading);
 }
 
@@ -310,6 +336,7 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTi
     for (const Position& p : polyline) pts.push_back(position_to_world_tile(p));
     pts.push_back(t);
     const RoadNetwork& net = layout.road_network;
+    std::vector<WorldTile> rp;
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
         const WorldTile a = pts[i];
         const WorldTile b = pts[i + 1];
@@ -320,7 +347,7 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTi
         }
         for (const RoadId id : roads_near_segment(layout.road_cells, a, b)) {
             if (origin && id == *origin) continue;
-            const std::vector<WorldTile> rp = checked_points(layout, id);
+            checked_points(layout, id, rp);
             for (std::size_t k = 0; k + 1 < rp.size(); ++k) {
                 if (segments_cross_properly(a, b, rp[k], rp[k + 1])) return false;
             }
@@ -337,7 +364,7 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTi
         const WorldTile tb{tile_round(a.x + e * ux), tile_round(a.y + e * uy)};
         for (const RoadId id : roads_near_segment(layout.road_cells, ta, tb)) {
             if (origin && id == *origin) continue;
-            if (segment_road_distance(layout, id, ta, tb) < 1.5 * w) return false;
+            if (segment_road_distance(layout, id, ta, tb, rp) < 1.5 * w) return false;
         }
         (void)net;
     }
@@ -377,87 +404,118 @@ void add_road_end_tips(CityLayout& layout, DistrictId district, RoadId road) {
     }
 }
 
-std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadEndRequest& q) {
-    const CityStyle& style = layout.style;
-    const std::uint16_t reach =
-        platform::round_to<std::uint16_t>((1.7 + 0.8 * static_cast<double>(style.regularity)) * q.frontage);
-    const double w = road_clearance(style);
-    const std::uint16_t width = road_width(style);
+DeadEndOptions dead_end_options(const CityLayout& layout, const DeadEndRequest& q, const std::vector<double>* bearings) {
+    DeadEndOptions o;
+    o.reach = platform::round_to<std::uint16_t>((1.7 + 0.8 * static_cast<double>(layout.style.regularity)) * q.frontage);
+    const WorldTile d = q.dead_end;
+    // The network stays as it is until an option is taken: the nodes near the
+    // dead end and the roads ending there serve every probe and option.
+    const std::vector<NearNode> nodes = probe_nodes(layout, q.plain_nodes, q.plain_cells, d, o.reach);
+    o.bearings = bearings ? *bearings : end_bearings(layout, d);
+    for (const double h : q.headings) {
+        if (auto c = probe_heading(layout, nodes, o.bearings, d, q.origin_node, o.reach, h)) o.candidates.push_back(*c);
+    }
+    sort_usable_first(o.candidates);
+    o.checked.assign(2 * o.candidates.size(), DeadEndOptions::Unchecked);
+    o.block_ends.resize(2 * o.candidates.size());
+    o.polylines.resize(2 * o.candidates.size());
+    return o;
+}
+
+namespace {
+
+// The checks of one option that read the network alone, once; the block's
+// end along it when they pass.
+bool option_passes(const CityLayout& layout, const DeadEndRequest& q, DeadEndOptions& o, std::size_t k) {
+    if (o.checked[k] != DeadEndOptions::Unchecked) return o.checked[k] == DeadEndOptions::Passed;
+    o.checked[k] = DeadEndOptions::Failed;
+    const ReconnectionCandidate& c = o.candidates[k / 2];
+    const bool snapped = k % 2 == 0;
+    const WorldTile d = q.dead_end;
+    const WorldTile t = snapped ? c.target : offset(d, o.reach, c.heading);
+    const std::uint32_t h2 = lowbias32((q.block.value + 0xC2B2AE35u) ^ 0x793269f3u);
+    std::vector<Position> polyline = bend_polyline(layout, d, t, o.reach, h2, q.straight);
+    if (!check_reconnection_candidate(layout, d, t, polyline, q.origin_road, snapped)) return false;
+    if (q.constraint && !course_allowed_by_world(*q.constraint, d, polyline, t)) return false;
+    if (bearing_conflicts(o.bearings, std::atan2(static_cast<double>(t.y) - d.y, static_cast<double>(t.x) - d.x))) {
+        return false;
+    }
+    if (!snapped && !free_end_clear(layout, d, t, q.origin_road, road_clearance(layout.style))) return false;
+    if (snapped && c.outcome == ProbeOutcome::Node && q.origin_node &&
+        has_edge(layout.road_network, *q.origin_node, RoadNodeId{c.target_id})) {
+        return false;
+    }
+    const double len = tile_distance(d, t);
+    WorldTile p = t;
+    if (q.frontage < len) {
+        const double f = q.frontage / len;
+        p = WorldTile{d.x + tile_round((static_cast<double>(t.x) - d.x) * f),
+                      d.y + tile_round((static_cast<double>(t.y) - d.y) * f)};
+    }
+    if (p == d) return false;
+    o.checked[k] = DeadEndOptions::Passed;
+    o.block_ends[k] = p;
+    o.polylines[k] = std::move(polyline);
+    return true;
+}
+
+}  // namespace
+
+std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const DeadEndRequest& q, DeadEndOptions& o) {
+    const std::uint16_t width = road_width(layout.style);
     const bool plus_first = lowbias32(q.block.value ^ 0x5252c6a5u) % 2 == 0;
     const std::int8_t sides[2] = {static_cast<std::int8_t>(plus_first ? 1 : -1),
                                   static_cast<std::int8_t>(plus_first ? -1 : 1)};
-    const std::uint32_t h2 = lowbias32((q.block.value + 0xC2B2AE35u) ^ 0x793269f3u);
     const WorldTile d = q.dead_end;
-
-    std::vector<ReconnectionCandidate> candidates;
-    // The network stays as it is until an option passes: the nodes near the
-    // dead end and the roads ending there serve every probe and option.
-    const std::vector<NearNode> nodes = probe_nodes(layout, q.plain_nodes, d, reach);
-    const std::vector<double> bearings = end_bearings(layout, d);
-    for (const double h : q.headings) {
-        if (auto c = probe_heading(layout, nodes, bearings, d, q.origin_node, reach, h)) candidates.push_back(*c);
-    }
-    if (candidates.empty()) return std::nullopt;
-    sort_usable_first(candidates);
-
-    for (const ReconnectionCandidate& c : candidates) {
-        for (int option = 0; option < 2; ++option) {
-            const bool snapped = option == 0;
-            if (snapped && c.outcome == ProbeOutcome::None) continue;
-            const WorldTile t = snapped ? c.target : offset(d, reach, c.heading);
-            std::vector<Position> polyline = bend_polyline(layout, d, t, reach, h2, q.straight);
-            if (!check_reconnection_candidate(layout, d, t, polyline, q.origin_road, snapped)) continue;
-            if (q.constraint && !course_allowed_by_world(*q.constraint, d, polyline, t)) continue;
-            if (bearing_conflicts(bearings, std::atan2(static_cast<double>(t.y) - d.y, static_cast<double>(t.x) - d.x))) {
-                continue;
+    for (std::size_t k = 0; k < o.checked.size(); ++k) {
+        const ReconnectionCandidate& c = o.candidates[k / 2];
+        const bool snapped = k % 2 == 0;
+        if (snapped && c.outcome == ProbeOutcome::None) continue;
+        if (!option_passes(layout, q, o, k)) continue;
+        const WorldTile t = snapped ? c.target : offset(d, o.reach, c.heading);
+        const WorldTile p = o.block_ends[k];
+        std::optional<std::int8_t> side;
+        for (const std::int8_t sd : sides) {
+            if (block_fits(layout, q.block, q.district, q.trial_road, d, p, sd, q.frontage, q.depth, q.request, q.day,
+                           q.constraint)) {
+                side = sd;
+                break;
             }
-            if (!snapped && !free_end_clear(layout, d, t, q.origin_road, w)) continue;
-            if (snapped && c.outcome == ProbeOutcome::Node && q.origin_node &&
-                has_edge(layout.road_network, *q.origin_node, RoadNodeId{c.target_id})) {
-                continue;
-            }
-            const double len = tile_distance(d, t);
-            WorldTile p = t;
-            if (q.frontage < len) {
-                const double k = q.frontage / len;
-                p = WorldTile{d.x + tile_round((static_cast<double>(t.x) - d.x) * k),
-                              d.y + tile_round((static_cast<double>(t.y) - d.y) * k)};
-            }
-            if (p == d) continue;
-            std::optional<std::int8_t> side;
-            for (const std::int8_t sd : sides) {
-                if (block_fits(layout, q.block, q.district, q.trial_road, d, p, sd, q.frontage, q.depth, q.request, q.day,
-                               q.constraint)) {
-                    side = sd;
-                    break;
-                }
-            }
-            if (!side) continue;
-
-            RoadNetwork& net = layout.road_network;
-            RoadId road;
-            if (!snapped) {
-                const RoadNodeId a = road_node_at(net, world_position(d.x, d.y), q.day);
-                const RoadNodeId b = road_node_at(net, world_position(t.x, t.y), q.day);
-                road = add_road(net, a, b, width, std::move(polyline), q.day, false);
-            } else {
-                const RoadAttachment at = c.outcome == ProbeOutcome::Node
-                                              ? RoadAttachment{NodeAttachment{RoadNodeId{c.target_id}}}
-                                              : RoadAttachment{SegmentAttachment{RoadId{c.target_id}, c.segment}};
-                const RoadNodeId n = split_road(layout, at, t.x, t.y, q.day);
-                const RoadNodeId a = road_node_at(net, world_position(d.x, d.y), q.day);
-                road = add_road(net, a, n, width, std::move(polyline), q.day, false);
-                if (laid_plain_roads(net) <= kLoopRoadLimit && a != n) {
-                    record_loop(layout, a, n, road, q.district, q.request, q.day);
-                }
-            }
-            register_road(layout, road);
-            layout.road_owner_district[road] = q.district;
-            add_road_end_tips(layout, q.district, road);
-            return BlockPlacement{d, p, t, c.heading, road, q.frontage, q.depth, *side};
         }
+        if (!side) continue;
+
+        RoadNetwork& net = layout.road_network;
+        std::vector<Position> polyline = o.polylines[k];
+        RoadId road;
+        if (!snapped) {
+            const RoadNodeId a = road_node_at(net, world_position(d.x, d.y), q.day);
+            const RoadNodeId b = road_node_at(net, world_position(t.x, t.y), q.day);
+            road = add_road(net, a, b, width, std::move(polyline), q.day, false);
+        } else {
+            const RoadAttachment at = c.outcome == ProbeOutcome::Node
+                                          ? RoadAttachment{NodeAttachment{RoadNodeId{c.target_id}}}
+                                          : RoadAttachment{SegmentAttachment{RoadId{c.target_id}, c.segment}};
+            const RoadNodeId n = split_road(layout, at, t.x, t.y, q.day);
+            const RoadNodeId a = road_node_at(net, world_position(d.x, d.y), q.day);
+            road = add_road(net, a, n, width, std::move(polyline), q.day, false);
+            if (a != n && laid_plain_roads_within(net, kLoopRoadLimit)) {
+                record_loop(layout, a, n, road, q.district, q.request, q.day);
+            }
+        }
+        register_road(layout, road);
+        layout.road_owner_district[road] = q.district;
+        add_road_end_tips(layout, q.district, road);
+        const BlockPlacement placed{d, p, t, c.heading, road, q.frontage, q.depth, *side};
+        // The network changed: what was checked no longer holds.
+        o = DeadEndOptions{};
+        return placed;
     }
     return std::nullopt;
+}
+
+std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadEndRequest& q) {
+    DeadEndOptions options = dead_end_options(layout, q);
+    return take_dead_end_option(layout, q, options);
 }
 
 }  // namespace halvane::city_layout

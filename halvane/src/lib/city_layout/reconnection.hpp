@@ -34,10 +34,36 @@ struct DeadEndRequest {
     // Every node ending a plain road, in ascending id, when the caller holds
     // that list for the network as it stands; otherwise the network is scanned.
     const std::vector<NearNode>* plain_nodes = nullptr;
+    // The cells of plain_nodes, when the caller keeps them too.
+    const NodeCells* plain_cells = nullptr;
 };
 
 // Adds at most one road; nothing changes when no option passes.
 std::optional<BlockPlacement> reconnect_dead_end(CityLayout& layout, const DeadEndRequest& request);
+
+// The same in two steps. The first probes the headings; the second goes
+// through the options in order, checks each against the network once and
+// tries the block along it, taking the first that fits. The checks do not
+// depend on the request's depth, so while the network stands one set of
+// options serves every depth of the same frontage.
+struct DeadEndOptions {
+    enum Check : std::uint8_t { Unchecked, Failed, Passed };
+    std::vector<ReconnectionCandidate> candidates;  // usable first
+    std::vector<double> bearings;                   // of the roads ending at the dead end
+    std::uint16_t reach = 0;
+    // By candidate and option (snapped, then free).
+    std::vector<Check> checked;
+    std::vector<WorldTile> block_ends;
+    std::vector<std::vector<Position>> polylines;
+};
+// `bearings`: the dead end's end bearings (see dead_end_bearings) when
+// the caller holds them.
+DeadEndOptions dead_end_options(const CityLayout& layout, const DeadEndRequest& request,
+                                const std::vector<double>* bearings = nullptr);
+// The bearings from the dead end to the next point of every road ending there.
+std::vector<double> dead_end_bearings(const CityLayout& layout, WorldTile dead_end);
+std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const DeadEndRequest& request,
+                                                   DeadEndOptions& options);
 
 // Nothing when the heading conflicts at the dead end.
 std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout, WorldTile dead_end,
@@ -56,7 +82,7 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile dead_end, 
 // Frontier tips at both ends of the road, at most 64 per district.
 void add_road_end_tips(CityLayout& layout, DistrictId district, RoadId road);
 
-std::set<RoadId> roads_near_segment(const RoadCells& road_cells, WorldTile a, WorldTile b);
+std::vector<RoadId> roads_near_segment(const RoadCells& road_cells, WorldTile a, WorldTile b);
 double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a, WorldTile b);
 std::int64_t orientation(WorldTile a, WorldTile b, WorldTile c);
 // Strictly opposite orientations on both segments; touching is no crossing.

@@ -1,5 +1,6 @@
 #include "halvane/src/lib/city_layout/road_split.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -138,7 +139,14 @@ std::vector<BlockId> blocks_strictly_nearer(std::span<const BlockId> ids, const 
 
 bool segment_crosses_polygon(WorldTile a, WorldTile b, std::span<const Position> polygon) {
     const bool ccw = ring_orientation_sum(polygon) > 0;
-    const std::vector<EdgeNormal> edges = inward_edge_normals(polygon, ccw);
+    // On the stack for the usual quadrilateral: this runs for every block
+    // near a probed road.
+    std::array<EdgeNormal, 8> few;
+    std::vector<EdgeNormal> many;
+    if (polygon.size() > few.size()) many.resize(polygon.size());
+    const std::span<EdgeNormal> edges =
+        many.empty() ? std::span<EdgeNormal>(few.data(), polygon.size()) : std::span<EdgeNormal>(many);
+    inward_edge_normals(polygon, ccw, edges);
     const TileF af = to_f64(a);
     const TileF d{static_cast<double>(b.x) - af.x, static_cast<double>(b.y) - af.y};
     double t_in = 0.0;
@@ -175,8 +183,9 @@ std::optional<RoadPoint> nearest_road_point(const CityLayout& layout, WorldTile 
     const Position pp = world_position(p.x, p.y);
     std::optional<RoadPoint> best;
     double best_distance = std::numeric_limits<double>::infinity();
+    std::vector<Position> pts;
     for (const RoadId id : roads_near_point(layout.road_cells, p, r)) {
-        const std::vector<Position> pts = road_points(net.nodes, road_at(net, id));
+        road_points_into(net.nodes, road_at(net, id), pts);
         for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
             const SegmentProjection s = project_point_on_segment(pp, pts[k], pts[k + 1]);
             if (s.distance > r) continue;

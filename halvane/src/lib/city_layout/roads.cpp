@@ -94,6 +94,16 @@ const RoadNode& node_at(const RoadNetwork& network, RoadNodeId id) {
     return it->second;
 }
 
+void road_points_into(const std::map<RoadNodeId, RoadNode>& nodes, const Road& road, std::vector<Position>& out) {
+    auto s = nodes.find(road.start);
+    auto e = nodes.find(road.end);
+    if (s == nodes.end() || e == nodes.end()) platform::fatal("no entry found for key");
+    out.clear();
+    out.push_back(s->second.position);
+    out.insert(out.end(), road.polyline.begin(), road.polyline.end());
+    out.push_back(e->second.position);
+}
+
 std::vector<Position> road_points(const std::map<RoadNodeId, RoadNode>& nodes, const Road& road) {
     auto s = nodes.find(road.start);
     auto e = nodes.find(road.end);

@@ -83,6 +83,8 @@ std::optional<Road> remove_road(RoadNetwork& network, RoadId id);
 
 // Start node position, interior points, end node position.
 std::vector<Position> road_points(const std::map<RoadNodeId, RoadNode>& nodes, const Road& road);
+// road_points into `out`, whose room is kept from call to call.
+void road_points_into(const std::map<RoadNodeId, RoadNode>& nodes, const Road& road, std::vector<Position>& out);
 
 // Broken-invariant lookups: "no entry found for key" when absent.
 const Road& road_at(const RoadNetwork& network, RoadId id);

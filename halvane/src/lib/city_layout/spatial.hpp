@@ -1,7 +1,7 @@
 #pragma once
 // The two 64-tile cell indexes of a town: roads by the rectangles of their
 // segments, blocks by the rectangles of their polygons. Queries gather ids
-// into ordered sets, so the maps' hash order never shows.
+// into ascending lists without repeats, so the maps' hash order never shows.
 
 #include <cstdint>
 #include <set>
@@ -41,10 +41,10 @@ void index_road_cells(RoadCells& road_cells, RoadId road, const Position& a, con
 void unindex_road_segment(RoadCells& road_cells, RoadId road, const Position& a, const Position& b);
 
 void index_block_cells(BlockCells& block_cells, BlockId block, std::span<const Position> polygon);
-std::set<BlockId> blocks_near_rect(const BlockCells& block_cells, const TileBounds& bounds);
-std::set<BlockId> blocks_near_segment(const BlockCells& block_cells, WorldTile a, WorldTile b);
-std::set<RoadId> roads_near_rect(const RoadCells& road_cells, const TileBounds& bounds);
+std::vector<BlockId> blocks_near_rect(const BlockCells& block_cells, const TileBounds& bounds);
+std::vector<BlockId> blocks_near_segment(const BlockCells& block_cells, WorldTile a, WorldTile b);
+std::vector<RoadId> roads_near_rect(const RoadCells& road_cells, const TileBounds& bounds);
 // Roads listed within ceil(r) tiles (by cells) of p.
-std::set<RoadId> roads_near_point(const RoadCells& road_cells, WorldTile p, double r);
+std::vector<RoadId> roads_near_point(const RoadCells& road_cells, WorldTile p, double r);
 
 }  // namespace halvane::city_layout

@@ -54,18 +54,18 @@ TEST(BlockCells, IndexAndQuery) {
     EXPECT_EQ(cells.size(), 3u);
 
     // Listed by cell, not by shape; each id once.
-    EXPECT_EQ(blocks_near_rect(cells, TileBounds{40, 40, 70, 50}), (std::set<BlockId>{BlockId{1}, BlockId{2}, BlockId{3}}));
-    EXPECT_EQ(blocks_near_rect(cells, TileBounds{-10, 0, -5, 0}), (std::set<BlockId>{BlockId{3}}));
+    EXPECT_EQ(blocks_near_rect(cells, TileBounds{40, 40, 70, 50}), (std::vector<BlockId>{BlockId{1}, BlockId{2}, BlockId{3}}));
+    EXPECT_EQ(blocks_near_rect(cells, TileBounds{-10, 0, -5, 0}), (std::vector<BlockId>{BlockId{3}}));
     EXPECT_TRUE(blocks_near_rect(cells, TileBounds{200, 200, 300, 300}).empty());
-    EXPECT_EQ(blocks_near_segment(cells, WorldTile{100, 1}, WorldTile{70, 1}), (std::set<BlockId>{BlockId{2}}));
+    EXPECT_EQ(blocks_near_segment(cells, WorldTile{100, 1}, WorldTile{70, 1}), (std::vector<BlockId>{BlockId{2}}));
 }
 
 TEST(RoadsNearPoint, CellsWithinTheRadius) {
     RoadCells cells;
     index_road_cells(cells, RoadId{1}, P(0, 0), P(10, 0));
     index_road_cells(cells, RoadId{2}, P(70, 0), P(80, 0));
-    EXPECT_EQ(roads_near_point(cells, WorldTile{60, 5}, 3.0), (std::set<RoadId>{RoadId{1}}));
-    EXPECT_EQ(roads_near_point(cells, WorldTile{60, 5}, 4.5), (std::set<RoadId>{RoadId{1}, RoadId{2}}));
+    EXPECT_EQ(roads_near_point(cells, WorldTile{60, 5}, 3.0), (std::vector<RoadId>{RoadId{1}}));
+    EXPECT_EQ(roads_near_point(cells, WorldTile{60, 5}, 4.5), (std::vector<RoadId>{RoadId{1}, RoadId{2}}));
 }
 
 TEST(PolygonBoundsDeathTest, EmptyPolygonStops) {

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <unordered_map>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -57,14 +60,73 @@ Position natural_site_centre(NaturalCell cell, std::uint32_t chunk_size) {
     return Position{LocalInChunk{ChunkCoord{cell.first, cell.second}, chunk_size, chunk_size / 2, chunk_size / 2}};
 }
 
-void update_road_widths(CityLayout& layout) {
-    // Flat arrays indexed by a road's or node's rank among the ids: this runs
-    // every day over the whole town, and ordered maps cost most of it.
-    RoadNetwork& net = layout.road_network;
+namespace {
+
+// The road a parcel is reached from: its street, or its court's parent road.
+std::optional<RoadId> access_road(const Parcel& parcel, const std::map<std::uint32_t, RoadId>& court_road) {
+    if (parcel.access_kind != AccessKind::CourtLane) return RoadId{parcel.access_id};
+    auto c = court_road.find(parcel.access_id);
+    if (c == court_road.end()) return std::nullopt;
+    return c->second;
+}
+
+// The parcels each road serves directly, into the layout's cache. Parcels
+// are only added (ids count up), removed (with their blocks) or moved to a
+// split road's new piece (the split series counts up): while no parcel went
+// and no road was split, the count of the day before stands and only the
+// parcels added since are counted, their courts looked up by their own
+// blocks. Anything else is counted afresh.
+void count_direct_loads(CityLayout& layout) {
+    RoadLoadCache& cache = layout.load_cache;
+    const RoadNetwork& net = layout.road_network;
+    if (cache.counted && cache.next_split_road_id == net.next_split_road_id &&
+        layout.next_parcel_id >= cache.next_parcel_id) {
+        const auto added = layout.parcels.lower_bound(ParcelId{cache.next_parcel_id});
+        const auto count = static_cast<std::size_t>(std::distance(added, layout.parcels.end()));
+        if (layout.parcels.size() == cache.parcels + count) {
+            std::vector<RoadId> roads;
+            bool known = true;
+            for (auto it = added; it != layout.parcels.end() && known; ++it) {
+                const Parcel& parcel = it->second;
+                if (parcel.access_kind != AccessKind::CourtLane) {
+                    roads.push_back(RoadId{parcel.access_id});
+                    continue;
+                }
+                // A court belongs to the one block it was made for.
+                auto b = layout.blocks.find(parcel.block);
+                known = b != layout.blocks.end() && b->second.court && b->second.court->court_id == parcel.access_id;
+                if (known) roads.push_back(b->second.court->parent_road);
+            }
+            if (known) {
+                for (const RoadId r : roads) ++cache.direct[r.value];
+                cache.parcels = layout.parcels.size();
+                cache.next_parcel_id = layout.next_parcel_id;
+                return;
+            }
+        }
+    }
     std::map<std::uint32_t, RoadId> court_road;
     for (const auto& [id, block] : layout.blocks) {
         if (block.court) court_road[block.court->court_id] = block.court->parent_road;
     }
+    cache.direct.clear();
+    for (const auto& [id, parcel] : layout.parcels) {
+        if (auto r = access_road(parcel, court_road)) ++cache.direct[r->value];
+    }
+    cache.counted = true;
+    cache.parcels = layout.parcels.size();
+    cache.next_parcel_id = layout.next_parcel_id;
+    cache.next_split_road_id = net.next_split_road_id;
+}
+
+}  // namespace
+
+void update_road_widths(CityLayout& layout) {
+    // Flat arrays indexed by a road's or node's rank among the ids: this runs
+    // every day over the whole town, and ordered maps cost most of it.
+    RoadNetwork& net = layout.road_network;
+    count_direct_loads(layout);
+    const std::unordered_map<std::uint32_t, std::uint32_t>& direct = layout.load_cache.direct;
     std::vector<RoadId> ids;  // plain roads, ascending
     std::vector<Road*> plain;
     ids.reserve(net.roads.size());
@@ -74,20 +136,9 @@ void update_road_widths(CityLayout& layout) {
         ids.push_back(id);
         plain.push_back(&road);
     }
-    auto rank = [&](RoadId id) -> std::optional<std::size_t> {
-        auto it = std::lower_bound(ids.begin(), ids.end(), id);
-        if (it == ids.end() || *it != id) return std::nullopt;
-        return static_cast<std::size_t>(it - ids.begin());
-    };
     std::vector<std::uint32_t> load(ids.size(), 0);
-    for (const auto& [id, parcel] : layout.parcels) {
-        RoadId road{parcel.access_id};
-        if (parcel.access_kind == AccessKind::CourtLane) {
-            auto c = court_road.find(parcel.access_id);
-            if (c == court_road.end()) continue;
-            road = c->second;
-        }
-        if (auto r = rank(road)) ++load[*r];
+    for (std::size_t r = 0; r < ids.size(); ++r) {
+        if (auto d = direct.find(ids[r].value); d != direct.end()) load[r] = d->second;
     }
     auto founding = net.roads.find(layout.founding_road);
     if (!net.roads.empty() && founding != net.roads.end()) {
@@ -103,14 +154,27 @@ void update_road_widths(CityLayout& layout) {
         auto node_rank = [&](RoadNodeId n) {
             return static_cast<std::size_t>(std::lower_bound(nodes.begin(), nodes.end(), n) - nodes.begin());
         };
-        // Adjacency lists in road order: (road rank, far node rank).
-        std::vector<std::vector<std::pair<std::size_t, std::size_t>>> adjacent(nodes.size());
+        // Adjacency lists in road order: (road rank, far node rank), all in
+        // one array with each node's list starting at first[node].
+        std::vector<std::pair<std::size_t, std::size_t>> ends(plain.size());
+        std::vector<std::size_t> first(nodes.size() + 1, 0);
         for (std::size_t r = 0; r < plain.size(); ++r) {
-            const std::size_t a = node_rank(plain[r]->start);
-            const std::size_t b = node_rank(plain[r]->end);
-            adjacent[a].emplace_back(r, b);
-            adjacent[b].emplace_back(r, a);
+            ends[r] = {node_rank(plain[r]->start), node_rank(plain[r]->end)};
+            ++first[ends[r].first + 1];
+            ++first[ends[r].second + 1];
         }
+        for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+        std::vector<std::pair<std::size_t, std::size_t>> links(first.back());
+        std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+        for (std::size_t r = 0; r < plain.size(); ++r) {
+            const auto [a, b] = ends[r];
+            links[fill[a]++] = {r, b};
+            links[fill[b]++] = {r, a};
+        }
+        auto adjacent = [&](std::size_t node) {
+            return std::span<const std::pair<std::size_t, std::size_t>>(links.data() + first[node],
+                                                                         first[node + 1] - first[node]);
+        };
         constexpr std::size_t kNone = static_cast<std::size_t>(-1);
         const std::size_t root = node_rank(founding->second.start);
         std::vector<std::size_t> parent(nodes.size(), kNone);
@@ -120,7 +184,7 @@ void update_road_widths(CityLayout& layout) {
         seen[root] = true;
         order.push_back(root);
         for (std::size_t head = 0; head < order.size(); ++head) {
-            for (const auto& [road, v] : adjacent[order[head]]) {
+            for (const auto& [road, v] : adjacent(order[head])) {
                 if (seen[v]) continue;
                 seen[v] = true;
                 parent[v] = road;
@@ -131,7 +195,7 @@ void update_road_widths(CityLayout& layout) {
             const std::size_t p = parent[*it];
             if (p == kNone) continue;
             std::uint64_t sum = 0;
-            for (const auto& [road, far] : adjacent[*it]) {
+            for (const auto& [road, far] : adjacent(*it)) {
                 if (road != p && parent[far] == road) sum += load[road];
             }
             load[p] += static_cast<std::uint32_t>(sum);
@@ -151,8 +215,19 @@ void update_road_widths(CityLayout& layout) {
             plain[r]->width = width;
         }
     }
-    layout.road_load.clear();
-    for (std::size_t r = 0; r < ids.size(); ++r) layout.road_load.emplace_hint(layout.road_load.end(), ids[r], load[r]);
+    // In place: most roads are there from the day before, and a fresh map
+    // would allocate every entry again.
+    auto at = layout.road_load.begin();
+    for (std::size_t r = 0; r < ids.size(); ++r) {
+        while (at != layout.road_load.end() && at->first < ids[r]) at = layout.road_load.erase(at);
+        if (at != layout.road_load.end() && at->first == ids[r]) {
+            at->second = load[r];
+            ++at;
+        } else {
+            layout.road_load.emplace_hint(at, ids[r], load[r]);
+        }
+    }
+    layout.road_load.erase(at, layout.road_load.end());
 }
 
 std::set<std::uint32_t> compensate_displaced_parcels(const PlacementContext& ctx) {
@@ -180,6 +255,7 @@ std::set<std::uint32_t> compensate_displaced_parcels(const PlacementContext& ctx
 void relocate_displaced_businesses(const PlacementContext& ctx, const std::set<std::uint32_t>& displaced,
                                    std::uint64_t day, std::uint32_t chunk_size, const WorldConstraint* constraint,
                                    PlacementErrors& errors) {
+    if (displaced.empty()) return;  // most days: no scan of every business
     SettlementEconomy& economy = ctx.economy;
     std::vector<BusinessId> moving;
     for (const auto& [id, b] : economy.businesses) {
@@ -297,9 +373,20 @@ PlacementErrors place_settlement_buildings(std::uint64_t day, const PlacementCon
     const std::set<std::uint32_t> displaced = compensate_displaced_parcels(ctx);
     PlacementErrors errors;
     relocate_displaced_businesses(ctx, displaced, day, chunk_size, &constraint, errors);
+    // The occupied cells are read only to pick a survey cell for a queued
+    // business that has none yet: without one in the queue, no scan of every
+    // business.
+    const SettlementEconomy& economy = ctx.economy;
+    const bool picks_a_site = std::any_of(economy.site_queue.begin(), economy.site_queue.end(), [&](BusinessId id) {
+        auto b = economy.businesses.find(id);
+        return b != economy.businesses.end() && !b->second.natural_site && b->second.kind < ctx.kinds.size() &&
+               pellmark::has_requirements(ctx.kinds[b->second.kind].environment);
+    });
     std::set<NaturalCell> occupied;
-    for (const auto& [id, b] : ctx.economy.businesses) {
-        if (b.natural_site) occupied.insert(*b.natural_site);
+    if (picks_a_site) {
+        for (const auto& [id, b] : economy.businesses) {
+            if (b.natural_site) occupied.insert(*b.natural_site);
+        }
     }
     place_queued_businesses(ctx, occupied, day, chunk_size, survey, &constraint, errors);
     return errors;

@@ -130,6 +130,32 @@ TEST(UpdateRoadWidths, LoadAccumulatesTowardsTheFoundingRoad) {
     }
 }
 
+// The widths kept from day to day count only the parcels added since; a copy
+// of the plan starts with no such count and counts every parcel again.
+TEST(RoadWidths, TheCountKeptFromTheDayBeforeMatchesAFreshCount) {
+    Town t;
+    bool split = false;
+    for (std::uint64_t day = 1; day <= 40; ++day) {
+        t.add(0);
+        if (day % 7 == 0) t.add(0);
+        const std::uint32_t splits = t.layout.road_network.next_split_road_id;
+        (void)t.place(day);
+        split = split || t.layout.road_network.next_split_road_id != splits;
+        CityLayout fresh = t.layout;
+        update_road_widths(fresh);
+        update_road_widths(t.layout);
+        ASSERT_EQ(t.layout.road_load, fresh.road_load) << "day " << day;
+        for (const auto& [id, road] : fresh.road_network.roads) {
+            ASSERT_EQ(t.layout.road_network.roads.at(id).width, road.width) << "day " << day << " road " << id.value;
+        }
+    }
+    EXPECT_GT(t.layout.parcels.size(), 20u);
+    EXPECT_TRUE(std::any_of(t.layout.parcels.begin(), t.layout.parcels.end(),
+                            [](const auto& p) { return p.second.access_kind == AccessKind::CourtLane; }))
+        << "no court parcel: their count goes untested";
+    EXPECT_TRUE(split) << "no road was split: the fresh count after a split goes untested";
+}
+
 TEST(PlaceSettlementBuildings, QueuedBusinessesGetParcelsOnceAndOwners) {
     Town t;
     t.institutions.land_access = LandAccess::Private;
