@@ -122,6 +122,26 @@ void BM_NaturalSiteSurvey(benchmark::State& state) {
     state.counters["sites"] = static_cast<double>(sites);
 }
 
+// Steps the engine a year at a time and calls at_decade(year, days per
+// second) at the end of every decade. Returns the seconds spent stepping.
+template <class AtDecade>
+double step_years_timed(HalvaneEngine& engine, std::uint64_t years, AtDecade at_decade) {
+    double total = 0.0;
+    double decade = 0.0;
+    for (std::uint64_t year = 1; year <= years; ++year) {
+        const auto start = std::chrono::steady_clock::now();
+        step_days(engine, 365);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += took;
+        decade += took;
+        if (year % 10 == 0) {
+            at_decade(year, 3650.0 / decade);
+            decade = 0.0;
+        }
+    }
+    return total;
+}
+
 // A hundred years from the 6 founded settlements on the world of a seed, a
 // year at a time: days per second and the settlement count at the end of
 // every decade, as colonies are founded, and what became of the settler
@@ -134,21 +154,11 @@ void BM_HundredYears(benchmark::State& state) {
         platform::log::Capture quiet;
         platform::with_threads(kThreads, [&] {
             HalvaneEngine engine = founded_engine(6, seed);
-            double total = 0.0;
-            double decade = 0.0;
-            for (std::uint64_t year = 1; year <= kYears; ++year) {
-                const auto start = std::chrono::steady_clock::now();
-                step_days(engine, 365);
-                const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                total += took;
-                decade += took;
-                if (year % 10 == 0) {
-                    const std::string tag = fmt::format("y{:03}", year);
-                    state.counters[tag + "_days_per_s"] = 3650.0 / decade;
-                    state.counters[tag + "_settlements"] = static_cast<double>(engine.settlements.size());
-                    decade = 0.0;
-                }
-            }
+            const double total = step_years_timed(engine, kYears, [&](std::uint64_t year, double rate) {
+                const std::string tag = fmt::format("y{:03}", year);
+                state.counters[tag + "_days_per_s"] = rate;
+                state.counters[tag + "_settlements"] = static_cast<double>(engine.settlements.size());
+            });
             state.SetIterationTime(total);
             state.counters["parties_sent"] = static_cast<double>(quiet.with_message("settlers dispatched").size());
             state.counters["colonies_founded"] = static_cast<double>(quiet.with_message("colony founded").size());
@@ -243,26 +253,15 @@ void run_decades(benchmark::State& state, std::shared_ptr<const corvale::Generat
             if (!built) platform::fatal(built.error().full());
             if (auto r = found_initial_settlements(*built, 6); !r) platform::fatal(r.error().full());
             HalvaneEngine engine = std::move(*built);
-            double total = 0.0;
-            double decade = 0.0;
             double slowest = 0.0;
-            for (std::uint64_t year = 1; year <= years; ++year) {
-                const auto start = std::chrono::steady_clock::now();
-                step_days(engine, 365);
-                const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                total += took;
-                decade += took;
-                if (year % 10 == 0) {
-                    std::uint64_t people = 0;
-                    for (const Settlement& s : engine.settlements) people += s.population.citizens.size();
-                    const std::string tag = fmt::format("y{:03}", year);
-                    const double rate = 3650.0 / decade;
-                    state.counters[tag + "_days_per_s"] = rate;
-                    state.counters[tag + "_people"] = static_cast<double>(people);
-                    slowest = slowest == 0.0 ? rate : std::min(slowest, rate);
-                    decade = 0.0;
-                }
-            }
+            const double total = step_years_timed(engine, years, [&](std::uint64_t year, double rate) {
+                std::uint64_t people = 0;
+                for (const Settlement& s : engine.settlements) people += s.population.citizens.size();
+                const std::string tag = fmt::format("y{:03}", year);
+                state.counters[tag + "_days_per_s"] = rate;
+                state.counters[tag + "_people"] = static_cast<double>(people);
+                slowest = slowest == 0.0 ? rate : std::min(slowest, rate);
+            });
             state.SetIterationTime(total);
             state.counters["slowest_decade_days_per_s"] = slowest;
             state.counters["settlements"] = static_cast<double>(engine.settlements.size());
