@@ -243,9 +243,11 @@ TEST_F(WindowFrames, EveryEmptyViewNamesTheRunningStage) {
         EXPECT_TRUE(text->starts_with("Generating tectonic plates…")) << *text;
         EXPECT_TRUE(total_generation_time(app(), StageClock::now()).running) << v.view;
     }
-    // Back to the small world: the long run is cancelled.
+    // Back to the small world: the long run stops at its next check and the
+    // fresh plates follow it.
     apply_world_settings(app(), corvale::testing::small_world_settings(64, 64, 64, 7));
-    ASSERT_TRUE(frames_until([&] { return shown_texture(Tab::TectonicPlates) || app().current_tab != Tab::TectonicPlates; }));
+    select_tab(app(), Tab::TectonicPlates);
+    ASSERT_TRUE(frames_until([&] { return shown_texture(Tab::TectonicPlates); }));
 }
 
 TEST_F(WindowFrames, PipelineListSelectsATabAndResetsTheView) {
