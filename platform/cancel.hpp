@@ -39,4 +39,21 @@ inline void check_cancelled() {
     if (cancel_requested(current_cancel_flag())) throw Cancelled();
 }
 
+// For a hot serial loop (a flood, a heap): checks the current scope's flag
+// once every `every` calls, so the check costs a counter.
+class CancelPoll {
+public:
+    explicit CancelPoll(unsigned every = 4096) : flag_(current_cancel_flag()), every_(every) {}
+    void operator()() {
+        if (++count_ < every_) return;
+        count_ = 0;
+        if (cancel_requested(flag_)) throw Cancelled();
+    }
+
+private:
+    const std::atomic<bool>* flag_;
+    unsigned every_;
+    unsigned count_ = 0;
+};
+
 }  // namespace platform

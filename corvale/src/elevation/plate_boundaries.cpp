@@ -4,6 +4,7 @@
 #include <string>
 
 #include "corvale/src/noise/seeded_rng.hpp"
+#include "platform/cancel.hpp"
 #include "platform/error.hpp"
 #include "platform/numeric.hpp"
 
@@ -115,6 +116,7 @@ BoundaryCellsByPair boundary_cells_by_pair(std::span<const std::uint16_t> plate_
     BoundaryCellsByPair pairs;
     const std::size_t w = width;
     for (std::size_t y = 0; y < height; ++y) {
+        platform::check_cancelled();
         const std::uint16_t* row = plate_ids.data() + y * w;
         // The rows around this one; only formed where they exist.
         const std::uint16_t* above = y > 0 ? row - w : nullptr;

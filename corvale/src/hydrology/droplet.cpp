@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "corvale/src/noise/seeded_rng.hpp"
+#include "platform/cancel.hpp"
 #include "platform/error.hpp"
 #include "platform/numeric.hpp"
 #include "platform/pool.hpp"
@@ -213,7 +214,11 @@ void droplet_erosion_pass(std::vector<DropletStream>& streams, std::span<const f
                            static_cast<std::int64_t>(height), &starts, &brush, &plan, &settings};
         SeededRng rng = seed_rng(droplet_stream_seed(seed, s, pass));
         float max_change = 0.0f;
-        for (std::uint64_t d = 0; d < plan.droplets_per_stream_pass; ++d) simulate_droplet(ctx, rng, max_change);
+        platform::CancelPoll poll(256);
+        for (std::uint64_t d = 0; d < plan.droplets_per_stream_pass; ++d) {
+            poll();
+            simulate_droplet(ctx, rng, max_change);
+        }
         stream.max_change = max_change;
     });
 }
@@ -257,6 +262,7 @@ std::optional<DropletSetup> plan_droplet_erosion(std::span<const std::uint8_t> l
     DropletStarts& starts = setup.starts;
     float running = 0.0f;
     for (std::int64_t y = plan.margin; y < h - plan.margin; ++y) {
+        platform::check_cancelled();
         for (std::int64_t x = plan.margin; x < w - plan.margin; ++x) {
             const auto i = static_cast<std::size_t>(y * w + x);
             if (land_mask[i] != 1) continue;
@@ -304,6 +310,7 @@ float run_droplet_erosion(std::span<float> surface, std::span<const std::uint8_t
 
     float max_change = 0.0f;
     for (std::uint64_t pass = 0; pass < plan.passes; ++pass) {
+        platform::check_cancelled();
         droplet_erosion_pass(streams, surface, land_mask, starts, brush, plan, settings, seed, pass, width, height);
         merge_droplet_streams(surface, streams);
         for (const DropletStream& s : streams) max_change = platform::nan_max(max_change, s.max_change);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "corvale/src/hydrology/flood_heap.hpp"
+#include "platform/cancel.hpp"
 #include "platform/error.hpp"
 #include "platform/numeric.hpp"
 #include "platform/pool.hpp"
@@ -117,7 +118,9 @@ void priority_flood_fill_into(FilledSurface& out, std::span<const float> surface
     for (std::size_t k = 0; k < 8; ++k) offset[k] = kNeighbourOffsets[k].dy * w + kNeighbourOffsets[k].dx;
     float* filled = out.filled.data();
     std::uint8_t* closed_flags = closed.data();
+    platform::CancelPoll poll;
     while (!heap.empty()) {
+        poll();
         const FloodHeapEntry top = heap.pop();
         out.order.push_back(top.cell);
         const auto c32 = static_cast<std::uint32_t>(top.cell);
@@ -201,7 +204,9 @@ platform::Raster<std::uint32_t> find_receivers(std::span<const float> filled, st
 void accumulate_flow_into(platform::Raster<float>& flow, std::span<const std::uint64_t> order,
                           std::span<const std::uint32_t> receiver, std::span<const float> flow_source) {
     flow.assign(flow_source.begin(), flow_source.end());
+    platform::CancelPoll poll;
     for (std::size_t k = order.size(); k-- > 0;) {
+        poll();
         const std::uint64_t c = order[k];
         if (c >= receiver.size()) platform::fatal("flow order cell beyond the receiver raster");
         const std::uint32_t r = receiver[c];

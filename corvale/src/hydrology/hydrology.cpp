@@ -9,6 +9,7 @@
 #include "corvale/src/hydrology/flow.hpp"
 #include "corvale/src/hydrology/lakes.hpp"
 #include "corvale/src/hydrology/rivers.hpp"
+#include "platform/cancel.hpp"
 #include "platform/elapsed.hpp"
 #include "platform/error.hpp"
 #include "platform/log.hpp"
@@ -49,6 +50,7 @@ HydrologyOutput run_hydrology(HydrologyInput input) {
     std::uint32_t passes = 0;
     FlowRouting routing;  // its buffers serve every routing of the stage
     for (std::uint32_t p = 0; p < settings.erosion_iterations; ++p) {
+        platform::check_cancelled();
         float hydraulic_change = 0.0f;
         {
             route_flow_into(routing, surface, cell_values, width, height, water, work.flow_source);

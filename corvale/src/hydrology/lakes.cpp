@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cancel.hpp"
 #include "platform/error.hpp"
 #include "platform/numeric.hpp"
 #include "platform/pool.hpp"
@@ -127,7 +128,9 @@ platform::Raster<float> classify_lakes(std::span<const float> surface, std::span
         }
     }
     std::vector<std::vector<std::uint32_t>>().swap(chunk_seeds);
+    platform::CancelPoll poll;
     for (std::size_t head = 0; head < queue.size(); ++head) {
+        poll();
         const std::uint32_t c = queue[head];
         const std::uint32_t next = label[c] + 1;
         if (!(label[c] + std::uint64_t{1} <= rim_cells)) continue;
@@ -152,6 +155,7 @@ platform::Raster<float> classify_lakes(std::span<const float> surface, std::span
     std::vector<std::uint8_t> visited(cells, 0);
     LakeGroup group;
     for (std::size_t start = 0; start < cells; ++start) {
+        poll();
         if (visited[start] || !(depth[start] > 0.0f)) continue;
         collect_lake_group(depth, visited, start, width, height, group);
         const std::uint64_t count = group.members.size();

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "corvale/src/hydrology/hydrology.hpp"
+#include "platform/cancel.hpp"
 #include "platform/error.hpp"
 #include "platform/numeric.hpp"
 #include "platform/pool.hpp"
@@ -56,7 +57,9 @@ float reference_slope(std::span<const float> surface, std::span<const std::uint3
     const std::size_t cells = std::min(surface.size(), static_cast<std::size_t>(width) * height);
     double sum = 0.0;
     std::uint64_t count = 0;
+    platform::CancelPoll poll;
     for (std::size_t i = 0; i < cells; ++i) {
+        poll();
         if (!is_river_land(cell_values, i, water_level_threshold) || receiver[i] == kNoReceiver) continue;
         sum += static_cast<double>(local_slope(surface, receiver, width, i));
         ++count;
@@ -96,7 +99,10 @@ platform::Raster<std::uint8_t> thin_river_cells(std::span<const std::uint8_t> ca
     const auto h = static_cast<std::int64_t>(height);
     const std::int64_t r = radius_cells;
     const std::int64_t rw = std::min(r, std::max(w, h));  // a wider window adds nothing
+    // Each cell scans a window: a check every few cells.
+    platform::CancelPoll poll(64);
     for (std::uint32_t c : listed) {
+        poll();
         const auto cx = static_cast<std::int64_t>(c % width);
         const auto cy = static_cast<std::int64_t>(c / width);
         bool dropped = false;

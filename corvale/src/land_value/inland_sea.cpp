@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "platform/cancel.hpp"
 #include "platform/huge_alloc.hpp"
 
 namespace corvale {
@@ -25,6 +26,7 @@ std::vector<std::uint32_t> fill_inland_seas(std::span<float> values, std::uint32
     platform::Raster<std::uint64_t> stack;
     stack.reserve(cells);
     std::vector<std::uint32_t> body;
+    platform::CancelPoll poll;
     auto visit = [&](std::size_t x, std::size_t y) {
         const std::size_t i = y * w + x;
         if (!visited[i] && water(i)) {
@@ -34,6 +36,7 @@ std::vector<std::uint32_t> fill_inland_seas(std::span<float> values, std::uint32
     };
     auto flood = [&](bool record) {
         while (!stack.empty()) {
+            poll();
             const std::uint64_t entry = stack.back();
             stack.pop_back();
             const std::size_t x = entry & 0xFFFFFFFFu;
@@ -59,6 +62,7 @@ std::vector<std::uint32_t> fill_inland_seas(std::span<float> values, std::uint32
 
     const float twice = threshold + threshold;
     for (std::size_t start = 0; start < cells; ++start) {
+        poll();
         if (visited[start] || !water(start)) continue;
         body.clear();
         visit(start % w, start / w);

@@ -5,6 +5,7 @@
 #include "corvale/src/land_value/land_mask.hpp"
 #include "corvale/src/noise/seeded_rng.hpp"
 #include "corvale/src/raster/distance_transform.hpp"
+#include "platform/cancel.hpp"
 #include "platform/error.hpp"
 #include "platform/numeric.hpp"
 #include "platform/pool.hpp"
@@ -77,6 +78,7 @@ void chamfer_distance(std::span<float> grid, std::uint32_t width, std::uint32_t 
 
     for (std::size_t x = 1; x < w; ++x) relax(v[x], v[x - 1], 1.0f);
     for (std::size_t y = 1; y < h; ++y) {
+        platform::check_cancelled();
         float* row = v + y * w;
         const float* up = row - w;
         relax(row[0], up[0], 1.0f);
@@ -90,6 +92,7 @@ void chamfer_distance(std::span<float> grid, std::uint32_t width, std::uint32_t 
     }
 
     for (std::size_t y = h; y-- > 0;) {
+        platform::check_cancelled();
         float* row = v + y * w;
         const bool below = y + 1 < h;
         const float* down = below ? row + w : nullptr;

@@ -10,6 +10,7 @@
 
 #include "corvale/src/rainfall/normalize.hpp"
 #include "corvale/src/rainfall/wind.hpp"
+#include "platform/cancel.hpp"
 #include "platform/error.hpp"
 #include "platform/numeric.hpp"
 #include "platform/pool.hpp"
@@ -115,6 +116,7 @@ void sweep(const SweepInputs& in, const SweepConstants& k, const SweepDirection&
 
     if (dy != 0) {
         for (std::int64_t r = 0; r < h; ++r) {
+            platform::check_cancelled();
             const std::int64_t y = dy > 0 ? r : h - 1 - r;
             if (dx >= 0) {
                 for (std::int64_t x = 0; x < w; ++x) visit(x, y);
@@ -124,6 +126,7 @@ void sweep(const SweepInputs& in, const SweepConstants& k, const SweepDirection&
         }
     } else {
         for (std::int64_t c = 0; c < w; ++c) {
+            platform::check_cancelled();
             const std::int64_t x = dx > 0 ? c : w - 1 - c;
             for (std::int64_t y = 0; y < h; ++y) visit(x, y);
         }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "corvale/src/noise/seeded_rng.hpp"
+#include "platform/cancel.hpp"
 #include "platform/numeric.hpp"
 
 namespace corvale {
@@ -116,7 +117,9 @@ platform::Result<std::vector<SeedPoint>> place_density_seeds(const DensitySeedIn
     const float height = static_cast<float>(in.height);
     SeedPoint candidate;
 
+    platform::CancelPoll poll(256);
     while (true) {
+        poll();
         if (active.empty()) {
             if (failures >= kMaxRandomSeedFailures) break;
             const float x = width * rng.range_f32(1.0f);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "corvale/src/regions/regions.hpp"
+#include "platform/cancel.hpp"
 #include "platform/error.hpp"
 
 namespace corvale {
@@ -126,7 +127,9 @@ RegionGrowth grow_regions(std::span<const RegionSeed> seeds, std::span<const flo
     std::int64_t offsets[8];
     for (int k = 0; k < 8; ++k) offsets[k] = kSteps[k].dy * w + kSteps[k].dx;
 
+    platform::CancelPoll poll;
     while (!heap.empty()) {
+        poll();
         const TravelEntry e = heap.pop();
         if (e.cost > dist[e.cell]) continue;
         const std::uint32_t x = e.cell % width;

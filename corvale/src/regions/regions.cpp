@@ -6,6 +6,7 @@
 #include "corvale/src/regions/cost.hpp"
 #include "corvale/src/regions/density_seeds.hpp"
 #include "corvale/src/regions/expansion.hpp"
+#include "platform/cancel.hpp"
 
 namespace corvale {
 
@@ -16,6 +17,7 @@ std::vector<RegionCentroid> region_centroids(std::span<const std::uint16_t> regi
     std::vector<double> sx(count, 0.0), sy(count, 0.0);
     std::vector<std::uint64_t> n(count, 0);
     for (std::size_t y = 0; y < height; ++y) {
+        platform::check_cancelled();
         for (std::size_t x = 0; x < width; ++x) {
             const std::uint16_t r = region_ids[y * width + x];
             if (r >= count) continue;

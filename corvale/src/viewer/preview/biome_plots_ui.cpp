@@ -3,14 +3,13 @@
 #include <imgui.h>
 
 #include "corvale/src/viewer/preview/biome_stats.hpp"
+#include "corvale/src/viewer/preview/empty_view_ui.hpp"
 #include "corvale/src/viewer/step/texture_upload.hpp"
 #include "gui/plot.hpp"
 
 namespace corvale::viewer {
 
 namespace {
-
-constexpr const char* kNothingYet = "Nothing generated yet.";
 
 ImU32 color_of(const std::array<std::uint8_t, 3>& c, std::uint8_t alpha = 255) {
     return IM_COL32(c[0], c[1], c[2], alpha);
@@ -21,7 +20,7 @@ ImU32 color_of(const std::array<std::uint8_t, 3>& c, std::uint8_t alpha = 255) {
 void classification_plot(WorldToolApp& app, gui::Frame& frame) {
     BiomeViewRecord& cache = app.biome_cache;
     if (!cache.climate_samples) {
-        ImGui::TextUnformatted(kNothingYet);
+        empty_view_label(app, frame);
         return;
     }
     const auto table = biome_table_or_default(app);
@@ -53,10 +52,9 @@ void classification_plot(WorldToolApp& app, gui::Frame& frame) {
 }
 
 void elevation_profile_plot(WorldToolApp& app, gui::Frame& frame) {
-    (void)frame;
     const BiomeViewRecord& cache = app.biome_cache;
     if (!cache.elevation_histograms) {
-        ImGui::TextUnformatted(kNothingYet);
+        empty_view_label(app, frame);
         return;
     }
     const std::vector<BiomeDef>& defs = app.biome_settings.defs;

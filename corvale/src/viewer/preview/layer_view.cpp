@@ -11,6 +11,7 @@
 #include "corvale/src/viewer/mod/stage_runners.hpp"
 #include "corvale/src/viewer/preview/biome_plots_ui.hpp"
 #include "corvale/src/viewer/preview/biome_stats.hpp"
+#include "corvale/src/viewer/preview/empty_view_ui.hpp"
 #include "corvale/src/viewer/preview/hover_info.hpp"
 #include "corvale/src/viewer/preview/layer_images.hpp"
 #include "corvale/src/viewer/preview/mesh_source.hpp"
@@ -28,21 +29,6 @@
 namespace corvale::viewer {
 
 namespace {
-
-constexpr const char* kNothingYet = "Nothing generated yet.";
-
-// An empty view says which stage it waits for and for how long, so a long
-// run never reads as idle; the figure keeps running.
-void nothing_yet(const WorldToolApp& app, gui::Frame& frame) {
-    if (const auto running = running_stage_text(app, app.current_tab, StageClock::now())) {
-        ImGui::TextUnformatted(running->c_str());
-        gui::probe_last_widget("stage_status");
-        frame.request_repaint_after(std::chrono::milliseconds(100));
-        return;
-    }
-    ImGui::TextUnformatted(kNothingYet);
-    gui::probe_last_widget("stage_status");
-}
 
 void tab_strip(WorldToolApp& app, gui::Frame& frame) {
     const float height = ImGui::GetFrameHeightWithSpacing() + ImGui::GetStyle().ScrollbarSize;
@@ -141,7 +127,7 @@ void layer_view(WorldToolApp& app, gui::Frame& frame, bool show_tab_strip) {
         Mesh3dView& view = ensure_mesh3d_view(app);
         rebuild_tab_mesh(app, view, tab);
         if (!view.terrain_mesh && !mesh_inputs_present(app, tab)) {
-            nothing_yet(app, frame);
+            empty_view_label(app, frame);
             return;
         }
         mesh3d_view_ui(view, frame, entry_size.x);
@@ -149,7 +135,7 @@ void layer_view(WorldToolApp& app, gui::Frame& frame, bool show_tab_strip) {
     }
     const TextureHandle* slot = layer_texture_slot(app, tab);
     if (slot == nullptr || !*slot) {
-        nothing_yet(app, frame);
+        empty_view_label(app, frame);
         return;
     }
     const gui::Texture texture = texture_of(*slot);

@@ -355,8 +355,10 @@ void export_section(WorldToolApp& app, gui::Frame& frame) {
     weak_label("Pipeline:");
     ImGui::SameLine();
     ImGui::PushFont(gui::monospace_font(gui::kBodyFontSize));
-    ImGui::TextUnformatted(total_generation_time_text(app).c_str());
+    const TabTime total = total_generation_time(app, StageClock::now());
+    ImGui::TextUnformatted(total.text.c_str());
     ImGui::PopFont();
+    if (total.running) frame.request_repaint_after(std::chrono::milliseconds(100));
     ImGui::SameLine();
     const bool export_clicked = ImGui::Button("Export PNG");
     gui::probe_last_widget("Export PNG");

@@ -59,9 +59,17 @@ std::optional<std::string> running_stage_text(const WorldToolApp& app, Tab tab, 
     return std::nullopt;
 }
 
-std::string total_generation_time_text(const WorldToolApp& app) {
-    if (!app.tectonic_plates.slot.elapsed) return "-";
-    return format_stage_time(duration_seconds(total_stage_elapsed(app)));
+TabTime total_generation_time(const WorldToolApp& app, StageClock::time_point now) {
+    StageDuration total = total_stage_elapsed(app);
+    bool running = false;
+    for (WorldStage stage : kWorkerStages) {
+        const StageSummary s = stage_summary(app, stage);
+        if (!s.has_worker || !s.started) continue;
+        total += std::chrono::duration_cast<StageDuration>(now - *s.started);
+        running = true;
+    }
+    if (!app.tectonic_plates.slot.elapsed && !app.tectonic_plates.slot.worker) return {"-", false};
+    return {format_stage_time(duration_seconds(total)), running};
 }
 
 }  // namespace corvale::viewer

@@ -31,8 +31,9 @@ std::optional<double> tab_elapsed_seconds(const WorldToolApp& app, Tab tab);
 // at work, so a failed or finished chain reads as such.
 std::optional<std::string> running_stage_text(const WorldToolApp& app, Tab tab, StageClock::time_point now);
 
-// "-" before the plates have finished once; otherwise the sum of every
-// completed stage duration.
-std::string total_generation_time_text(const WorldToolApp& app);
+// "-" before the plates have finished once, unless they run now; otherwise
+// the sum of every completed stage duration and the time so far of every
+// stage at work (then `running`).
+TabTime total_generation_time(const WorldToolApp& app, StageClock::time_point now);
 
 }  // namespace corvale::viewer

@@ -13,13 +13,29 @@ using std::chrono::milliseconds;
 
 TEST(StageTimes, TotalIsADashUntilThePlatesFinished) {
     WorldToolApp app;
-    EXPECT_EQ(total_generation_time_text(app), "-");
+    const auto now = StageClock::now();
+    EXPECT_EQ(total_generation_time(app, now).text, "-");
     app.land_value.slot.elapsed = milliseconds(1500);
-    EXPECT_EQ(total_generation_time_text(app), "-");
+    EXPECT_EQ(total_generation_time(app, now).text, "-");
     app.tectonic_plates.slot.elapsed = milliseconds(250);
-    EXPECT_EQ(total_generation_time_text(app), "1.75s");
+    EXPECT_EQ(total_generation_time(app, now).text, "1.75s");
     app.resources.slot.elapsed = milliseconds(250);
-    EXPECT_EQ(total_generation_time_text(app), "2.00s");
+    EXPECT_EQ(total_generation_time(app, now).text, "2.00s");
+    EXPECT_FALSE(total_generation_time(app, now).running);
+}
+
+TEST(StageTimes, TotalCountsTheRunningStageSoFar) {
+    WorldToolApp app = testing::small_app();
+    const auto now = StageClock::now();
+    ensure_tectonic_plates(app);  // a real worker, not collected before the next call
+    ASSERT_TRUE(app.tectonic_plates.slot.worker);
+    app.tectonic_plates.slot.started = now - milliseconds(1500);
+    // The first run of the plates: no dash while they run.
+    TabTime t = total_generation_time(app, now);
+    EXPECT_EQ(t.text, "1.50s");
+    EXPECT_TRUE(t.running);
+    app.land_value.slot.elapsed = milliseconds(500);
+    EXPECT_EQ(total_generation_time(app, now).text, "2.00s");
 }
 
 TEST(StageTimes, PipelineListShowsRunningThenCompletedTimes) {

@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "corvale/src/viewer/preview/empty_view_ui.hpp"
 #include "corvale/src/viewer/preview/upscale_view.hpp"
 #include "corvale/src/viewer/preview/view_transform.hpp"
 #include "corvale/src/viewer/step/texture_upload.hpp"
@@ -97,7 +98,7 @@ void draw_scale_bar(ImDrawList* draw, const WorldToolApp& app, const UpscaleExte
 
 void upscaled_tile_view(WorldToolApp& app, gui::Frame& frame, float entry_width) {
     if (!upscale_inputs_present(app)) {
-        ImGui::TextUnformatted("Nothing generated yet.");
+        empty_view_label(app, frame);
         return;
     }
     ImGuiIO& io = ImGui::GetIO();

@@ -12,8 +12,11 @@
 
 #include <imgui.h>
 
+#include "corvale/src/settings/default_settings.hpp"
 #include "corvale/src/viewer/preview/layer_images.hpp"
 #include "corvale/src/viewer/preview/stage_summary.hpp"
+#include "corvale/src/viewer/preview/stage_times.hpp"
+#include "corvale/src/viewer/preview/view_state.hpp"
 #include "corvale/src/viewer/step/texture_upload.hpp"
 #include "corvale/src/viewer/testing/test_app.hpp"
 #include "gui/headless.hpp"
@@ -206,6 +209,45 @@ TEST_F(WindowFrames, GenerateAllRunsTheWholeChainFromAnyTab) {
     frame();
     EXPECT_FALSE(window_.generating());
     EXPECT_FALSE(frame()) << "idle once everything is generated";
+}
+
+TEST_F(WindowFrames, EveryEmptyViewNamesTheRunningStage) {
+    // The plates of the default world at a small scale run for most of a
+    // minute: long enough to look at every view while they run.
+    WorldSettings big = load_default_world_settings();
+    big.seed = 7;
+    big.zoom = 0.05;
+    apply_world_settings(app(), big);
+    const struct {
+        const char* view;
+        Tab tab;
+        bool classification = false;
+        bool profile = false;
+    } views[] = {
+        {"plates", Tab::TectonicPlates},
+        {"upscale", Tab::Upscale},
+        {"biome", Tab::Biome},
+        {"classification plot", Tab::Biome, true},
+        {"elevation profile", Tab::Biome, false, true},
+    };
+    for (const auto& v : views) {
+        select_tab(app(), v.tab);
+        app().biome_cache.show_classification_plot = v.classification;
+        app().biome_cache.show_elevation_profile = v.profile;
+        probe_.rects.clear();
+        frame();
+        ASSERT_TRUE(app().tectonic_plates.slot.worker) << v.view;
+        EXPECT_TRUE(probe_.rects.contains("stage_status")) << v.view;
+        const auto text = running_stage_text(app(), v.tab, StageClock::now());
+        ASSERT_TRUE(text) << v.view;
+        EXPECT_TRUE(text->starts_with("Generating tectonic plates…")) << *text;
+        EXPECT_TRUE(total_generation_time(app(), StageClock::now()).running) << v.view;
+    }
+    // Back to the small world: the long run stops at its next check and the
+    // fresh plates follow it.
+    apply_world_settings(app(), corvale::testing::small_world_settings(64, 64, 64, 7));
+    select_tab(app(), Tab::TectonicPlates);
+    ASSERT_TRUE(frames_until([&] { return shown_texture(Tab::TectonicPlates); }));
 }
 
 TEST_F(WindowFrames, PipelineListSelectsATabAndResetsTheView) {

@@ -291,16 +291,24 @@ private:
         // read, never turned into draw commands.
         const MapBox view = visible_map(0.0f);
         const float per_point = in_.zoom > 0.0f ? 1.0f / in_.zoom : 0.0f;
+        const std::uint64_t max_population = this->max_population();
         for (const auto& v : s_.settlements) {
             const bool selected = in_.selection && v.id == *in_.selection;
             if (!(in_.zoom >= 0.12f || selected)) continue;
+            // Zoomed far out a whole town plan fits under its marker: what
+            // lies there is never seen, so it is never drawn.
+            const Disc marker{screen(marker_centre(v, s_.chunk_size)), marker_radius(v, max_population, selected)};
             for (const auto& o : v.outlines) {
-                if (o.empty() || outside(box_of(o), view, 1.0f * per_point)) continue;
+                if (o.empty()) continue;
+                const MapBox b = box_of(o);
+                if (outside(b, view, 1.0f * per_point) || hidden_under(b, 1.5f, marker)) continue;
                 put(DrawPath{screen_points(o), unmultiplied(67, 128, 74, 100), opaque(105, 170, 110), 1.0f});
             }
             for (const auto& rd : v.roads) {
                 const float w = std::clamp(static_cast<float>(rd.width) * in_.zoom, 1.2f, 9.0f);
-                if (rd.points.empty() || outside(box_of(rd.points), view, w * per_point)) continue;
+                if (rd.points.empty()) continue;
+                const MapBox b = box_of(rd.points);
+                if (outside(b, view, w * per_point) || hidden_under(b, w / 2.0f + 1.0f, marker)) continue;
                 const auto pts = screen_points(rd.points);
                 for (std::size_t i = 1; i < pts.size(); ++i) line(pts[i - 1], pts[i], road, w);
                 if (!pts.empty()) {
@@ -311,7 +319,8 @@ private:
             for (const auto& f : v.frontage_lines) {
                 if (f.points.size() < 2) continue;
                 const float w = std::clamp(static_cast<float>(f.width) * in_.zoom, 1.0f, 6.0f);
-                if (outside(box_of(f.points), view, w * per_point)) continue;
+                const MapBox b = box_of(f.points);
+                if (outside(b, view, w * per_point) || hidden_under(b, w / 2.0f + 1.0f, marker)) continue;
                 const auto pts = screen_points(f.points);
                 for (std::size_t i = 1; i < pts.size(); ++i) line(pts[i - 1], pts[i], frontage, w);
             }
@@ -349,9 +358,36 @@ private:
         }
     }
 
+    std::uint64_t max_population() const {
+        std::uint64_t m = 1;
+        for (const auto& v : s_.settlements) m = std::max(m, v.summary.population);
+        return m;
+    }
+    static float marker_radius(const SettlementView& v, std::uint64_t max_population, bool selected) {
+        return 2.0f +
+               8.0f * std::sqrt(static_cast<float>(v.summary.population) / static_cast<float>(max_population)) +
+               (selected ? 2.5f : 0.0f);
+    }
+
+    // The opaque disc of a town's marker, drawn over its plan.
+    struct Disc {
+        Vec2 centre;
+        float radius;
+    };
+    // True when a shape over `b`, drawn `margin` points beyond it, lies
+    // inside the disc clear of its soft edge: the marker hides it whole.
+    bool hidden_under(const MapBox& b, float margin, const Disc& d) const {
+        const float inner = d.radius - 1.5f - margin;
+        if (!(inner > 0.0f)) return false;
+        const Vec2 lo = screen(Vec2{b.x0, b.y0});
+        const Vec2 hi = screen(Vec2{b.x1, b.y1});
+        const float dx = std::max(std::abs(lo[0] - d.centre[0]), std::abs(hi[0] - d.centre[0]));
+        const float dy = std::max(std::abs(lo[1] - d.centre[1]), std::abs(hi[1] - d.centre[1]));
+        return dx * dx + dy * dy <= inner * inner;
+    }
+
     void markers() {
-        std::uint64_t max_population = 1;
-        for (const auto& v : s_.settlements) max_population = std::max(max_population, v.summary.population);
+        const std::uint64_t max_population = this->max_population();
         const auto& r = in_.region;
         const std::vector<std::string> labels = marker_labels(s_);
         for (std::size_t i = 0; i < s_.settlements.size(); ++i) {
@@ -362,9 +398,7 @@ private:
             }
             const bool selected = in_.selection && v.id == *in_.selection;
             const std::uint64_t population = v.summary.population;
-            const float radius = 2.0f +
-                                 8.0f * std::sqrt(static_cast<float>(population) / static_cast<float>(max_population)) +
-                                 (selected ? 2.5f : 0.0f);
+            const float radius = marker_radius(v, max_population, selected);
             Color fill = opaque(150, 45, 45);
             if (population > 0) {
                 const Rgba8 c = lineage_color(v.civilisation, s_.lineage_parents);

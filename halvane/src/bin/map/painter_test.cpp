@@ -142,7 +142,10 @@ TEST(PaintMap, DeadSettlementsAndLayoutCulling) {
 // Plans are drawn only where they can be seen: a shape wholly outside the
 // region, or a parcel under a pixel and a half across, gives no command.
 TEST(PaintMap, ShapesOutsideTheViewAndSpecksAreNotDrawn) {
-    const auto s = small_snapshot();
+    auto s = small_snapshot();
+    // Aster's marker small (not selected, beside a far bigger town), so
+    // that it hides none of the plan.
+    s->settlements[1].summary.population = 4000;
     // The 4-tile parcel and the road from x 0 to 10 at y 5; region 400 x 400.
     struct Case {
         const char* what;
@@ -161,6 +164,7 @@ TEST(PaintMap, ShapesOutsideTheViewAndSpecksAreNotDrawn) {
     for (const Case& c : cases) {
         PaintInput in = input_for(*s, c.zoom);
         in.pan = c.pan;
+        in.selection.reset();
         const PaintResult r = paint_map(in);
         EXPECT_EQ(!all_of<DrawPath>(r.commands).empty(), c.parcel) << c.what;
         const auto lines = all_of<DrawLine>(r.commands);
@@ -174,6 +178,31 @@ TEST(PaintMap, ShapesOutsideTheViewAndSpecksAreNotDrawn) {
     const PaintResult r = paint_map(in);
     ASSERT_TRUE(r.tooltip);
     EXPECT_EQ(r.tooltip->subtitle, "Terrain, this tile");
+}
+
+// Far out a town's plan shrinks under its marker, which is drawn over it
+// opaque: the roads and frontage lines there give no command. The marker of
+// the selected Aster, centred on (5, 5), is 12.5 points across as the
+// biggest town, 5.3 beside a hundred times bigger one.
+TEST(PaintMap, APlanUnderItsMarkerIsNotDrawn) {
+    const struct {
+        float zoom;
+        std::uint64_t other_population;
+        bool drawn;
+    } cases[] = {
+        {0.05f, 10, false}, {1.0f, 10, false}, {2.0f, 10, true}, {0.6f, 10, false}, {0.6f, 4000, true},
+    };
+    for (const auto& c : cases) {
+        auto s = small_snapshot();
+        s->settlements[1].summary.population = c.other_population;
+        const PaintResult r = paint_map(input_for(*s, c.zoom));
+        const auto lines = all_of<DrawLine>(r.commands);
+        const auto drawn = [&](Color colour) {
+            return std::ranges::any_of(lines, [&](const DrawLine& l) { return l.color == colour; });
+        };
+        EXPECT_EQ(drawn(opaque(220, 211, 190)), c.drawn) << "road at " << c.zoom << " beside " << c.other_population;
+        EXPECT_EQ(drawn(opaque(196, 168, 112)), c.drawn) << "frontage at " << c.zoom << " beside " << c.other_population;
+    }
 }
 
 TEST(PaintMap, TheParcelUnderTheAnchorGivesTheTooltip) {

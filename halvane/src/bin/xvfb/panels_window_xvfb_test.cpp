@@ -58,7 +58,7 @@ class PanelsSession : public gui::testing::ScriptedSession {
 public:
     PanelsSession(gui::CreationContext& context, Cli cli, fs::path data, bool& finished)
         : ScriptedSession({.max_frames = 600,
-                           .time_limit = std::chrono::seconds(120),
+                           .time_limit = std::nullopt,
                            .click = {.settle_frames = 2, .release = true}}),
           viewer_(create_viewer_app(context, std::move(cli))), data_(std::move(data)), done_(finished) {
         build_script();

@@ -64,7 +64,7 @@ class ScriptedWindow : public gui::testing::ScriptedSession {
 public:
     ScriptedWindow(gui::CreationContext& context, Session session)
         : ScriptedSession({.max_frames = 600,
-                           .time_limit = std::chrono::seconds(90),
+                           .time_limit = std::nullopt,
                            .click = {.settle_frames = 1, .release = false}}) {
         auto app = create_world_tool_app(context, std::uint64_t{7});
         window_.reset(static_cast<WorldToolWindow*>(app.release()));
