@@ -23,6 +23,7 @@
 #include "halvane/src/lib/engine/founding.hpp"
 #include "halvane/src/lib/settlement/natural_sites.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
+#include "halvane/src/lib/testing/founded_engine.hpp"
 #include "platform/error.hpp"
 #include "platform/log.hpp"
 #include "platform/pool.hpp"
@@ -46,11 +47,7 @@ std::shared_ptr<const corvale::GeneratedWorld> default_world(std::uint64_t seed 
 }
 
 HalvaneEngine founded_engine(std::uint64_t settlements, std::uint64_t seed = 1) {
-    const auto& defs = testing::shipped_definitions();
-    auto engine = new_engine(default_world(seed), defs.goods, defs.business_kinds, defs.civilisations, seed);
-    if (!engine) platform::fatal(engine.error().full());
-    if (auto r = found_initial_settlements(*engine, settlements); !r) platform::fatal(r.error().full());
-    return std::move(*engine);
+    return testing::founded_engine_on(default_world(seed), settlements, seed);
 }
 
 void BM_FoundInitialSettlements(benchmark::State& state) {
@@ -248,11 +245,7 @@ void run_decades(benchmark::State& state, std::shared_ptr<const corvale::Generat
                  std::uint64_t years, int threads) {
     for (auto _ : state) {
         platform::with_threads(threads, [&] {
-            const auto& defs = testing::shipped_definitions();
-            auto built = new_engine(world, defs.goods, defs.business_kinds, defs.civilisations, seed);
-            if (!built) platform::fatal(built.error().full());
-            if (auto r = found_initial_settlements(*built, 6); !r) platform::fatal(r.error().full());
-            HalvaneEngine engine = std::move(*built);
+            HalvaneEngine engine = testing::founded_engine_on(world, 6, seed);
             double slowest = 0.0;
             const double total = step_years_timed(engine, years, [&](std::uint64_t year, double rate) {
                 std::uint64_t people = 0;

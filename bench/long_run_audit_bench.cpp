@@ -20,6 +20,7 @@
 #include "halvane/src/lib/engine/day_loop.hpp"
 #include "halvane/src/lib/engine/founding.hpp"
 #include "halvane/src/lib/testing/economy_fixtures.hpp"
+#include "halvane/src/lib/testing/founded_engine.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
 #include "halvane/src/lib/testing/layout_invariants.hpp"
 #include "halvane/src/lib/testing/population_invariants.hpp"
@@ -65,11 +66,7 @@ void BM_AuditedTwoCenturies(benchmark::State& state) {
     }
     for (auto _ : state) {
         platform::with_threads(threads, [&] {
-            const auto& defs = testing::shipped_definitions();
-            auto built = new_engine(world, defs.goods, defs.business_kinds, defs.civilisations, seed);
-            if (!built) platform::fatal(built.error().full());
-            if (auto r = found_initial_settlements(*built, 6); !r) platform::fatal(r.error().full());
-            HalvaneEngine engine = std::move(*built);
+            HalvaneEngine engine = testing::founded_engine_on(world, 6, seed);
 
             std::uint64_t checked = 0;
             std::uint64_t plan_checks = 0;  // plans checked again after a change

@@ -8,8 +8,13 @@
 namespace halvane::testing {
 
 HalvaneEngine founded_engine(std::uint64_t settlements, std::uint64_t seed) {
+    return founded_engine_on(shared_test_world(), settlements, seed);
+}
+
+HalvaneEngine founded_engine_on(std::shared_ptr<const corvale::GeneratedWorld> world, std::uint64_t settlements,
+                                std::uint64_t seed) {
     const auto& defs = shipped_definitions();
-    auto made = new_engine(shared_test_world(), defs.goods, defs.business_kinds, defs.civilisations, seed);
+    auto made = new_engine(std::move(world), defs.goods, defs.business_kinds, defs.civilisations, seed);
     if (!made) platform::fatal(made.error().full());
     if (auto founded = found_initial_settlements(*made, settlements); !founded) platform::fatal(founded.error().full());
     return std::move(*made);

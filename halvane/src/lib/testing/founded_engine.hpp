@@ -3,6 +3,7 @@
 // first settlements founded: the start of every long run in the tests.
 
 #include <cstdint>
+#include <memory>
 
 #include "halvane/src/lib/engine/engine.hpp"
 
@@ -10,6 +11,9 @@ namespace halvane::testing {
 
 // Stops the program when the engine cannot be built or founded.
 HalvaneEngine founded_engine(std::uint64_t settlements, std::uint64_t seed);
+// The same on another world.
+HalvaneEngine founded_engine_on(std::shared_ptr<const corvale::GeneratedWorld> world, std::uint64_t settlements,
+                                std::uint64_t seed);
 
 // founded_engine, each settlement then given a small working economy: a
 // smallholding, the grain-to-food chain, a lumber camp, a weaver and a bank
