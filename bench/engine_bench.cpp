@@ -24,6 +24,7 @@
 #include "halvane/src/lib/settlement/natural_sites.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
 #include "halvane/src/lib/testing/founded_engine.hpp"
+#include "halvane/src/lib/testing/state_dump.hpp"
 #include "platform/error.hpp"
 #include "platform/log.hpp"
 #include "platform/pool.hpp"
@@ -253,6 +254,10 @@ void run_decades(benchmark::State& state, std::shared_ptr<const corvale::Generat
                 const std::string tag = fmt::format("y{:03}", year);
                 state.counters[tag + "_days_per_s"] = rate;
                 state.counters[tag + "_people"] = static_cast<double>(people);
+                // Untimed: a change that should keep the results can be checked
+                // against the state hash of the same decade before it.
+                const std::uint64_t hash = testing::state_hash(testing::dump_engine(engine));
+                state.counters[tag + "_state"] = static_cast<double>(static_cast<std::uint32_t>(hash ^ (hash >> 32)));
                 slowest = slowest == 0.0 ? rate : std::min(slowest, rate);
             });
             state.SetIterationTime(total);
