@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/error.hpp"
 
 namespace halvane {
@@ -17,73 +20,108 @@ std::uint16_t capacity_of(const Business& business, const pellmark::DefinitionSe
 void rebalance_housing(Settlement& settlement, const pellmark::DefinitionSet<pellmark::BusinessKindDef>& kinds) {
     auto& businesses = settlement.economy.businesses;
     std::uint64_t& revision = settlement.economy.buildings_revision;
+    const auto& households = settlement.population.households;
 
-    std::map<HouseholdId, std::uint16_t> sizes;
-    for (const auto& [id, household] : settlement.population.households) {
-        sizes[id] = static_cast<std::uint16_t>(household.members.size());
+    // Flat tables, reused from call to call: the households in id order with
+    // their sizes and housed capacity, and each one's position by id.
+    thread_local std::vector<HouseholdId> ids;
+    thread_local std::vector<std::uint16_t> sizes;
+    thread_local std::vector<std::uint16_t> housed;
+    thread_local std::vector<std::int32_t> position;
+    ids.clear();
+    sizes.clear();
+    position.assign(households.empty() ? 0 : std::size_t{households.rbegin()->first.value} + 1, -1);
+    for (const auto& [id, household] : households) {
+        position[id.value] = static_cast<std::int32_t>(ids.size());
+        ids.push_back(id);
+        sizes.push_back(static_cast<std::uint16_t>(household.members.size()));
     }
-    // Built in ascending business id order, so each list is already sorted.
-    std::map<HouseholdId, std::vector<std::pair<BusinessId, std::uint16_t>>> residences;
-    for (const auto& [id, business] : businesses) {
-        if (business.resident_household) residences[*business.resident_household].emplace_back(id, capacity_of(business, kinds));
-    }
+    const auto position_of = [&](HouseholdId id) -> std::int32_t {
+        return id.value < position.size() ? position[id.value] : -1;
+    };
 
-    std::map<HouseholdId, std::uint16_t> housed_capacity;
-    for (const auto& [household, size] : sizes) {
-        std::uint16_t total = 0;
-        const auto it = residences.find(household);
-        if (it != residences.end()) {
-            for (const auto& [id, capacity] : it->second) total = static_cast<std::uint16_t>(total + capacity);
-            for (auto entry = it->second.rbegin(); entry != it->second.rend(); ++entry) {
-                const std::uint16_t capacity = entry->second;
-                const std::uint16_t rest = capacity > total ? 0 : static_cast<std::uint16_t>(total - capacity);
-                if (rest < size) continue;
-                Business& building = businesses.at(entry->first);
-                if (building.resident_household) {
-                    building.resident_household.reset();
-                    ++revision;
-                }
-                total = static_cast<std::uint16_t>(total - capacity);
-            }
+    // Every household's residences in ascending business id, one run per
+    // household in id order (a counting sort of the businesses' walk).
+    struct Residence {
+        Business* building;
+        std::uint16_t capacity;
+    };
+    thread_local std::vector<std::uint32_t> first;
+    thread_local std::vector<Residence> residences;
+    thread_local std::vector<Business*> buildings;
+    first.assign(ids.size() + 1, 0);
+    buildings.clear();
+    for (auto& [id, business] : businesses) {
+        buildings.push_back(&business);
+        if (!business.resident_household) continue;
+        (void)capacity_of(business, kinds);
+        const std::int32_t p = position_of(*business.resident_household);
+        if (p >= 0) ++first[static_cast<std::size_t>(p) + 1];
+    }
+    for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+    residences.resize(first.back());
+    {
+        thread_local std::vector<std::uint32_t> next;
+        next.assign(first.begin(), first.end() - 1);
+        for (Business* business_ptr : buildings) {
+            Business& business = *business_ptr;
+            if (!business.resident_household) continue;
+            const std::int32_t p = position_of(*business.resident_household);
+            if (p < 0) continue;
+            residences[next[static_cast<std::size_t>(p)]++] = Residence{&business, capacity_of(business, kinds)};
         }
-        housed_capacity[household] = total;
+    }
+
+    housed.assign(ids.size(), 0);
+    for (std::size_t h = 0; h < ids.size(); ++h) {
+        const std::uint16_t size = sizes[h];
+        std::uint16_t total = 0;
+        for (std::uint32_t r = first[h]; r < first[h + 1]; ++r) total = static_cast<std::uint16_t>(total + residences[r].capacity);
+        for (std::uint32_t r = first[h + 1]; r-- > first[h];) {
+            const std::uint16_t capacity = residences[r].capacity;
+            const std::uint16_t rest = capacity > total ? 0 : static_cast<std::uint16_t>(total - capacity);
+            if (rest < size) continue;
+            Business& building = *residences[r].building;
+            if (building.resident_household) {
+                building.resident_household.reset();
+                ++revision;
+            }
+            total = static_cast<std::uint16_t>(total - capacity);
+        }
+        housed[h] = total;
     }
 
     // Once a search finds nobody short of room, nothing changes until the
     // end: every later vacant building would search the same needs in vain.
-    bool nobody_in_need = false;
-    for (auto& [id, building] : businesses) {
-        if (nobody_in_need) break;
+    for (Business* building_ptr : buildings) {
+        Business& building = *building_ptr;
         if (!is_operating(building) || building.resident_household) continue;
         const std::uint16_t capacity = capacity_of(building, kinds);
         if (capacity == 0) continue;
 
-        std::optional<HouseholdId> chosen;
+        std::int32_t chosen = -1;
         if (building.owner.index() == 0) {
-            const HouseholdId owner = std::get<0>(building.owner);
-            if (auto size = sizes.find(owner);
-                size != sizes.end() && size->second <= capacity && housed_capacity[owner] < size->second) {
-                chosen = owner;
+            const std::int32_t owner = position_of(std::get<0>(building.owner));
+            if (owner >= 0) {
+                const auto o = static_cast<std::size_t>(owner);
+                if (sizes[o] <= capacity && housed[o] < sizes[o]) chosen = owner;
             }
         }
-        if (!chosen) {
+        if (chosen < 0) {
             std::uint16_t best_need = 0;
-            for (const auto& [household, size] : sizes) {
-                const std::uint16_t housed = housed_capacity[household];
-                const std::uint16_t need = housed > size ? 0 : static_cast<std::uint16_t>(size - housed);
+            for (std::size_t h = 0; h < ids.size(); ++h) {
+                const std::uint16_t need = housed[h] > sizes[h] ? 0 : static_cast<std::uint16_t>(sizes[h] - housed[h]);
                 if (need > best_need) {
                     best_need = need;
-                    chosen = household;
+                    chosen = static_cast<std::int32_t>(h);
                 }
             }
         }
-        if (!chosen) {
-            nobody_in_need = true;
-            continue;
-        }
-        building.resident_household = *chosen;
+        if (chosen < 0) break;
+        const auto c = static_cast<std::size_t>(chosen);
+        building.resident_household = ids[c];
         ++revision;
-        housed_capacity[*chosen] = static_cast<std::uint16_t>(housed_capacity[*chosen] + capacity);
+        housed[c] = static_cast<std::uint16_t>(housed[c] + capacity);
     }
 }
 

@@ -114,5 +114,17 @@ TEST(Housing, EmptyHouseholdGivesUpEverything) {
     EXPECT_EQ(t.s.economy.buildings_revision, 3u);  // two releases, one move-in
 }
 
+TEST(Housing, AResidentWhoseHouseholdIsGoneIsLeftAlone) {
+    // Households 0..2, of which 1 is gone; house 5 still names it.
+    Town t({1, 1, 1});
+    t.s.population.households.erase(HouseholdId{1});
+    t.add(5, 0, 1);
+    t.add(6, 0);
+    rebalance_housing(t.s, kinds());
+    EXPECT_EQ(t.resident(5), HouseholdId{1});
+    EXPECT_EQ(t.resident(6), HouseholdId{0});
+    EXPECT_EQ(t.s.economy.buildings_revision, 1u);
+}
+
 }  // namespace
 }  // namespace halvane
