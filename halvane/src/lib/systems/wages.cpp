@@ -99,6 +99,20 @@ void pay_wages(SettlementEconomy& economy, const Population& population, const I
     LedgerEntry payer{no_balance, accounts.income.end()};
     thread_local std::vector<LedgerEntry> payees;
     payees.assign(households, LedgerEntry{no_balance, accounts.income.end()});
+    // The payees' existing entries come from one walk of the ledger's
+    // households (first in it, in id order) rather than a search each; the
+    // missing ones are made at their first wage, as before.
+    thread_local std::vector<std::uint8_t> paid;
+    paid.assign(households, 0);
+    for (const Wage& w : wages) paid[std::get<0>(w.payee).value] = 1;
+    for (auto it = accounts.balances.begin(); it != no_balance && it->first.index() == 0; ++it) {
+        const std::size_t h = std::get<0>(it->first).value;
+        if (h < households && paid[h]) payees[h].balance = it;
+    }
+    for (auto it = accounts.income.begin(); it != accounts.income.end() && it->first.index() == 0; ++it) {
+        const std::size_t h = std::get<0>(it->first).value;
+        if (h < households && paid[h]) payees[h].income = it;
+    }
     for (const Wage& w : wages) {
         if (payer_owner != w.payer || payer.balance == no_balance) {
             payer_owner = w.payer;
