@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -112,12 +111,29 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
     std::vector<std::pair<HouseholdId, std::int64_t>> candidates;
     for (const auto& part : asking) candidates.insert(candidates.end(), part.begin(), part.end());
     if (candidates.empty()) return;
-    std::set<std::pair<std::int64_t, HouseholdId>> lending_pool;
-    HouseholdBalances pool_balances(economy.accounts);
-    for (const auto& [id, household] : population.households) {
-        const std::int64_t b = pool_balances.at(id);
-        if (b >= kLendingThreshold && !lender[id.value]) lending_pool.emplace(b, id);
-    }
+    // The households able to lend, ascending by (balance, id), gathered at
+    // the first ask that reaches them: until then this run has changed no
+    // balance of theirs (bank loans leave a borrower far below the lending
+    // threshold). A lender that lends leaves the pool.
+    struct Lender {
+        std::int64_t balance;
+        HouseholdId id;
+        bool gone;
+    };
+    thread_local std::vector<Lender> lending_pool;
+    bool pool_ready = false;
+    auto gather_pool = [&] {
+        lending_pool.clear();
+        HouseholdBalances pool_balances(economy.accounts);
+        for (const auto& [id, household] : population.households) {
+            const std::int64_t b = pool_balances.at(id);
+            if (b >= kLendingThreshold && !lender[id.value]) lending_pool.push_back(Lender{b, id, false});
+        }
+        std::sort(lending_pool.begin(), lending_pool.end(), [](const Lender& a, const Lender& b) {
+            return a.balance != b.balance ? a.balance < b.balance : a.id < b.id;
+        });
+        pool_ready = true;
+    };
 
     for (const auto& [h, b] : candidates) {
         if (economy.loans.size() >= kLoanIdSpace) return;
@@ -148,10 +164,12 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
         }
 
         if (borrower[h.value]) continue;
+        if (!pool_ready) gather_pool();
+        while (!lending_pool.empty() && lending_pool.back().gone) lending_pool.pop_back();
         auto pick = lending_pool.rbegin();
-        while (pick != lending_pool.rend() && pick->second == h) ++pick;
+        while (pick != lending_pool.rend() && (pick->gone || pick->id == h)) ++pick;
         if (pick == lending_pool.rend()) continue;
-        const HouseholdId l = pick->second;
+        const HouseholdId l = pick->id;
         const Owner lender_owner = household_owner(l);
         const std::int64_t c = balance_of(economy.accounts, lender_owner);
         const std::int64_t x = std::min(want, c - kLenderReserve);
@@ -159,7 +177,11 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
         const std::int64_t amount = std::min(x, kLargestHouseholdLoan);
         if (!transfer(economy.accounts, lender_owner, borrower_owner, amount)) continue;
         insert_loan(economy, Loan{amount, day, kHouseholdLoanRate, lender_owner, borrower_owner});
-        lending_pool.erase({c, l});
+        const auto left = std::lower_bound(lending_pool.begin(), lending_pool.end(), std::pair{c, l},
+                                           [](const Lender& a, const std::pair<std::int64_t, HouseholdId>& key) {
+                                               return a.balance != key.first ? a.balance < key.first : a.id < key.second;
+                                           });
+        if (left != lending_pool.end() && left->balance == c && left->id == l) left->gone = true;
         debt[h.value] += amount;
         borrower[h.value] = 1;
         lender[l.value] = 1;
