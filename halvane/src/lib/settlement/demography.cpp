@@ -121,15 +121,17 @@ platform::Status age_and_remove_deaths(Settlement& s, SimRng& rng, std::uint32_t
         if (rng.trial(d.chance)) dead.push_back(d.id);
     }
     const bool log = debug_on(kTarget);
+    std::vector<HouseholdId> homes;
     for (const CitizenId id : dead) {
+        const auto c = people.citizens.find(id);
+        if (c != people.citizens.end()) homes.push_back(c->second.household);
         if (log) {
-            const auto c = people.citizens.find(id);
             const unsigned years = c == people.citizens.end() ? 0u : c->second.age_days / 365u;
             platform::log::debug(kTarget, fmt::format("Citizen {} died at age {}", id, years));
         }
         if (auto removed = remove_citizen(people, id); !removed) return removed;
     }
-    if (!dead.empty()) compute_household_conditions(s);
+    if (!dead.empty()) update_household_conditions(s, homes);
     return {};
 }
 
@@ -212,10 +214,15 @@ platform::Status decide_and_make_marriages(Settlement& s, SimRng& rng, double ye
         if (share_a_parent(people.citizens.at(m.id), people.citizens.at(w.id))) continue;
         accepted.emplace_back(m.id, w.id);
     }
+    std::vector<HouseholdId> changed;
     for (const auto& [m, w] : accepted) {
+        for (const CitizenId c : {m, w}) {
+            if (auto it = people.citizens.find(c); it != people.citizens.end()) changed.push_back(it->second.household);
+        }
         if (auto married = marry(s, m, w); !married) return married;
+        changed.push_back(people.citizens.at(m).household);
     }
-    if (!accepted.empty()) compute_household_conditions(s);
+    if (!accepted.empty()) update_household_conditions(s, changed);
     return {};
 }
 

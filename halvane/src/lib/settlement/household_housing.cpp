@@ -23,6 +23,41 @@ void refresh_housing_capacity(Settlement& settlement, const BusinessKindSet& kin
     d.housing_capacity_revision = revision;
 }
 
+namespace {
+
+HouseholdCondition condition_for(const Settlement& settlement, HouseholdId id, const Household& household) {
+    const auto& balances = settlement.economy.accounts.balances;
+    const auto& hunger = settlement.economy.hunger;
+    const auto& capacity = settlement.demography.housing_capacity;
+    HouseholdCondition c;
+    const auto account = balances.find(household_owner(id));
+    c.balance = account != balances.end() ? account->second : 0;
+    const auto hungry = hunger.find(id);
+    c.hunger = hungry != hunger.end() ? hungry->second : 0.0f;
+    c.poor = settlement.institutions.labor == LaborRegime::FreeWage && c.balance < kPoorBalance;
+    const auto room = capacity.find(id);
+    const std::uint16_t have = room != capacity.end() ? room->second : 0;
+    c.housed = have >= static_cast<std::uint16_t>(household.members.size());
+    return c;
+}
+
+}  // namespace
+
+void update_household_conditions(Settlement& settlement, std::span<const HouseholdId> changed) {
+    auto& conditions = settlement.demography.household_conditions;
+    const auto& households = settlement.population.households;
+    conditions.resize(households.empty() ? 0 : std::size_t{households.rbegin()->first.value} + 1);
+    for (const HouseholdId id : changed) {
+        if (id.value >= conditions.size()) continue;
+        const auto household = households.find(id);
+        if (household == households.end()) {
+            conditions[id.value].reset();
+        } else {
+            conditions[id.value] = condition_for(settlement, id, household->second);
+        }
+    }
+}
+
 void compute_household_conditions(Settlement& settlement) {
     auto& conditions = settlement.demography.household_conditions;
     conditions.clear();

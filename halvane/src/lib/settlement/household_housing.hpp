@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 
 #include "halvane/src/lib/economy/definition_sets.hpp"
 #include "halvane/src/lib/settlement/settlement.hpp"
@@ -26,5 +27,11 @@ void refresh_housing_capacity(Settlement& settlement, const BusinessKindSet& kin
 // Rebuilds `household_conditions` from the current housing cache, accounts
 // and hunger: one position per id up to the largest household id.
 void compute_household_conditions(Settlement& settlement);
+
+// The same table after a change to the given households only (members
+// gone or joined, a household dissolved or founded) since it was last
+// built, with the housing cache, accounts and hunger as they were then:
+// only their entries are worked out again.
+void update_household_conditions(Settlement& settlement, std::span<const HouseholdId> changed);
 
 }  // namespace halvane

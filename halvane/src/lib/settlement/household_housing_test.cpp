@@ -1,6 +1,8 @@
 #include "halvane/src/lib/settlement/household_housing.hpp"
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,67 @@ TEST(HouseholdConditions, OnePositionPerIdUpToTheLargestWithGapsEmpty) {
     s.population.households.clear();
     compute_household_conditions(s);
     EXPECT_TRUE(s.demography.household_conditions.empty());
+}
+
+TEST(HouseholdConditions, AnUpdateOfTheChangedHouseholdsEqualsAFreshTable) {
+    auto kinds = testing::kinds_of({testing::residential_kind("house", 2)});
+    // Households 0..4 of two people; 0, 2 and 4 housed; 4 has the largest id.
+    auto town = [&] {
+        Settlement s;
+        s.institutions.labor = LaborRegime::FreeWage;
+        for (int i = 0; i < 5; ++i) household_of(s, 2);
+        for (std::uint16_t h : {0, 2, 4}) house(s, 0, HouseholdId{h});
+        for (std::uint16_t h : {1, 2, 4}) credit_account(s.economy.accounts, household_owner(HouseholdId{h}), 10 * h, false);
+        s.economy.hunger[HouseholdId{3}] = 20.0f;
+        refresh_housing_capacity(s, *kinds);
+        compute_household_conditions(s);
+        return s;
+    };
+    auto leave = [](Settlement& s, std::uint16_t h) {
+        const std::vector<CitizenId> members = s.population.households.at(HouseholdId{h}).members;
+        for (const CitizenId c : members) ASSERT_TRUE(remove_citizen(s.population, c));
+    };
+    struct Case {
+        const char* change;
+        std::function<void(Settlement&)> apply;
+        std::vector<HouseholdId> changed;
+    };
+    const Case cases[] = {
+        {"a member of a housed household leaves", [](Settlement& s) {
+             ASSERT_TRUE(remove_citizen(s.population, s.population.households.at(HouseholdId{2}).members[0]));
+         }, {HouseholdId{2}}},
+        {"a middle household dissolves", [&](Settlement& s) { leave(s, 1); }, {HouseholdId{1}}},
+        {"the largest household dissolves", [&](Settlement& s) { leave(s, 4); }, {HouseholdId{4}}},
+        {"every household dissolves", [&](Settlement& s) { for (std::uint16_t h = 0; h < 5; ++h) leave(s, h); },
+         {HouseholdId{0}, HouseholdId{1}, HouseholdId{2}, HouseholdId{3}, HouseholdId{4}}},
+        {"a new household above the largest", [](Settlement& s) {
+             const HouseholdId h = create_household(s.population);
+             ASSERT_EQ(h, HouseholdId{5});
+             (void)create_citizen_in_household(s.population, h, 9000, 0);
+         }, {HouseholdId{5}}},
+        {"a dissolved household's id is taken again before its account closes", [&](Settlement& s) {
+             leave(s, 2);
+             s.population.next_household_id = 2;
+             const HouseholdId h = create_household(s.population);
+             ASSERT_EQ(h, HouseholdId{2});
+             (void)create_citizen_in_household(s.population, h, 9000, 0);
+         }, {HouseholdId{2}, HouseholdId{2}}},
+        {"a member moves to another household", [](Settlement& s) {
+             auto& from = s.population.households.at(HouseholdId{0}).members;
+             const CitizenId c = from.back();
+             from.pop_back();
+             s.population.households.at(HouseholdId{3}).members.push_back(c);
+             s.population.citizens.at(c).household = HouseholdId{3};
+         }, {HouseholdId{0}, HouseholdId{3}}},
+    };
+    for (const Case& c : cases) {
+        Settlement s = town();
+        c.apply(s);
+        update_household_conditions(s, c.changed);
+        const auto updated = s.demography.household_conditions;
+        compute_household_conditions(s);
+        EXPECT_EQ(updated, s.demography.household_conditions) << c.change;
+    }
 }
 
 TEST(HousingCache, RebuiltOnlyWhenTheBuildingsRevisionMoves) {
