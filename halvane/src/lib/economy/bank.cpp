@@ -135,6 +135,8 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
         pool_ready = true;
     };
 
+    // Only the bank's own loans below change its balance.
+    std::int64_t bank_balance = bank_owner ? balance_of(economy.accounts, *bank_owner) : 0;
     for (const auto& [h, b] : candidates) {
         if (economy.loans.size() >= kLoanIdSpace) return;
         const Owner borrower_owner = household_owner(h);
@@ -143,11 +145,12 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
         if (want < kSmallestLoan) continue;
 
         if (bank_owner) {
-            const std::int64_t avail = balance_of(economy.accounts, *bank_owner) - kBankReserve;
+            const std::int64_t avail = bank_balance - kBankReserve;
             const std::int64_t x = std::min(want, avail);
             if (x >= kSmallestLoan) {
                 const std::int64_t amount = std::min(x, kLargestBankLoan);
                 if (transfer(economy.accounts, *bank_owner, borrower_owner, amount)) {
+                    bank_balance = balance_of(economy.accounts, *bank_owner);
                     auto existing = bank_loan[h.value] < 0 ? economy.loans.end()
                                                            : economy.loans.find(static_cast<LoanId>(bank_loan[h.value]));
                     if (existing != economy.loans.end()) {
