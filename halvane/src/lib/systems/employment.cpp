@@ -309,12 +309,20 @@ void run_employment(EmploymentState& state, SettlementEconomy& economy, const Po
         }
     }
     f0.adults = adults.size();
+    f0.businesses = economy.businesses.size();
+    f0.job_entries = economy.jobs.size();
+    // The table of businesses is built only for a run that goes on; a
+    // fingerprint that may still match needs just the operating count.
+    const auto& kept = state.employment_fingerprint;
+    if (kept && kept->citizens == f0.citizens && kept->adults == f0.adults && kept->adult_id_sum == f0.adult_id_sum &&
+        kept->businesses == f0.businesses && kept->job_entries == f0.job_entries) {
+        std::uint64_t operating = 0;
+        for (const auto& [id, b] : economy.businesses) operating += is_operating(b) ? 1 : 0;
+        if (operating == kept->operating_businesses) return;
+    }
     const KindFacts facts(kinds);
     Staff staff(economy, facts);
-    f0.businesses = staff.slots.size();
     for (const Slot& s : staff.slots) f0.operating_businesses += s.operating ? 1 : 0;
-    f0.job_entries = economy.jobs.size();
-    if (state.employment_fingerprint == f0) return;
 
     // Citizens who left the population lose their place on the workers list
     // too, so that they neither produce nor hold a job a newcomer could take.

@@ -1,5 +1,7 @@
 #include "halvane/src/lib/systems/employment.hpp"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "halvane/src/lib/testing/fixtures.hpp"
@@ -258,6 +260,52 @@ TEST(Employment, HiringOrderIsKeptUntilTheBusinessCountsChange) {
     run_employment(state, e, people(2), *kinds);
     EXPECT_EQ(state.hiring_order, (std::vector<BusinessId>{BusinessId{1}, BusinessId{0}}));
     EXPECT_EQ(e.jobs.at(CitizenId{1}), BusinessId{0});
+}
+
+TEST(Employment, AfterAFullyEmployedRunEachChangeGivesWhatAFreshRunGives) {
+    const auto kinds = testing::kinds_of({kind("farm", true, 2, 1), kind("inn", false, 2, 2)});
+    struct Town {
+        SettlementEconomy e;
+        Population p = people(4, 1);
+        EmploymentState state;
+    };
+    auto town = [&] {
+        Town t;
+        add(t.e, 0, 0);
+        add(t.e, 1, 1);
+        add(t.e, 2, 1).construction = ConstructionState{};
+        run_employment(t.state, t.e, t.p, *kinds);
+        return t;
+    };
+    ASSERT_TRUE(town().state.employment_fingerprint);  // every adult works
+    struct Case {
+        const char* change;
+        std::function<void(Town&)> apply;
+    };
+    const Case cases[] = {
+        {"nothing", [](Town&) {}},
+        {"a business stops operating", [](Town& t) { t.e.businesses.at(BusinessId{1}).ruined = true; }},
+        {"a business opens", [](Town& t) { add(t.e, 3, 1); }},
+        {"a business is finished", [](Town& t) { t.e.businesses.at(BusinessId{2}).construction.reset(); }},
+        {"a child comes of age", [](Town& t) { t.p.citizens.at(CitizenId{4}).age_days = kAdultAgeDays; }},
+        {"a worker departs", [](Town& t) { ASSERT_TRUE(remove_citizen(t.p, CitizenId{0})); }},
+        {"a job ends elsewhere", [](Town& t) { end_employment(t.e, CitizenId{1}); }},
+        {"a newcomer arrives", [](Town& t) {
+             (void)create_citizen_in_household(t.p, HouseholdId{0}, 7000, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        Town kept = town();
+        c.apply(kept);
+        Town fresh = kept;
+        fresh.state = EmploymentState{};
+        run_employment(kept.state, kept.e, kept.p, *kinds);
+        run_employment(fresh.state, fresh.e, fresh.p, *kinds);
+        EXPECT_EQ(kept.e.jobs, fresh.e.jobs) << c.change;
+        for (const auto& [id, b] : fresh.e.businesses) {
+            EXPECT_EQ(kept.e.businesses.at(id).workers, b.workers) << c.change << " " << id.value;
+        }
+    }
 }
 
 }  // namespace
