@@ -242,6 +242,25 @@ bool hire_seekers(SettlementEconomy& economy, Staff& staff, const std::vector<Bu
     return true;
 }
 
+// Jobs and adults are both in id order, so one walk of each finds the job
+// holders who are no adults of the town (gone) and the adults without a job
+// (seekers), both in id order.
+template <class JobIt>
+void sort_out_jobs(const std::vector<CitizenId>& adults, JobIt job, JobIt end, std::vector<CitizenId>& seekers,
+                   std::vector<CitizenId>& gone) {
+    auto a = adults.begin();
+    for (; job != end; ++job) {
+        const CitizenId citizen = job->first;
+        while (a != adults.end() && *a < citizen) seekers.push_back(*a++);
+        if (a != adults.end() && *a == citizen) {
+            ++a;
+        } else {
+            gone.push_back(citizen);
+        }
+    }
+    seekers.insert(seekers.end(), a, adults.end());
+}
+
 }  // namespace
 
 void hire(SettlementEconomy& economy, CitizenId citizen, BusinessId business) {
@@ -292,18 +311,34 @@ void run_employment(EmploymentState& state, SettlementEconomy& economy, const Po
     // joined in id order.
     EmploymentFingerprint f0;
     f0.citizens = population.citizens.size();
-    std::vector<std::vector<CitizenId>> span_adults(id_spans(population.citizens));
+    // A run that cannot be skipped also sorts out the jobs span by span (see
+    // below): jobs and adults are split by the same ranges of citizen ids.
+    struct SpanWalk {
+        std::vector<CitizenId> adults;
+        std::vector<CitizenId> seekers;
+        std::vector<CitizenId> gone;
+    };
+    const bool jobs_in_spans = !state.employment_fingerprint && !population.citizens.empty();
+    std::vector<SpanWalk> walks(id_spans(population.citizens));
+    const auto& jobs = economy.jobs;
     for_id_spans(population.citizens, [&](std::size_t span, auto first, auto last) {
+        SpanWalk& walk = walks[span];
         for (; first != last; ++first) {
-            if (is_adult(first->second.age_days)) span_adults[span].push_back(first->first);
+            if (is_adult(first->second.age_days)) walk.adults.push_back(first->first);
         }
+        if (!jobs_in_spans) return;
+        using Rep = decltype(CitizenId{}.value);
+        const auto from = span == 0 ? jobs.begin() : jobs.lower_bound(CitizenId{static_cast<Rep>(span * kIdSpan)});
+        const auto to =
+            span + 1 == walks.size() ? jobs.end() : jobs.lower_bound(CitizenId{static_cast<Rep>((span + 1) * kIdSpan)});
+        sort_out_jobs(walk.adults, from, to, walk.seekers, walk.gone);
     });
     // Filled only after the pool's work: a task taken up while waiting may
     // run another town's employment on this thread.
     thread_local std::vector<CitizenId> adults;
     adults.clear();
-    for (const auto& part : span_adults) {
-        for (const CitizenId id : part) {
+    for (const SpanWalk& walk : walks) {
+        for (const CitizenId id : walk.adults) {
             adults.push_back(id);
             f0.adult_id_sum += id.value;
         }
@@ -327,23 +362,18 @@ void run_employment(EmploymentState& state, SettlementEconomy& economy, const Po
     // Citizens who left the population lose their place on the workers list
     // too, so that they neither produce nor hold a job a newcomer could take.
     // Only adults are hired, so a job holder who is a child is a newborn that
-    // got a departed citizen's id: it inherits nothing. Jobs and adults are
-    // both in id order, so one walk finds them, and with them the adults
-    // without a job, the seekers.
+    // got a departed citizen's id: it inherits nothing. The same walk of the
+    // jobs finds the adults without a job, the seekers.
     std::vector<CitizenId> gone;
     thread_local std::vector<CitizenId> seekers;
     seekers.clear();
-    {
-        auto a = adults.begin();
-        for (const auto& [citizen, business] : economy.jobs) {
-            while (a != adults.end() && *a < citizen) seekers.push_back(*a++);
-            if (a != adults.end() && *a == citizen) {
-                ++a;
-            } else {
-                gone.push_back(citizen);
-            }
+    if (jobs_in_spans) {
+        for (const SpanWalk& walk : walks) {
+            seekers.insert(seekers.end(), walk.seekers.begin(), walk.seekers.end());
+            gone.insert(gone.end(), walk.gone.begin(), walk.gone.end());
         }
-        seekers.insert(seekers.end(), a, adults.end());
+    } else {
+        sort_out_jobs(adults, economy.jobs.begin(), economy.jobs.end(), seekers, gone);
     }
     for (CitizenId citizen : gone) end_employment(economy, citizen);
     const std::size_t kept_jobs = economy.jobs.size();

@@ -308,5 +308,34 @@ TEST(Employment, AfterAFullyEmployedRunEachChangeGivesWhatAFreshRunGives) {
     }
 }
 
+TEST(Employment, ABigTownSortsOutItsJobsSpanBySpanAsInOneWalk) {
+    // Adults with ids over two spans of citizen ids; jobs held by departed
+    // citizens inside a span and past the last citizen's id.
+    const auto kinds = testing::kinds_of({kind("farm", true, 1200, 1), kind("inn", false, 1200, 2)});
+    SettlementEconomy e;
+    add(e, 0, 0);
+    add(e, 1, 1);
+    staff(e, 0, 0, 1000);
+    staff(e, 1, 1000, 1400);
+    Population p = people(2500);
+    ASSERT_TRUE(remove_citizen(p, CitizenId{1500}));
+    for (std::uint16_t c = 2048; c < 2500; ++c) ASSERT_TRUE(remove_citizen(p, CitizenId{c}));
+
+    SettlementEconomy in_spans = e;
+    EmploymentState fresh;
+    run_employment(fresh, in_spans, p, *kinds);
+    // A kept fingerprint that no longer matches makes the run walk the jobs at once.
+    SettlementEconomy at_once = e;
+    EmploymentState stale;
+    stale.employment_fingerprint = EmploymentFingerprint{};
+    run_employment(stale, at_once, p, *kinds);
+
+    EXPECT_EQ(in_spans.jobs, at_once.jobs);
+    for (const auto& [id, b] : at_once.businesses) EXPECT_EQ(in_spans.businesses.at(id).workers, b.workers) << id.value;
+    EXPECT_FALSE(in_spans.jobs.contains(CitizenId{1500}));
+    EXPECT_FALSE(in_spans.jobs.contains(CitizenId{2100}));
+    EXPECT_TRUE(in_spans.jobs.contains(CitizenId{2047}));
+}
+
 }  // namespace
 }  // namespace halvane
