@@ -1,9 +1,9 @@
 #include "halvane/src/lib/settlement/housing_rebalance.hpp"
 
-#include <fmt/format.h>
-
 #include <cstdint>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "platform/error.hpp"
 
