@@ -103,6 +103,26 @@ TEST(Bank, HouseholdLoansComeFromTheRichestHouseholdOncePerRun) {
     EXPECT_EQ(e.loans.size(), 2u);
 }
 
+TEST(Bank, WhenTheBankRunsDryInARunHouseholdsLendToTheRest) {
+    const auto kinds = testing::kinds_of({bank_kind()});
+    SettlementEconomy e;
+    add_bank(e, 0, 280);
+    credit_account(e.accounts, h(5), 180, false);
+    credit_account(e.accounts, h(6), 400, false);
+    run_bank(e, 7, households({1, 2, 3, 4, 5, 6}), *kinds);
+    // The bank lends 60, then the 20 above its reserve; households 6 and 5
+    // then lend to the next two.
+    const Owner bank = business_owner(BusinessId{0});
+    ASSERT_EQ(e.loans.size(), 4u);
+    EXPECT_EQ(e.loans.at(0), (Loan{60, 7, kBankLoanRate, bank, h(1)}));
+    EXPECT_EQ(e.loans.at(1), (Loan{20, 7, kBankLoanRate, bank, h(2)}));
+    EXPECT_EQ(e.loans.at(2), (Loan{50, 7, kHouseholdLoanRate, h(6), h(3)}));
+    EXPECT_EQ(e.loans.at(3), (Loan{30, 7, kHouseholdLoanRate, h(5), h(4)}));
+    EXPECT_EQ(e.accounts.balances.at(bank), 200);
+    EXPECT_EQ(e.accounts.balances.at(h(6)), 350);
+    EXPECT_EQ(e.accounts.balances.at(h(5)), 150);
+}
+
 struct ServiceCase {
     const char* name;
     std::int64_t outstanding;
