@@ -116,7 +116,7 @@ public:
         members_.resize(first_.back());
         std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
         for (const auto& [id, b] : s.economy.businesses) {
-            if (b.kind < kinds.size()) members_[next[b.kind]++] = &b;
+            if (b.kind < kinds.size()) members_[next[b.kind]++] = id;
         }
     }
 
@@ -208,7 +208,12 @@ private:
     }
 
     bool housing_wanted() {
-        return food() && choose_resident_household(s_.population, kinds_, e_).has_value();
+        if (!food()) return false;
+        if (!household_unhoused_known_) {
+            household_unhoused_ = choose_resident_household(s_.population, kinds_, e_).has_value();
+            household_unhoused_known_ = true;
+        }
+        return household_unhoused_;
     }
 
     bool new_kind_wanted(std::uint64_t k, const BusinessKindDef& kind) {
@@ -231,7 +236,11 @@ private:
             auto store = e_.stocks.find(*g);
             float held = store == e_.stocks.end() ? 0.0f : store->second;
             for (std::size_t i = first_[k]; i < first_[k + 1]; ++i) {
-                const auto& stock = members_[i]->stock;
+                // Looked up by id: a business created earlier in the run
+                // may have moved the others.
+                const auto member = e_.businesses.find(members_[i]);
+                if (member == e_.businesses.end()) continue;
+                const auto& stock = member->second.stock;
                 if (auto own = stock.find(*g); own != stock.end()) held += own->second;
             }
             if (!(held > 0.0f)) return false;
@@ -302,7 +311,7 @@ private:
     const NaturalSiteSurvey& survey_;
     std::vector<KindTally> tally_;  // as the run began
     std::vector<std::size_t> first_;
-    std::vector<const Business*> members_;
+    std::vector<BusinessId> members_;
     std::uint64_t citizens_;
     // Neither changes during a run: new businesses are not yet operating.
     bool food_known_ = false;
@@ -312,6 +321,9 @@ private:
     std::int64_t richest_ = 0;
     bool gate_known_ = false;
     bool gate_closed_ = false;
+    // Nor this: a new business houses no one yet, and no household changes.
+    bool household_unhoused_known_ = false;
+    bool household_unhoused_ = false;
 };
 
 }  // namespace
