@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "halvane/src/lib/utils/clamp.hpp"
@@ -122,17 +123,8 @@ void run_market(SettlementEconomy& economy, std::size_t citizens, const Institut
         if (kinds[k].output_good) t.output = goods.position(*kinds[k].output_good);
     }
 
-    // 1-2. Spoilage.
-    // The common store keeps its entries; one that is not a number is empty.
-    for (auto& [g, q] : economy.stocks) q = std::isnan(q) ? 0.0f : q * (1.0f - spoilage(g));
-    for (auto& [id, business] : economy.businesses) {
-        for (auto& [g, q] : business.stock) q = q * (1.0f - spoilage(g));
-        // Not greater than epsilon: a quantity that is not a number goes too.
-        std::erase_if(business.stock, [](const auto& e) { return !(e.second > std::numeric_limits<float>::epsilon()); });
-    }
-
     // 3. The day's demand, by good position; `demanded` marks the goods
-    // that have an entry, in the order their sums were built.
+    // that have an entry.
     thread_local std::vector<float> demand;
     thread_local std::vector<char> demanded;
     demand.assign(n, 0.0f);
@@ -141,19 +133,29 @@ void run_market(SettlementEconomy& economy, std::size_t citizens, const Institut
         demand[g] += q;
         demanded[g] = 1;
     };
-    for (const auto& [id, business] : economy.businesses) {
-        if (!is_operating(business)) continue;
-        const float workers = static_cast<float>(static_cast<std::uint16_t>(business.workers.size()));
-        for (const KindInput& input : terms[business.kind].inputs) {
-            if (input.good) add_demand(*input.good, workers * input.quantity);
+    // Building materials add to the sums after every crew's inputs.
+    thread_local std::vector<std::pair<std::size_t, float>> materials;
+    materials.clear();
+
+    // 1-2. Spoilage, in the same walk as the demand of the businesses.
+    // The common store keeps its entries; one that is not a number is empty.
+    for (auto& [g, q] : economy.stocks) q = std::isnan(q) ? 0.0f : q * (1.0f - spoilage(g));
+    for (auto& [id, business] : economy.businesses) {
+        for (auto& [g, q] : business.stock) q = q * (1.0f - spoilage(g));
+        // Not greater than epsilon: a quantity that is not a number goes too.
+        std::erase_if(business.stock, [](const auto& e) { return !(e.second > std::numeric_limits<float>::epsilon()); });
+        if (is_operating(business)) {
+            const float workers = static_cast<float>(static_cast<std::uint16_t>(business.workers.size()));
+            for (const KindInput& input : terms[business.kind].inputs) {
+                if (input.good) add_demand(*input.good, workers * input.quantity);
+            }
+        } else if (business.construction) {
+            for (const auto& [g, q] : business.construction->materials_due) {
+                if (goods[g].construction_demand) materials.emplace_back(g, q);
+            }
         }
     }
-    for (const auto& [id, business] : economy.businesses) {
-        if (!business.construction) continue;
-        for (const auto& [g, q] : business.construction->materials_due) {
-            if (goods[g].construction_demand) add_demand(g, q);
-        }
-    }
+    for (const auto& [g, q] : materials) add_demand(g, q);
     if (food) add_demand(*food, kFoodPerPerson * people);
     for (std::size_t g = 0; g < n; ++g) {
         if (food && g == *food) continue;
@@ -167,19 +169,33 @@ void run_market(SettlementEconomy& economy, std::size_t citizens, const Institut
     shortfall.assign(n, 0.0f);
     for (std::size_t g = 0; g < n; ++g) shortfall[g] = nan_max(target(g) - value_or_zero(economy.stocks, g), 0.0f);
 
-    // 5. Producer sales, at the previous run's prices.
+    // 5. Producer sales, at the previous run's prices. The same walk
+    // gathers every business's wish for each of its inputs, grouped by good
+    // in id order below: neither crews nor owners change while the goods
+    // are bought.
     thread_local std::vector<Sale> sales;
+    thread_local std::vector<Request> wishes;
+    thread_local std::vector<std::size_t> first_wish;
     sales.clear();
+    wishes.clear();
+    first_wish.assign(n + 1, 0);
     for (auto& [id, business] : economy.businesses) {
-        if (!is_operating(business)) continue;
-        const auto& o = terms[business.kind].output;
-        if (!o) continue;
-        float& held = business.stock[*o];
-        const float sold = nan_min(held, shortfall[*o]);
+        const KindTerms& t = terms[business.kind];
+        const float workers = static_cast<float>(static_cast<std::uint16_t>(business.workers.size()));
+        for (const KindInput& input : t.firsts) {
+            const float need = workers * input.quantity;
+            if (!(need > 0.0f)) continue;
+            wishes.push_back(Request{*input.good, &business, need});
+            ++first_wish[*input.good + 1];
+        }
+        if (!is_operating(business) || !t.output) continue;
+        const std::size_t o = *t.output;
+        float& held = business.stock[o];
+        const float sold = nan_min(held, shortfall[o]);
         held -= sold;
         if (sold > 0.0f) {
-            sales.push_back(Sale{*o, business.owner, sold});
-            shortfall[*o] -= sold;
+            sales.push_back(Sale{o, business.owner, sold});
+            shortfall[o] -= sold;
         }
     }
     for (const Sale& sale : sales) {
@@ -200,23 +216,8 @@ void run_market(SettlementEconomy& economy, std::size_t citizens, const Institut
         economy.prices[g] = clamp_min_max(ratio, 0.5f, 3.0f) * goods[g].base_price;
     }
 
-    // 7. Input purchases by businesses, each good in turn. Every business's
-    // wish for each good is gathered in one walk, grouped by good in id
-    // order: neither crews nor owners change while the goods are bought.
-    thread_local std::vector<Request> wishes;
+    // 7. Input purchases by businesses, each good in turn.
     thread_local std::vector<Request> requests;
-    thread_local std::vector<std::size_t> first_wish;
-    wishes.clear();
-    first_wish.assign(n + 1, 0);
-    for (auto& [id, business] : economy.businesses) {
-        const float workers = static_cast<float>(static_cast<std::uint16_t>(business.workers.size()));
-        for (const KindInput& input : terms[business.kind].firsts) {
-            const float need = workers * input.quantity;
-            if (!(need > 0.0f)) continue;
-            wishes.push_back(Request{*input.good, &business, need});
-            ++first_wish[*input.good + 1];
-        }
-    }
     for (std::size_t g = 0; g < n; ++g) first_wish[g + 1] += first_wish[g];
     requests.resize(wishes.size());
     {
