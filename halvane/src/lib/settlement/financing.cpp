@@ -44,19 +44,6 @@ void build_financing_order(std::vector<std::uint64_t>& order, const BusinessKind
     });
 }
 
-std::vector<KindTally> tally_kinds(const SettlementEconomy& economy, const BusinessKindSet& kinds) {
-    std::vector<KindTally> tally(kinds.size());
-    for (const auto& [id, b] : economy.businesses) {
-        if (b.kind >= tally.size()) continue;
-        KindTally& t = tally[b.kind];
-        ++t.count;
-        t.ruined = t.ruined || b.ruined;
-        t.building = t.building || b.construction.has_value();
-        if (is_operating(b) && b.workers.size() < kinds[b.kind].max_workers) t.understaffed = true;
-    }
-    return tally;
-}
-
 // Whether the good leads to "food" within a few steps of the kinds that
 // take it as an input; the good itself is the first step.
 bool leads_to_food(std::uint64_t start, const BusinessKindSet& kinds, const GoodSet& goods) {
@@ -109,15 +96,25 @@ public:
     Financing(Settlement& s, std::uint64_t day, const BusinessKindSet& kinds, const GoodSet& goods,
               const NaturalSiteSurvey& survey)
         : s_(s), e_(s.economy), day_(day), kinds_(kinds), goods_(goods), survey_(survey),
-          tally_(tally_kinds(s.economy, kinds)), citizens_(s.population.citizens.size()) {
-        // The businesses grouped by kind, each group in id order.
+          tally_(kinds.size()), citizens_(s.population.citizens.size()) {
+        // One walk tallies the kinds and lists the businesses, then groups
+        // them by kind, each group in id order.
+        std::vector<std::pair<std::uint64_t, BusinessId>> listed;
+        listed.reserve(s.economy.businesses.size());
+        for (const auto& [id, b] : s.economy.businesses) {
+            if (b.kind >= tally_.size()) continue;
+            KindTally& t = tally_[b.kind];
+            ++t.count;
+            t.ruined = t.ruined || b.ruined;
+            t.building = t.building || b.construction.has_value();
+            if (is_operating(b) && b.workers.size() < kinds[b.kind].max_workers) t.understaffed = true;
+            listed.emplace_back(b.kind, id);
+        }
         first_.assign(kinds.size() + 1, 0);
         for (std::size_t k = 0; k < kinds.size(); ++k) first_[k + 1] = first_[k] + tally_[k].count;
         members_.resize(first_.back());
         std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
-        for (const auto& [id, b] : s.economy.businesses) {
-            if (b.kind < kinds.size()) members_[next[b.kind]++] = id;
-        }
+        for (const auto& [kind, id] : listed) members_[next[kind]++] = id;
     }
 
     void consider(std::uint64_t k) {
