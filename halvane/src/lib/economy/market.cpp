@@ -1,9 +1,11 @@
 #include "halvane/src/lib/economy/market.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "halvane/src/lib/utils/clamp.hpp"
@@ -26,10 +28,18 @@ struct KindInput {
     float quantity;
 };
 
+// A business's wish for one of its inputs, before the store's fill.
 struct Request {
-    Owner buyer;
-    BusinessId business;
+    std::size_t good;
+    Business* business;
     float quantity;
+};
+
+// A kind's inputs and output by good position.
+struct KindTerms {
+    std::vector<KindInput> inputs;  // every entry
+    std::vector<KindInput> firsts;  // the first entry of each known good
+    std::optional<std::size_t> output;
 };
 
 float value_or_zero(const std::map<std::uint64_t, float>& m, std::uint64_t key) {
@@ -81,70 +91,111 @@ void run_market(SettlementEconomy& economy, std::size_t citizens, const Institut
     const std::size_t n = goods.size();
 
     // The citizens' own daily demand of each good.
-    std::vector<float> own_demand(n);
+    thread_local std::vector<float> own_demand;
+    own_demand.assign(n, 0.0f);
     for (std::size_t g = 0; g < n; ++g) {
         own_demand[g] = (food && g == *food) ? kFoodPerPerson * people : people * goods[g].daily_demand_per_capita;
     }
 
-    // 1-2. Spoilage.
+    // Each good's spoilage, and each kind's inputs and output by good
+    // position (none for a good not loaded), looked up once per run rather
+    // than once per business and good.
+    thread_local std::vector<float> spoil;
+    spoil.resize(n);
+    for (std::size_t g = 0; g < n; ++g) spoil[g] = spoilage_rate(goods[g].id);
+    const auto spoilage = [&](std::uint64_t g) { return g < n ? spoil[g] : spoilage_rate(goods[g].id); };
+    thread_local std::vector<KindTerms> terms;
+    terms.resize(kinds.size());
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        KindTerms& t = terms[k];
+        t.inputs.clear();
+        t.firsts.clear();
+        for (const auto& [good, q] : kinds[k].inputs) {
+            const KindInput input{goods.position(good), q};
+            t.inputs.push_back(input);
+            if (!input.good) continue;
+            // Only the first entry naming a good buys it.
+            const bool seen = std::any_of(t.firsts.begin(), t.firsts.end(),
+                                          [&](const KindInput& f) { return f.good == input.good; });
+            if (!seen) t.firsts.push_back(input);
+        }
+        t.output.reset();
+        if (kinds[k].output_good) t.output = goods.position(*kinds[k].output_good);
+    }
+
+    // 3. The day's demand, by good position; `demanded` marks the goods
+    // that have an entry.
+    thread_local std::vector<float> demand;
+    thread_local std::vector<char> demanded;
+    demand.assign(n, 0.0f);
+    demanded.assign(n, 0);
+    const auto add_demand = [&](std::size_t g, float q) {
+        demand[g] += q;
+        demanded[g] = 1;
+    };
+    // Building materials add to the sums after every crew's inputs.
+    thread_local std::vector<std::pair<std::size_t, float>> materials;
+    materials.clear();
+
+    // 1-2. Spoilage, in the same walk as the demand of the businesses.
     // The common store keeps its entries; one that is not a number is empty.
-    for (auto& [g, q] : economy.stocks) q = std::isnan(q) ? 0.0f : q * (1.0f - spoilage_rate(goods[g].id));
+    for (auto& [g, q] : economy.stocks) q = std::isnan(q) ? 0.0f : q * (1.0f - spoilage(g));
     for (auto& [id, business] : economy.businesses) {
-        for (auto& [g, q] : business.stock) q = q * (1.0f - spoilage_rate(goods[g].id));
+        for (auto& [g, q] : business.stock) q = q * (1.0f - spoilage(g));
         // Not greater than epsilon: a quantity that is not a number goes too.
         std::erase_if(business.stock, [](const auto& e) { return !(e.second > std::numeric_limits<float>::epsilon()); });
-    }
-
-    // Each kind's inputs by good position (none for a good not loaded),
-    // looked up once per run rather than once per business and good.
-    thread_local std::vector<std::vector<KindInput>> kind_inputs;
-    kind_inputs.resize(kinds.size());
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        kind_inputs[k].clear();
-        for (const auto& [good, q] : kinds[k].inputs) kind_inputs[k].push_back(KindInput{goods.position(good), q});
-    }
-
-    // 3. The day's demand.
-    std::map<std::uint64_t, float> demand;
-    for (const auto& [id, business] : economy.businesses) {
-        if (!is_operating(business)) continue;
-        const float workers = static_cast<float>(static_cast<std::uint16_t>(business.workers.size()));
-        for (const KindInput& input : kind_inputs[business.kind]) {
-            if (input.good) demand[*input.good] += workers * input.quantity;
+        if (is_operating(business)) {
+            const float workers = static_cast<float>(static_cast<std::uint16_t>(business.workers.size()));
+            for (const KindInput& input : terms[business.kind].inputs) {
+                if (input.good) add_demand(*input.good, workers * input.quantity);
+            }
+        } else if (business.construction) {
+            for (const auto& [g, q] : business.construction->materials_due) {
+                if (goods[g].construction_demand) materials.emplace_back(g, q);
+            }
         }
     }
-    for (const auto& [id, business] : economy.businesses) {
-        if (!business.construction) continue;
-        for (const auto& [g, q] : business.construction->materials_due) {
-            if (goods[g].construction_demand) demand[g] += q;
-        }
-    }
-    if (food) demand[*food] += kFoodPerPerson * people;
+    for (const auto& [g, q] : materials) add_demand(g, q);
+    if (food) add_demand(*food, kFoodPerPerson * people);
     for (std::size_t g = 0; g < n; ++g) {
         if (food && g == *food) continue;
         const float d = own_demand[g];
-        if (d > 0.0f) demand[g] += d;
+        if (d > 0.0f) add_demand(g, d);
     }
-    auto target = [&](std::size_t g) { return stock_target(goods[g], value_or_zero(demand, g)); };
+    auto target = [&](std::size_t g) { return stock_target(goods[g], demand[g]); };
 
     // 4. What the store lacks to reach its targets.
-    std::vector<float> shortfall(n);
+    thread_local std::vector<float> shortfall;
+    shortfall.assign(n, 0.0f);
     for (std::size_t g = 0; g < n; ++g) shortfall[g] = nan_max(target(g) - value_or_zero(economy.stocks, g), 0.0f);
 
-    // 5. Producer sales, at the previous run's prices.
-    std::vector<Sale> sales;
+    // 5. Producer sales, at the previous run's prices. The same walk
+    // gathers every business's wish for each of its inputs, grouped by good
+    // in id order below: neither crews nor owners change while the goods
+    // are bought.
+    thread_local std::vector<Sale> sales;
+    thread_local std::vector<Request> wishes;
+    thread_local std::vector<std::size_t> first_wish;
+    sales.clear();
+    wishes.clear();
+    first_wish.assign(n + 1, 0);
     for (auto& [id, business] : economy.businesses) {
-        if (!is_operating(business)) continue;
-        const auto& output = kinds[business.kind].output_good;
-        if (!output) continue;
-        const auto o = goods.position(*output);
-        if (!o) continue;
-        float& held = business.stock[*o];
-        const float sold = nan_min(held, shortfall[*o]);
+        const KindTerms& t = terms[business.kind];
+        const float workers = static_cast<float>(static_cast<std::uint16_t>(business.workers.size()));
+        for (const KindInput& input : t.firsts) {
+            const float need = workers * input.quantity;
+            if (!(need > 0.0f)) continue;
+            wishes.push_back(Request{*input.good, &business, need});
+            ++first_wish[*input.good + 1];
+        }
+        if (!is_operating(business) || !t.output) continue;
+        const std::size_t o = *t.output;
+        float& held = business.stock[o];
+        const float sold = nan_min(held, shortfall[o]);
         held -= sold;
         if (sold > 0.0f) {
-            sales.push_back(Sale{*o, business.owner, sold});
-            shortfall[*o] -= sold;
+            sales.push_back(Sale{o, business.owner, sold});
+            shortfall[o] -= sold;
         }
     }
     for (const Sale& sale : sales) {
@@ -161,13 +212,22 @@ void run_market(SettlementEconomy& economy, std::size_t citizens, const Institut
     // 6. Prices from demand and stock.
     for (std::size_t g = 0; g < n; ++g) {
         const float ratio =
-            nan_max(14.0f * value_or_zero(demand, g), 5.0f) / nan_max(value_or_zero(economy.stocks, g), 1.0f);
+            nan_max(14.0f * demand[g], 5.0f) / nan_max(value_or_zero(economy.stocks, g), 1.0f);
         economy.prices[g] = clamp_min_max(ratio, 0.5f, 3.0f) * goods[g].base_price;
     }
 
     // 7. Input purchases by businesses, each good in turn.
-    std::vector<Request> requests;
-    for (const auto& [g, total] : demand) {
+    thread_local std::vector<Request> requests;
+    for (std::size_t g = 0; g < n; ++g) first_wish[g + 1] += first_wish[g];
+    requests.resize(wishes.size());
+    {
+        thread_local std::vector<std::size_t> next;
+        next.assign(first_wish.begin(), first_wish.end() - 1);
+        for (const Request& w : wishes) requests[next[w.good]++] = w;
+    }
+    for (std::size_t g = 0; g < n; ++g) {
+        if (!demanded[g]) continue;
+        const float total = demand[g];
         const float cd = own_demand[g];
         const float b = nan_max(total - cd, 0.0f);
         if (!(b > 0.0f)) {
@@ -178,36 +238,26 @@ void run_market(SettlementEconomy& economy, std::size_t citizens, const Institut
         smooth(economy.shortages[g], 1.0f - fill);
         const float unit = current_price(economy, goods, g) * freedom;
 
-        requests.clear();
-        for (const auto& [id, business] : economy.businesses) {
-            for (const KindInput& input : kind_inputs[business.kind]) {
-                if (!input.good || *input.good != g) continue;
-                // Only the first entry naming the good counts.
-                const float need =
-                    static_cast<float>(static_cast<std::uint16_t>(business.workers.size())) * input.quantity;
-                if (need > 0.0f) requests.push_back(Request{business.owner, id, need * fill});
-                break;
-            }
-        }
-        for (Request& r : requests) {
-            if (r.buyer.index() != 2) {
-                const auto cost = platform::saturating_cast<std::int64_t>(std::ceil(r.quantity * unit));
+        for (std::size_t i = first_wish[g]; i < first_wish[g + 1]; ++i) {
+            Business& business = *requests[i].business;
+            const Owner& buyer = business.owner;
+            float quantity = requests[i].quantity * fill;
+            if (buyer.index() != 2) {
+                const auto cost = platform::saturating_cast<std::int64_t>(std::ceil(quantity * unit));
                 if (cost > 0) {
-                    const std::int64_t balance = balance_of(economy.accounts, r.buyer);
+                    const std::int64_t balance = balance_of(economy.accounts, buyer);
                     const std::int64_t paid = std::min(std::max<std::int64_t>(balance, 0), cost);
                     if (balance > 0) {
-                        credit_account(economy.accounts, r.buyer, -paid, false);
+                        credit_account(economy.accounts, buyer, -paid, false);
                         economy.money_flows.input_purchases += paid;
                     }
-                    r.quantity = static_cast<float>(paid) * r.quantity / static_cast<float>(cost);
+                    quantity = static_cast<float>(paid) * quantity / static_cast<float>(cost);
                 }
             }
             float& store = economy.stocks[g];
-            const float taken = nan_min(store, r.quantity);
+            const float taken = nan_min(store, quantity);
             store -= taken;
-            if (auto it = economy.businesses.find(r.business); it != economy.businesses.end()) {
-                it->second.stock[g] += taken;
-            }
+            business.stock[g] += taken;
         }
     }
 

@@ -152,6 +152,32 @@ TEST(Market, InputPurchasesChargeTheBuyerAndDeliverWhatItPaysFor) {
     EXPECT_EQ(e.shortages.at(0), 0.0f);
 }
 
+// One owner's money goes good by good in index order, and within a good to
+// its businesses in id order; a kind that names a good twice buys only its
+// first entry, though both count towards the demand.
+TEST(Market, InputPurchasesGoGoodByGoodThenByBusinessId) {
+    const auto goods = testing::goods_of(
+        {testing::good_def("grain", GoodCategory::Raw, 5.0f), testing::good_def("salt", GoodCategory::Raw, 5.0f)});
+    const auto kinds =
+        testing::kinds_of({kind("mill", {{"salt", 1.0f}, {"grain", 1.0f}, {"grain", 3.0f}}, std::nullopt)});
+    SettlementEconomy e;
+    e.stocks = {{0, 500.0f}, {1, 500.0f}};
+    const Owner owner = household_owner(HouseholdId{9});
+    add(e, 1, 0, owner, 2);
+    add(e, 0, 0, owner, 2);
+    credit_account(e.accounts, owner, 7, false);
+    run_market(e, 0, free_market(), kTown, *goods, *kinds);
+    // 2.5 a unit: mill 0 pays 5 for 2 grain, mill 1 the remaining 2 for 0.8;
+    // nothing is left for salt.
+    EXPECT_FLOAT_EQ(e.prices.at(0), 2.5f);
+    EXPECT_FLOAT_EQ(e.businesses.at(BusinessId{0}).stock.at(0), 2.0f);
+    EXPECT_FLOAT_EQ(e.businesses.at(BusinessId{1}).stock.at(0), 0.8f);
+    for (const std::uint16_t id : {0, 1}) EXPECT_EQ(e.businesses.at(BusinessId{id}).stock.at(1), 0.0f) << id;
+    EXPECT_EQ(e.accounts.balances.at(owner), 0);
+    EXPECT_EQ(e.money_flows.input_purchases, 7);
+    EXPECT_FLOAT_EQ(e.stocks.at(0), 500.0f * (1.0f - 0.0008f) - 2.8f);
+}
+
 TEST(Market, FreeMarketZeroDeliversInputsFree) {
     const auto goods = testing::goods_of({testing::good_def("grain", GoodCategory::Raw, 2.5f)});
     const auto kinds = testing::kinds_of({kind("mill", {{"grain", 1.0f}}, std::nullopt), kind("pit", {}, "grain")});

@@ -1,5 +1,8 @@
 #include "halvane/src/lib/economy/production.hpp"
 
+#include <optional>
+#include <vector>
+
 #include "platform/numeric.hpp"
 
 namespace halvane {
@@ -7,11 +10,34 @@ namespace {
 
 constexpr float kOutputCapDays = 14.0f;
 
+struct ResolvedInput {
+    std::size_t good;
+    float quantity;
+};
+
+// A kind's known inputs and output by good position.
+struct KindGoods {
+    std::vector<ResolvedInput> inputs;  // in the kind's order; unknown goods left out
+    std::optional<std::size_t> output;
+};
+
 }  // namespace
 
 void run_production(SettlementEconomy& economy, const GoodSet& goods, const BusinessKindSet& kinds) {
     using platform::nan_max;
     using platform::nan_min;
+    // Resolved once per run rather than once per business.
+    thread_local std::vector<KindGoods> resolved;
+    resolved.resize(kinds.size());
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        KindGoods& r = resolved[k];
+        r.inputs.clear();
+        for (const auto& [good, q] : kinds[k].inputs) {
+            if (const auto g = goods.position(good)) r.inputs.push_back(ResolvedInput{*g, q});
+        }
+        r.output.reset();
+        if (kinds[k].output_good) r.output = goods.position(*kinds[k].output_good);
+    }
     for (auto& [id, business] : economy.businesses) {
         if (!is_operating(business) || business.workers.empty()) continue;
         const pellmark::BusinessKindDef& kind = kinds[business.kind];
@@ -19,20 +45,18 @@ void run_production(SettlementEconomy& economy, const GoodSet& goods, const Busi
 
         float e = w;
         if (kind.requires_land && kind.land_per_worker > 0.0f) e = nan_min(w, business.land / kind.land_per_worker);
-        for (const auto& [good, q] : kind.inputs) {
-            const auto g = goods.position(good);
-            if (!g) continue;
+        const KindGoods& known = resolved[business.kind];
+        for (const auto& [g, q] : known.inputs) {
             // The whole crew's need, also when land limits the crew.
             const float need = w * q;
             if (!(need > 0.0f)) continue;
-            auto it = business.stock.find(*g);
+            auto it = business.stock.find(g);
             const float have = it == business.stock.end() ? 0.0f : it->second;
             e = nan_min(e, nan_min(have / need, 1.0f) * w);
         }
         e = nan_max(e, 0.0f);
 
-        std::optional<std::size_t> output;
-        if (kind.output_good) output = goods.position(*kind.output_good);
+        const std::optional<std::size_t>& output = known.output;
         const float p = kind.output_per_worker;
         if (output && p > 0.0f) {
             const float cap = kOutputCapDays * p * w;
@@ -41,10 +65,8 @@ void run_production(SettlementEconomy& economy, const GoodSet& goods, const Busi
             e = nan_min(e, nan_max(cap - held, 0.0f) / p);
         }
 
-        for (const auto& [good, q] : kind.inputs) {
-            const auto g = goods.position(good);
-            if (!g) continue;
-            float& stock = business.stock[*g];
+        for (const auto& [g, q] : known.inputs) {
+            float& stock = business.stock[g];
             stock -= nan_min(stock, e * q);
         }
         if (output) business.stock[*output] += e * p;

@@ -1,6 +1,12 @@
 #include "halvane/src/lib/engine/day_loop.hpp"
 
+#include <algorithm>
+#include <numeric>
+
 #include <fmt/format.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 
 #include "halvane/src/lib/diplomacy/diplomacy.hpp"
 #include "halvane/src/lib/settlement/day_update.hpp"
@@ -15,15 +21,45 @@ constexpr std::uint64_t kContactPeriod = 90;
 constexpr std::uint64_t kDecayPeriod = 180;
 constexpr std::uint64_t kContactMemoryDays = 365;
 
+// A rough measure of a settlement's day, only to order the work.
+std::size_t day_weight(const Settlement& s) {
+    return s.population.citizens.size() + s.population.households.size() + 4 * s.economy.businesses.size();
+}
+
+// Every settlement's day on the pool, the heaviest started first: the
+// biggest town's day bounds the phase, so it must not wait behind small
+// ones while the rest fill the other threads. Each day depends only on its
+// settlement and its position in the list, so the order changes no result.
+void run_settlement_days(HalvaneEngine& engine, std::uint64_t d) {
+    std::span<Settlement> all(engine.settlements);
+    std::vector<std::size_t> order(all.size());
+    std::vector<std::size_t> weight(all.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    for (std::size_t i = 0; i < all.size(); ++i) weight[i] = day_weight(all[i]);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return weight[a] > weight[b]; });
+    const std::span<const std::size_t> jobs(order);
+    const std::atomic<bool>* flag = platform::current_cancel_flag();
+    // One settlement per task; the calling thread takes the first (heaviest)
+    // while idle threads steal the rest in order of weight.
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, jobs.size(), 1),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+            const platform::CancelScope scope(flag);
+            for (std::size_t j = r.begin(); j != r.end(); ++j) {
+                if (platform::cancel_requested(flag)) throw platform::Cancelled();
+                const std::size_t i = jobs[j];
+                settlement_day_job(all.subspan(i, 1), i, d, engine);
+            }
+        },
+        tbb::simple_partitioner());
+}
+
 void run_one_day(HalvaneEngine& engine) {
     const std::uint64_t d = engine.day;
     if (platform::log::enabled(platform::log::Level::Debug, kTarget)) {
         platform::log::debug(kTarget, fmt::format("Stepping HalvaneEngine, days {}..{}", d, d + 1));
     }
-    std::span<Settlement> all(engine.settlements);
-    platform::parallel_chunks(0, all.size(), 1, [&](std::size_t lo, std::size_t hi) {
-        settlement_day_job(all.subspan(lo, hi - lo), lo, d, engine);
-    });
+    run_settlement_days(engine, d);
 
     engine.day = d + 1;
     const std::uint64_t t = engine.day;

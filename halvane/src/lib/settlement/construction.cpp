@@ -28,14 +28,18 @@ std::optional<HouseholdId> choose_resident_household(const Population& populatio
 
 void run_construction_progress(Settlement& s, const BusinessKindSet& kinds, const GoodSet& goods) {
     SettlementEconomy& e = s.economy;
+    // The builders' pool and the sites in one walk.
+    const auto guild = kinds.position("builder_guild");
     float pool = 0.0f;
-    if (const auto guild = kinds.position("builder_guild")) {
-        for (const auto& [id, b] : e.businesses)
-            if (b.kind == *guild && is_operating(b)) pool += static_cast<float>(b.workers.size());
-    }
     std::vector<BusinessId> sites;
-    for (const auto& [id, b] : e.businesses)
-        if (b.construction) sites.push_back(id);
+    for (const auto& [id, b] : e.businesses) {
+        if (b.construction) {
+            sites.push_back(id);
+        } else if (guild && b.kind == *guild && !b.ruined) {
+            pool += static_cast<float>(b.workers.size());
+        }
+    }
+    if (sites.empty()) return;
     std::vector<std::pair<BusinessId, bool>> completed;  // id, was a rebuild
     for (const BusinessId id : sites) {
         auto it = e.businesses.find(id);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -81,15 +82,14 @@ struct Draw {
     std::optional<HouseholdId> missing;
 };
 
-// The draws of all spans, in id order.
-template <class Spans>
-std::vector<Draw> joined(Spans& spans) {
-    std::size_t n = 0;
-    for (const auto& part : spans) n += part.size();
-    std::vector<Draw> all;
-    all.reserve(n);
-    for (const auto& part : spans) all.insert(all.end(), part.begin(), part.end());
-    return all;
+// `n` emptied per-span lists, kept from run to run on this thread so that
+// their memory is reused. The thread only waits for its own spans while
+// they run, so no other run takes the lists meanwhile.
+template <class T>
+std::span<std::vector<T>> span_lists(std::vector<std::vector<T>>& lists, std::size_t n) {
+    if (lists.size() < n) lists.resize(n);
+    for (std::size_t i = 0; i < n; ++i) lists[i].clear();
+    return std::span<std::vector<T>>(lists.data(), n);
 }
 
 // Ages every citizen by `days` in the walk that works out the death
@@ -98,7 +98,8 @@ std::vector<Draw> joined(Spans& spans) {
 platform::Status age_and_remove_deaths(Settlement& s, SimRng& rng, std::uint32_t days) {
     Population& people = s.population;
     const DeathTable& table = s.demography.daily_death_probability;
-    std::vector<std::vector<Draw>> spans(id_spans(people.citizens));
+    thread_local std::vector<std::vector<Draw>> lists;
+    const std::span<std::vector<Draw>> spans = span_lists(lists, id_spans(people.citizens));
     for_id_spans(people.citizens, [&](std::size_t span, auto first, auto last) {
         std::vector<Draw>& out = spans[span];
         bool stopped = false;
@@ -116,9 +117,12 @@ platform::Status age_and_remove_deaths(Settlement& s, SimRng& rng, std::uint32_t
         }
     });
     std::vector<CitizenId> dead;
-    for (const Draw& d : joined(spans)) {
-        if (d.missing) return platform::fail(missing_condition(*d.missing));
-        if (rng.trial(d.chance)) dead.push_back(d.id);
+    // The spans in turn are the draws in id order.
+    for (const auto& part : spans) {
+        for (const Draw& d : part) {
+            if (d.missing) return platform::fail(missing_condition(*d.missing));
+            if (rng.trial(d.chance)) dead.push_back(d.id);
+        }
     }
     const bool log = debug_on(kTarget);
     std::vector<HouseholdId> homes;
@@ -142,8 +146,10 @@ struct Candidate {
 
 std::vector<std::pair<Candidate, Candidate>> pair_candidates(const Settlement& s, SimRng& rng) {
     const std::size_t spans = id_spans(s.population.citizens);
-    std::vector<std::vector<Candidate>> span_men(spans);
-    std::vector<std::vector<Candidate>> span_women(spans);
+    thread_local std::vector<std::vector<Candidate>> men_lists;
+    thread_local std::vector<std::vector<Candidate>> women_lists;
+    const std::span<std::vector<Candidate>> span_men = span_lists(men_lists, spans);
+    const std::span<std::vector<Candidate>> span_women = span_lists(women_lists, spans);
     for_id_spans(s.population.citizens, [&](std::size_t span, auto first, auto last) {
         for (; first != last; ++first) {
             const Citizen& c = first->second;
@@ -230,7 +236,8 @@ platform::Result<std::vector<std::pair<CitizenId, CitizenId>>> decide_births(con
                                                                            double years) {
     const Population& people = s.population;
     const BirthTerms terms = birth_terms(s.institutions);
-    std::vector<std::vector<Draw>> spans(id_spans(people.citizens));
+    thread_local std::vector<std::vector<Draw>> lists;
+    const std::span<std::vector<Draw>> spans = span_lists(lists, id_spans(people.citizens));
     for_id_spans(people.citizens, [&](std::size_t span, auto first, auto last) {
         std::vector<Draw>& out = spans[span];
         for (; first != last; ++first) {
@@ -257,9 +264,11 @@ platform::Result<std::vector<std::pair<CitizenId, CitizenId>>> decide_births(con
         }
     });
     std::vector<std::pair<CitizenId, CitizenId>> births;
-    for (const Draw& d : joined(spans)) {
-        if (d.missing) return platform::fail(missing_condition(*d.missing));
-        if (rng.trial(d.chance)) births.emplace_back(d.id, d.partner);
+    for (const auto& part : spans) {
+        for (const Draw& d : part) {
+            if (d.missing) return platform::fail(missing_condition(*d.missing));
+            if (rng.trial(d.chance)) births.emplace_back(d.id, d.partner);
+        }
     }
     return births;
 }

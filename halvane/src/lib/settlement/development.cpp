@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "halvane/src/lib/culture/values.hpp"
 #include "halvane/src/lib/utils/clamp.hpp"
@@ -40,28 +41,31 @@ std::vector<std::optional<std::uint64_t>> kind_outputs(const BusinessKindSet& ki
     return out;
 }
 
+// Which kinds have an operating business.
+std::vector<char> operating_kinds(const SettlementEconomy& economy, std::size_t kinds) {
+    std::vector<char> operating(kinds, 0);
+    for (const auto& [id, b] : economy.businesses) {
+        if (is_operating(b) && b.kind < kinds) operating[b.kind] = 1;
+    }
+    return operating;
+}
+
+// Every operating business of one kind gets the same answer on a path, and
+// the answer has no side effects, so the kinds are asked once each instead
+// of walking the businesses at every step.
 bool producible(std::uint64_t good, const BusinessKindSet& kinds, const GoodSet& goods,
-                const SettlementEconomy& economy, const std::vector<std::optional<std::uint64_t>>& outputs,
+                const std::vector<char>& operating, const std::vector<std::optional<std::uint64_t>>& outputs,
                 std::vector<std::uint64_t>& path) {
     if (std::find(path.begin(), path.end(), good) != path.end()) return false;
     path.push_back(good);
-    // Every business of one kind gets the same answer on this path, so a
-    // kind that failed once is not examined again.
-    std::vector<std::uint64_t> failed_kinds;
     bool found = false;
-    for (const auto& [id, b] : economy.businesses) {
-        if (!is_operating(b) || b.kind >= outputs.size() || outputs[b.kind] != good) continue;
-        if (std::find(failed_kinds.begin(), failed_kinds.end(), b.kind) != failed_kinds.end()) continue;
-        const auto& inputs = kinds[b.kind].inputs;
-        const bool inputs_pass = std::all_of(inputs.begin(), inputs.end(), [&](const auto& input) {
+    for (std::size_t k = 0; k < outputs.size() && !found; ++k) {
+        if (!operating[k] || outputs[k] != good) continue;
+        const auto& inputs = kinds[k].inputs;
+        found = std::all_of(inputs.begin(), inputs.end(), [&](const auto& input) {
             const auto g = goods.position(input.first);
-            return g && producible(*g, kinds, goods, economy, outputs, path);
+            return g && producible(*g, kinds, goods, operating, outputs, path);
         });
-        if (inputs_pass) {
-            found = true;
-            break;
-        }
-        failed_kinds.push_back(b.kind);
     }
     path.pop_back();
     return found;
@@ -73,12 +77,12 @@ bool food_producible(const BusinessKindSet& kinds, const GoodSet& goods, const S
     const auto food = goods.position("food");
     if (!food) return false;
     std::vector<std::uint64_t> path;
-    return producible(*food, kinds, goods, economy, kind_outputs(kinds, goods), path);
+    return producible(*food, kinds, goods, operating_kinds(economy, kinds.size()), kind_outputs(kinds, goods), path);
 }
 
 bool good_producible(std::uint64_t good, const BusinessKindSet& kinds, const GoodSet& goods,
                      const SettlementEconomy& economy, std::vector<std::uint64_t>& path) {
-    return producible(good, kinds, goods, economy, kind_outputs(kinds, goods), path);
+    return producible(good, kinds, goods, operating_kinds(economy, kinds.size()), kind_outputs(kinds, goods), path);
 }
 
 }  // namespace halvane

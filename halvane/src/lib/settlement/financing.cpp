@@ -44,19 +44,6 @@ void build_financing_order(std::vector<std::uint64_t>& order, const BusinessKind
     });
 }
 
-std::vector<KindTally> tally_kinds(const SettlementEconomy& economy, const BusinessKindSet& kinds) {
-    std::vector<KindTally> tally(kinds.size());
-    for (const auto& [id, b] : economy.businesses) {
-        if (b.kind >= tally.size()) continue;
-        KindTally& t = tally[b.kind];
-        ++t.count;
-        t.ruined = t.ruined || b.ruined;
-        t.building = t.building || b.construction.has_value();
-        if (is_operating(b) && b.workers.size() < kinds[b.kind].max_workers) t.understaffed = true;
-    }
-    return tally;
-}
-
 // Whether the good leads to "food" within a few steps of the kinds that
 // take it as an input; the good itself is the first step.
 bool leads_to_food(std::uint64_t start, const BusinessKindSet& kinds, const GoodSet& goods) {
@@ -109,15 +96,25 @@ public:
     Financing(Settlement& s, std::uint64_t day, const BusinessKindSet& kinds, const GoodSet& goods,
               const NaturalSiteSurvey& survey)
         : s_(s), e_(s.economy), day_(day), kinds_(kinds), goods_(goods), survey_(survey),
-          tally_(tally_kinds(s.economy, kinds)), citizens_(s.population.citizens.size()) {
-        // The businesses grouped by kind, each group in id order.
+          tally_(kinds.size()), citizens_(s.population.citizens.size()) {
+        // One walk tallies the kinds and lists the businesses, then groups
+        // them by kind, each group in id order.
+        std::vector<std::pair<std::uint64_t, BusinessId>> listed;
+        listed.reserve(s.economy.businesses.size());
+        for (const auto& [id, b] : s.economy.businesses) {
+            if (b.kind >= tally_.size()) continue;
+            KindTally& t = tally_[b.kind];
+            ++t.count;
+            t.ruined = t.ruined || b.ruined;
+            t.building = t.building || b.construction.has_value();
+            if (is_operating(b) && b.workers.size() < kinds[b.kind].max_workers) t.understaffed = true;
+            listed.emplace_back(b.kind, id);
+        }
         first_.assign(kinds.size() + 1, 0);
         for (std::size_t k = 0; k < kinds.size(); ++k) first_[k + 1] = first_[k] + tally_[k].count;
         members_.resize(first_.back());
         std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
-        for (const auto& [id, b] : s.economy.businesses) {
-            if (b.kind < kinds.size()) members_[next[b.kind]++] = &b;
-        }
+        for (const auto& [kind, id] : listed) members_[next[kind]++] = id;
     }
 
     void consider(std::uint64_t k) {
@@ -208,7 +205,12 @@ private:
     }
 
     bool housing_wanted() {
-        return food() && choose_resident_household(s_.population, kinds_, e_).has_value();
+        if (!food()) return false;
+        if (!household_unhoused_known_) {
+            household_unhoused_ = choose_resident_household(s_.population, kinds_, e_).has_value();
+            household_unhoused_known_ = true;
+        }
+        return household_unhoused_;
     }
 
     bool new_kind_wanted(std::uint64_t k, const BusinessKindDef& kind) {
@@ -231,7 +233,11 @@ private:
             auto store = e_.stocks.find(*g);
             float held = store == e_.stocks.end() ? 0.0f : store->second;
             for (std::size_t i = first_[k]; i < first_[k + 1]; ++i) {
-                const auto& stock = members_[i]->stock;
+                // Looked up by id: a business created earlier in the run
+                // may have moved the others.
+                const auto member = e_.businesses.find(members_[i]);
+                if (member == e_.businesses.end()) continue;
+                const auto& stock = member->second.stock;
                 if (auto own = stock.find(*g); own != stock.end()) held += own->second;
             }
             if (!(held > 0.0f)) return false;
@@ -302,7 +308,7 @@ private:
     const NaturalSiteSurvey& survey_;
     std::vector<KindTally> tally_;  // as the run began
     std::vector<std::size_t> first_;
-    std::vector<const Business*> members_;
+    std::vector<BusinessId> members_;
     std::uint64_t citizens_;
     // Neither changes during a run: new businesses are not yet operating.
     bool food_known_ = false;
@@ -312,6 +318,9 @@ private:
     std::int64_t richest_ = 0;
     bool gate_known_ = false;
     bool gate_closed_ = false;
+    // Nor this: a new business houses no one yet, and no household changes.
+    bool household_unhoused_known_ = false;
+    bool household_unhoused_ = false;
 };
 
 }  // namespace

@@ -320,6 +320,21 @@ TEST(BusinessFinancing, AnotherProducerNeedsItsInputsOnHand) {
     }
 }
 
+// A business created earlier in the run leaves the stock of a later kind's
+// producers counted.
+TEST(BusinessFinancing, AnotherProducerSeesItsKindsStockAfterAnEarlierKindIsBuilt) {
+    BusinessKindDef mill = maker("mill", "flour", {{"grain", 1.0f}});
+    mill.priority = 5;
+    Town t({good("grain"), good("flour")}, {mill, service("court", 1)});
+    t.people(60);
+    const BusinessId first = t.operating("mill");
+    t.s.economy.shortages[1] = 0.5f;
+    t.s.economy.businesses.at(first).stock[0] = 0.5f;
+    t.run();
+    EXPECT_EQ(t.count("court"), 1u);
+    EXPECT_EQ(t.count("mill"), 2u);
+}
+
 TEST(BusinessFinancing, AnEssentialProducerWithARichEnoughHousehold) {
     for (const auto& [richest, built] : {std::pair{std::int64_t{2000}, true}, std::pair{std::int64_t{1999}, false}}) {
         BusinessKindDef bakery = maker("bakery", "bread");
@@ -358,6 +373,19 @@ TEST(BusinessFinancing, HousingFollowsAnUnhousedHousehold) {
         t.run();
         EXPECT_EQ(t.count("house") - before, c.built ? 1u : 0u) << c.name;
     }
+}
+
+// A house begun in the run houses no one yet: the same household still
+// wants the next residential kind.
+TEST(BusinessFinancing, EveryResidentialKindOfARunSeesTheSameUnhousedHousehold) {
+    Town t({good("food")},
+           {testing::residential_kind("house", 4), testing::residential_kind("hut", 2), maker("farm", "food")});
+    t.survey.erase(t.kind("farm"));
+    t.people(1, 3);
+    t.operating("farm");
+    t.run();
+    EXPECT_EQ(t.count("house"), 1u);
+    EXPECT_EQ(t.count("hut"), 1u);
 }
 
 TEST(BusinessFinancing, OutsideWageLabourBuildingIsFreeButAnOwnerMustExist) {
