@@ -91,6 +91,8 @@ RoadNodeId split_road(CityLayout& layout, const RoadAttachment& at, std::int32_t
         it->second.polyline = std::move(first);
     }
     net.roads[q] = Road{std::move(second), old.day, n, old.end, old.width, old.second_series, false};
+    note_road_change(net, r);
+    note_road_change(net, q);
     insert_edge(net, node_pair(old.start, n));
     insert_edge(net, node_pair(n, old.end));
     if (!old.second_series) net.plain_nodes.insert(n);

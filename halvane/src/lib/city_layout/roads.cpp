@@ -26,6 +26,16 @@ RoadNodeId second_series_node_at(RoadNetwork& network, const Position& position,
     return node_at_or_new(network, position, day, network.next_second_series_node_id, kSecondSeriesBit);
 }
 
+void note_road_change(RoadNetwork& network, RoadId id) {
+    RoadChanges& c = network.changes;
+    if (!c.heard) return;
+    if (c.roads.size() >= 65536) {
+        c = RoadChanges{};
+        return;
+    }
+    c.roads.push_back(id);
+}
+
 void insert_edge(RoadNetwork& network, NodePair pair) { ++network.edges[pair]; }
 
 void erase_edge(RoadNetwork& network, NodePair pair) {
@@ -49,6 +59,7 @@ RoadId add_road(RoadNetwork& network, RoadNodeId start, RoadNodeId end, std::uin
     const RoadId id = second_series ? RoadId{kSecondSeriesBit | take_id(network.next_second_series_road_id)}
                                     : RoadId{take_id(network.next_road_id)};
     network.roads[id] = Road{std::move(polyline), day, start, end, width, second_series, true};
+    note_road_change(network, id);
     insert_edge(network, node_pair(start, end));
     if (!second_series) {
         network.plain_nodes.insert(start);
@@ -64,6 +75,7 @@ std::optional<Road> remove_road(RoadNetwork& network, RoadId id) {
     if (it == network.roads.end()) return std::nullopt;
     Road road = std::move(it->second);
     network.roads.erase(it);
+    note_road_change(network, id);
     erase_edge(network, node_pair(road.start, road.end));
     for (const RoadNodeId n : {road.start, road.end}) {
         auto d = network.degrees.find(n);

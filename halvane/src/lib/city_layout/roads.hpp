@@ -42,6 +42,25 @@ struct NodePairHash {
     }
 };
 
+// The roads added, removed or cut since a reader last took the list, kept
+// only while someone listens: road widths keep flat arrays of the graph from
+// day to day and catch up from it. A cache, not state: a copy starts unheard,
+// so its reader builds afresh, and any two compare equal.
+struct RoadChanges {
+    RoadChanges() = default;
+    RoadChanges(const RoadChanges&) {}
+    RoadChanges(RoadChanges&&) noexcept = default;
+    RoadChanges& operator=(const RoadChanges&) {
+        *this = RoadChanges{};
+        return *this;
+    }
+    RoadChanges& operator=(RoadChanges&&) noexcept = default;
+    friend bool operator==(const RoadChanges&, const RoadChanges&) { return true; }
+
+    bool heard = false;
+    std::vector<RoadId> roads;  // in the order changed, repeats allowed
+};
+
 // Hash containers here are looked up, never iterated.
 struct RoadNetwork {
     std::map<RoadNodeId, RoadNode> nodes;
@@ -58,6 +77,7 @@ struct RoadNetwork {
     std::uint32_t next_second_series_road_id = 0;
     std::uint32_t next_split_road_id = 0;
     std::uint32_t next_second_series_node_id = 0;
+    RoadChanges changes;
     friend bool operator==(const RoadNetwork&, const RoadNetwork&) = default;
 };
 
@@ -70,6 +90,10 @@ RoadNodeId second_series_node_at(RoadNetwork& network, const Position& position,
 // "a road must be at least one tile wide". Leaves the cell index alone.
 RoadId add_road(RoadNetwork& network, RoadNodeId start, RoadNodeId end, std::uint16_t width,
                 std::vector<Position> polyline, std::uint64_t day, bool second_series);
+
+// Notes a road added, removed or cut for the listening reader. A long list
+// nobody took stops being kept: the reader then builds afresh.
+void note_road_change(RoadNetwork& network, RoadId id);
 
 // One more road joins the pair.
 void insert_edge(RoadNetwork& network, NodePair pair);
