@@ -185,9 +185,9 @@ std::optional<RoadPoint> nearest_road_point(const CityLayout& layout, WorldTile 
     const Position pp = world_position(p.x, p.y);
     std::optional<RoadPoint> best;
     double best_distance = std::numeric_limits<double>::infinity();
-    std::vector<Position> pts;
+    std::vector<Position> scratch;
     for (const RoadId id : roads_near_point(layout.road_cells, p, r)) {
-        road_points_into(net.nodes, road_at(net, id), pts);
+        const std::span<const Position> pts = road_course(net, id, scratch);
         for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
             const SegmentProjection s = project_point_on_segment(pp, pts[k], pts[k + 1]);
             if (s.distance > r) continue;
@@ -206,7 +206,8 @@ std::optional<RoadPoint> nearest_road_point(const CityLayout& layout, WorldTile 
 
 bool connectors_clear_of_blocks(const CityLayout& layout, RoadId road, std::uint64_t segment, WorldTile p) {
     const RoadNetwork& net = layout.road_network;
-    const std::vector<Position> pts = road_points(net.nodes, road_at(net, road));
+    std::vector<Position> scratch;
+    const std::span<const Position> pts = road_course(net, road, scratch);
     if (!(segment + 1 < pts.size())) return false;
     for (const Position& end : {pts[segment], pts[segment + 1]}) {
         const WorldTile a = position_to_world_tile(end);

@@ -27,6 +27,17 @@ RoadNodeId second_series_node_at(RoadNetwork& network, const Position& position,
 }
 
 void note_road_change(RoadNetwork& network, RoadId id) {
+    auto road = network.roads.find(id);
+    auto s = road == network.roads.end() ? network.nodes.end() : network.nodes.find(road->second.start);
+    auto e = road == network.roads.end() ? network.nodes.end() : network.nodes.find(road->second.end);
+    if (s == network.nodes.end() || e == network.nodes.end()) {
+        network.courses.by_road.erase(id.value);
+    } else {
+        RoadCourse& course = network.courses.by_road[id.value];
+        road_points_into(network.nodes, road->second, course.points);
+        course.tiles.clear();
+        for (const Position& p : course.points) course.tiles.push_back(position_to_world_tile(p));
+    }
     RoadChanges& c = network.changes;
     if (!c.heard) return;
     if (c.roads.size() >= 65536) {
@@ -92,6 +103,21 @@ std::optional<Road> remove_road(RoadNetwork& network, RoadId id) {
         }
     }
     return road;
+}
+
+std::span<const Position> road_course(const RoadNetwork& network, RoadId id, std::vector<Position>& scratch) {
+    if (auto c = network.courses.by_road.find(id.value); c != network.courses.by_road.end()) return c->second.points;
+    road_points_into(network.nodes, road_at(network, id), scratch);
+    return scratch;
+}
+
+std::span<const WorldTile> road_course_tiles(const RoadNetwork& network, RoadId id, std::vector<WorldTile>& scratch) {
+    if (auto c = network.courses.by_road.find(id.value); c != network.courses.by_road.end()) return c->second.tiles;
+    std::vector<Position> points;
+    road_points_into(network.nodes, road_at(network, id), points);
+    scratch.clear();
+    for (const Position& p : points) scratch.push_back(position_to_world_tile(p));
+    return scratch;
 }
 
 const Road& road_at(const RoadNetwork& network, RoadId id) {

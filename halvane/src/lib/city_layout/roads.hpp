@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -61,6 +62,21 @@ struct RoadChanges {
     std::vector<RoadId> roads;  // in the order changed, repeats allowed
 };
 
+// Each road's whole course, start node to end node, as positions and as
+// tiles, kept by the operations below as they change roads (see
+// note_road_change): growth checks read thousands of roads a placement, and
+// the maps cost three lookups and a copy each. An index, not state: a
+// network given its roads directly has none for them and they are read from
+// the maps, so any two compare equal.
+struct RoadCourse {
+    std::vector<Position> points;
+    std::vector<WorldTile> tiles;
+};
+struct RoadCourses {
+    friend bool operator==(const RoadCourses&, const RoadCourses&) { return true; }
+    std::unordered_map<std::uint32_t, RoadCourse> by_road;  // looked up, never iterated
+};
+
 // Hash containers here are looked up, never iterated.
 struct RoadNetwork {
     std::map<RoadNodeId, RoadNode> nodes;
@@ -78,6 +94,7 @@ struct RoadNetwork {
     std::uint32_t next_split_road_id = 0;
     std::uint32_t next_second_series_node_id = 0;
     RoadChanges changes;
+    RoadCourses courses;
     friend bool operator==(const RoadNetwork&, const RoadNetwork&) = default;
 };
 
@@ -91,9 +108,15 @@ RoadNodeId second_series_node_at(RoadNetwork& network, const Position& position,
 RoadId add_road(RoadNetwork& network, RoadNodeId start, RoadNodeId end, std::uint16_t width,
                 std::vector<Position> polyline, std::uint64_t day, bool second_series);
 
-// Notes a road added, removed or cut for the listening reader. A long list
-// nobody took stops being kept: the reader then builds afresh.
+// Notes a road added, removed or cut: its course is kept again or dropped,
+// and the listening reader hears of it. A long list nobody took stops being
+// kept: the reader then builds afresh.
 void note_road_change(RoadNetwork& network, RoadId id);
+
+// The road's course, start node to end node: the kept one, or read from the
+// maps into `scratch` (stops with "no entry found for key" when absent).
+std::span<const Position> road_course(const RoadNetwork& network, RoadId id, std::vector<Position>& scratch);
+std::span<const WorldTile> road_course_tiles(const RoadNetwork& network, RoadId id, std::vector<WorldTile>& scratch);
 
 // One more road joins the pair.
 void insert_edge(RoadNetwork& network, NodePair pair);
