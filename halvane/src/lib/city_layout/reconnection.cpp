@@ -284,6 +284,7 @@ namespace {
 std::vector<NearNode> probe_nodes(const CityLayout& layout, const std::vector<NearNode>* plain, const NodeCells* cells,
                                   WorldTile d, std::uint16_t reach) {
     const double r = 1.45 * reach + 2.0;
+    if (plain_index_current(layout.road_network)) return plain_nodes_within(layout.road_network, d, r);
     if (plain && cells) return plain_nodes_within(*plain, *cells, d, r);
     return plain ? plain_nodes_within(*plain, d, r) : plain_nodes_within(layout.road_network, d, r);
 }

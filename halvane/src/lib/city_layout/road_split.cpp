@@ -95,7 +95,7 @@ RoadNodeId split_road(CityLayout& layout, const RoadAttachment& at, std::int32_t
     note_road_change(net, q);
     insert_edge(net, node_pair(old.start, n));
     insert_edge(net, node_pair(n, old.end));
-    if (!old.second_series) net.plain_nodes.insert(n);
+    if (!old.second_series) mark_plain_node(net, n);
     net.degrees[n] += 2;
     register_road(layout, r);
     register_road(layout, q);

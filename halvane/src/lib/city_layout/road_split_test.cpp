@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
+#include "halvane/src/lib/city_layout/court_roads.hpp"
 #include "halvane/src/lib/city_layout/geometry.hpp"
 #include "halvane/src/lib/testing/layout_fixtures.hpp"
 #include "halvane/src/lib/testing/layout_invariants.hpp"
@@ -157,9 +159,10 @@ TEST(SplitRoadDeathTest, BrokenSplitsStop) {
     EXPECT_DEATH(split_road(orphan, SegmentAttachment{r, 0}, 5, 0, 0), "city layout exhausted its u32 identifier space");
 }
 
-// The courses kept with the network follow each kind of change: every
-// road's kept course is the one its maps give, and a road gone keeps none.
-TEST(RoadCourses, FollowEveryKindOfChange) {
+// The indexes kept with the network follow each kind of change: every
+// road's kept course is the one its maps give, a road gone keeps none, and
+// the plain nodes, whole and near a point, are those a scan of the maps finds.
+TEST(NetworkIndexes, FollowEveryKindOfChange) {
     struct Case {
         const char* name;
         std::function<void(CityLayout&)> change;
@@ -209,12 +212,32 @@ TEST(RoadCourses, FollowEveryKindOfChange) {
             for (const Position& p : points) tiles.push_back(position_to_world_tile(p));
             EXPECT_EQ(kept.tiles, tiles) << c.name << ", road " << id.value;
         }
+        ASSERT_TRUE(plain_index_current(net)) << c.name;
+        std::vector<RoadNodeId> scan;
+        for (const auto& [id, node] : net.nodes) {
+            if (net.plain_nodes.contains(id)) scan.push_back(id);
+        }
+        auto ids = [](const std::vector<NearNode>& nodes) {
+            std::vector<RoadNodeId> out;
+            for (const NearNode& n : nodes) out.push_back(n.id);
+            return out;
+        };
+        EXPECT_EQ(ids(all_plain_nodes(net)), scan) << c.name;
+        for (const auto& [centre, r] : {std::pair{WorldTile{0, 0}, 30.0}, std::pair{WorldTile{90, 10}, 70.0},
+                                         std::pair{WorldTile{-64, 64}, 5.0}}) {
+            std::vector<RoadNodeId> near;
+            for (const RoadNodeId id : scan) {
+                const WorldTile t = position_to_world_tile(net.nodes.at(id).position);
+                if (std::hypot(t.x - centre.x, t.y - centre.y) <= r) near.push_back(id);
+            }
+            EXPECT_EQ(ids(plain_nodes_within(net, centre, r)), near) << c.name << ", r " << r;
+        }
     }
 }
 
 // A road given to the network's map directly has no kept course: it is read
 // from the maps.
-TEST(RoadCourses, ARoadGivenDirectlyIsReadFromTheMaps) {
+TEST(NetworkIndexes, ARoadGivenDirectlyIsReadFromTheMaps) {
     CityLayout l;
     lay_road(l, {0, 0}, {100, 0});
     RoadNetwork& net = l.road_network;

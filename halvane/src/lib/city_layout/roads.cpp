@@ -1,5 +1,7 @@
 #include "halvane/src/lib/city_layout/roads.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "platform/error.hpp"
@@ -47,6 +49,56 @@ void note_road_change(RoadNetwork& network, RoadId id) {
     c.roads.push_back(id);
 }
 
+namespace {
+
+std::pair<std::int32_t, std::int32_t> cell_of_tile(WorldTile t) { return {t.x >> 6, t.y >> 6}; }
+
+bool by_id(const NearNode& n, RoadNodeId id) { return n.id < id; }
+
+}  // namespace
+
+void mark_plain_node(RoadNetwork& network, RoadNodeId id) {
+    if (!network.plain_nodes.insert(id).second) return;
+    PlainNodeIndex& index = network.plain_index;
+    auto node = network.nodes.find(id);
+    if (node == network.nodes.end()) {
+        index.broken = true;
+        return;
+    }
+    const NearNode n{id, position_to_world_tile(node->second.position), node->second.position};
+    index.nodes.insert(std::lower_bound(index.nodes.begin(), index.nodes.end(), id, by_id), n);
+    std::vector<NearNode>& cell = index.cells[cell_of_tile(n.tile)];
+    cell.insert(std::lower_bound(cell.begin(), cell.end(), id, by_id), n);
+}
+
+void unmark_plain_node(RoadNetwork& network, RoadNodeId id) {
+    if (network.plain_nodes.erase(id) == 0) return;
+    PlainNodeIndex& index = network.plain_index;
+    auto at = std::lower_bound(index.nodes.begin(), index.nodes.end(), id, by_id);
+    if (at == index.nodes.end() || at->id != id) {
+        index.broken = true;
+        return;
+    }
+    auto cell = index.cells.find(cell_of_tile(at->tile));
+    index.nodes.erase(at);
+    if (cell == index.cells.end()) {
+        index.broken = true;
+        return;
+    }
+    std::vector<NearNode>& list = cell->second;
+    auto in_cell = std::lower_bound(list.begin(), list.end(), id, by_id);
+    if (in_cell == list.end() || in_cell->id != id) {
+        index.broken = true;
+        return;
+    }
+    list.erase(in_cell);
+    if (list.empty()) index.cells.erase(cell);
+}
+
+bool plain_index_current(const RoadNetwork& network) {
+    return !network.plain_index.broken && network.plain_index.nodes.size() == network.plain_nodes.size();
+}
+
 void insert_edge(RoadNetwork& network, NodePair pair) { ++network.edges[pair]; }
 
 void erase_edge(RoadNetwork& network, NodePair pair) {
@@ -73,8 +125,8 @@ RoadId add_road(RoadNetwork& network, RoadNodeId start, RoadNodeId end, std::uin
     note_road_change(network, id);
     insert_edge(network, node_pair(start, end));
     if (!second_series) {
-        network.plain_nodes.insert(start);
-        network.plain_nodes.insert(end);
+        mark_plain_node(network, start);
+        mark_plain_node(network, end);
     }
     ++network.degrees[start];
     ++network.degrees[end];
@@ -96,7 +148,7 @@ std::optional<Road> remove_road(RoadNetwork& network, RoadId id) {
             continue;
         }
         network.degrees.erase(d);
-        network.plain_nodes.erase(n);
+        unmark_plain_node(network, n);
         if (auto node = network.nodes.find(n); node != network.nodes.end()) {
             network.node_index.erase(node->second.position);
             network.nodes.erase(node);

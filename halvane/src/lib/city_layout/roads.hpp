@@ -77,6 +77,25 @@ struct RoadCourses {
     std::unordered_map<std::uint32_t, RoadCourse> by_road;  // looked up, never iterated
 };
 
+// A node ending a plain road, with its tile.
+struct NearNode {
+    RoadNodeId id;
+    WorldTile tile;
+    Position position;
+};
+
+// The plain-node set in ascending id, whole and by 64-tile cell, kept by
+// the operations below as they mark and unmark plain nodes: growth asks for
+// every plain node, and for those near a point, many times a day. An index,
+// not state: a network given its nodes directly has a set of another size
+// and is scanned instead, so any two compare equal.
+struct PlainNodeIndex {
+    friend bool operator==(const PlainNodeIndex&, const PlainNodeIndex&) { return true; }
+    std::vector<NearNode> nodes;
+    std::unordered_map<std::pair<std::int32_t, std::int32_t>, std::vector<NearNode>, CellHash> cells;
+    bool broken = false;  // a plain node had no entry in the node map
+};
+
 // Hash containers here are looked up, never iterated.
 struct RoadNetwork {
     std::map<RoadNodeId, RoadNode> nodes;
@@ -95,6 +114,7 @@ struct RoadNetwork {
     std::uint32_t next_second_series_node_id = 0;
     RoadChanges changes;
     RoadCourses courses;
+    PlainNodeIndex plain_index;
     friend bool operator==(const RoadNetwork&, const RoadNetwork&) = default;
 };
 
@@ -117,6 +137,12 @@ void note_road_change(RoadNetwork& network, RoadId id);
 // maps into `scratch` (stops with "no entry found for key" when absent).
 std::span<const Position> road_course(const RoadNetwork& network, RoadId id, std::vector<Position>& scratch);
 std::span<const WorldTile> road_course_tiles(const RoadNetwork& network, RoadId id, std::vector<WorldTile>& scratch);
+
+// Into the plain-node set and its index, or out of both.
+void mark_plain_node(RoadNetwork& network, RoadNodeId id);
+void unmark_plain_node(RoadNetwork& network, RoadNodeId id);
+// Whether the index holds the plain-node set as it is.
+bool plain_index_current(const RoadNetwork& network);
 
 // One more road joins the pair.
 void insert_edge(RoadNetwork& network, NodePair pair);
