@@ -32,7 +32,7 @@ BlockFit block_fit(const CityLayout& layout, BlockId id, DistrictId district, Ro
         if (polygons_overlap(trial.polygon, it->second.polygon)) return BlockFit::Blocked;
     }
     const RoadNetwork& net = layout.road_network;
-    std::vector<Position> pts;
+    std::vector<WorldTile> scratch;
     for (const RoadId rid : roads_near_rect(layout.road_cells, bounds)) {
         auto r = net.roads.find(rid);
         if (r == net.roads.end()) platform::fatal("indexed road must exist");
@@ -40,10 +40,9 @@ BlockFit block_fit(const CityLayout& layout, BlockId id, DistrictId district, Ro
         if (s == net.nodes.end()) platform::fatal("road start must exist");
         auto e = net.nodes.find(r->second.end);
         if (e == net.nodes.end()) platform::fatal("road end must exist");
-        road_points_into(net.nodes, r->second, pts);
+        const std::span<const WorldTile> pts = road_course_tiles(net, rid, scratch);
         for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
-            if (segment_crosses_polygon(position_to_world_tile(pts[k]), position_to_world_tile(pts[k + 1]),
-                                        trial.polygon)) {
+            if (segment_crosses_polygon(pts[k], pts[k + 1], trial.polygon)) {
                 return BlockFit::Blocked;
             }
         }

@@ -79,6 +79,7 @@ std::optional<std::pair<RoadNodeId, Position>> nearest_road_node(const RoadNetwo
 }
 
 std::vector<NearNode> plain_nodes_within(const RoadNetwork& network, WorldTile centre, double r) {
+    if (plain_index_current(network)) return plain_nodes_within(network.plain_index.nodes, network.plain_index.cells, centre, r);
     std::vector<NearNode> near;
     const double r2 = r * r;
     for (const auto& [id, node] : network.nodes) {
@@ -103,6 +104,7 @@ std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, WorldT
 }
 
 std::vector<NearNode> all_plain_nodes(const RoadNetwork& network) {
+    if (plain_index_current(network)) return network.plain_index.nodes;
     std::vector<NearNode> plain;
     plain.reserve(network.plain_nodes.size());
     for (const auto& [id, node] : network.nodes) {
@@ -150,6 +152,39 @@ std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, const 
         const std::int64_t dy = std::int64_t{n.tile.y} - centre.y;
         if (static_cast<double>(dx * dx + dy * dy) <= r2) near.push_back(n);
     }
+    return near;
+}
+
+std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, const PlainNodeCells& cells, WorldTile centre,
+                                         double r) {
+    // Every node within r lies within ceil(r) tiles on both axes.
+    const double reach = std::ceil(r);
+    if (!(reach >= 0.0) || reach > 1.0e6) return plain_nodes_within(plain, centre, r);
+    const auto d = static_cast<std::int64_t>(reach);
+    auto cell = [](std::int64_t t) {
+        return cell_of(static_cast<std::int32_t>(std::clamp<std::int64_t>(t, INT32_MIN, INT32_MAX)));
+    };
+    const std::int32_t x0 = cell(std::int64_t{centre.x} - d);
+    const std::int32_t x1 = cell(std::int64_t{centre.x} + d);
+    const std::int32_t y0 = cell(std::int64_t{centre.y} - d);
+    const std::int32_t y1 = cell(std::int64_t{centre.y} + d);
+    if ((std::int64_t{x1} - x0 + 1) * (std::int64_t{y1} - y0 + 1) > static_cast<std::int64_t>(cells.size())) {
+        return plain_nodes_within(plain, centre, r);
+    }
+    std::vector<NearNode> near;
+    const double r2 = r * r;
+    for (std::int32_t cy = y0; cy <= y1; ++cy) {
+        for (std::int32_t cx = x0; cx <= x1; ++cx) {
+            auto it = cells.find(Cell{cx, cy});
+            if (it == cells.end()) continue;
+            for (const NearNode& n : it->second) {
+                const std::int64_t dx = std::int64_t{n.tile.x} - centre.x;
+                const std::int64_t dy = std::int64_t{n.tile.y} - centre.y;
+                if (static_cast<double>(dx * dx + dy * dy) <= r2) near.push_back(n);
+            }
+        }
+    }
+    std::sort(near.begin(), near.end(), [](const NearNode& a, const NearNode& b) { return a.id < b.id; });
     return near;
 }
 

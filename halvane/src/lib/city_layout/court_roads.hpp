@@ -23,13 +23,6 @@ void build_court_roads(CityLayout& layout, BlockId block, std::uint64_t day);
 std::optional<std::pair<RoadNodeId, Position>> nearest_road_node(const RoadNetwork& network, const Position& p,
                                                                   double r);
 
-// A node ending a plain road, with its tile.
-struct NearNode {
-    RoadNodeId id;
-    WorldTile tile;
-    Position position;
-};
-
 // The nodes ending plain roads within r of a tile, in ascending id: one scan
 // of the network serves many nearest-node questions about that area.
 std::vector<NearNode> plain_nodes_within(const RoadNetwork& network, WorldTile centre, double r);
@@ -44,6 +37,12 @@ using NodeCells = std::unordered_map<Cell, std::vector<std::uint32_t>, CellHash>
 NodeCells index_near_nodes(std::span<const NearNode> plain);
 // plain_nodes_within(plain, centre, r), the same nodes in the same order.
 std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, const NodeCells& cells, WorldTile centre,
+                                         double r);
+
+// The same from cells holding the nodes themselves, ascending in each (see
+// PlainNodeIndex).
+using PlainNodeCells = std::unordered_map<Cell, std::vector<NearNode>, CellHash>;
+std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, const PlainNodeCells& cells, WorldTile centre,
                                          double r);
 
 // nearest_road_node among the given nodes (ascending id), which must hold

@@ -467,7 +467,9 @@ platform::Result<BlockPlacement> grow_district(CityLayout& layout, const GrowthR
     // The network stays as it is until a step succeeds and returns: one
     // list of its plain nodes serves every later step.
     const std::vector<NearNode> plain = all_plain_nodes(layout.road_network);
-    const NodeCells cells = index_near_nodes(plain);
+    // The network's own index answers the questions near a point when it
+    // holds the plain nodes as they are.
+    const NodeCells cells = plain_index_current(layout.road_network) ? NodeCells{} : index_near_nodes(plain);
     for (const BlockShape& s : q.shapes) {
         if (auto p = frontier_step(layout, q, s, plain, cells)) return *p;
         if (auto p = street_step(layout, q, s, bend, plain, cells)) return *p;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "halvane/src/lib/city_layout/block.hpp"
@@ -150,6 +151,39 @@ struct RoadLoadCache {
     std::unordered_map<std::uint32_t, std::uint32_t> direct;  // road id -> parcels
 };
 
+// The plain roads as flat arrays by slot, and each node's roads in
+// ascending road id, kept from day to day and brought up to date from the
+// network's change list: road widths walk the graph every day, and reading
+// it off the maps again costs more than the walk. A cache, not state, like
+// RoadLoadCache; it only serves the network it was built for.
+struct RoadGraphCache {
+    RoadGraphCache() = default;
+    RoadGraphCache(const RoadGraphCache&) {}
+    RoadGraphCache(RoadGraphCache&&) noexcept = default;
+    RoadGraphCache& operator=(const RoadGraphCache&) {
+        *this = RoadGraphCache{};
+        return *this;
+    }
+    RoadGraphCache& operator=(RoadGraphCache&&) noexcept = default;
+    friend bool operator==(const RoadGraphCache&, const RoadGraphCache&) { return true; }
+
+    struct Link {
+        std::uint32_t road = 0;  // slot
+        std::uint32_t far = 0;   // node slot at the other end
+    };
+    const RoadNetwork* network = nullptr;  // null: not built
+    std::vector<RoadId> ids;                // by slot
+    std::vector<Road*> roads;               // by slot; null once removed
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;  // node slots by slot
+    std::vector<std::uint32_t> loads;       // by slot, as `road_load` holds them
+    std::vector<std::uint16_t> widths;      // by slot, as the roads hold them
+    std::unordered_map<std::uint32_t, std::uint32_t> road_slot;  // road id -> slot
+    std::unordered_map<std::uint32_t, std::uint32_t> node_slot;  // node id -> slot
+    std::vector<std::vector<Link>> links;   // by node slot
+    std::unordered_set<std::uint32_t> other_roads;  // second-series road ids
+    std::size_t live = 0;
+};
+
 struct CityLayout {
     std::map<BlockId, Block> blocks;
     std::map<DistrictId, District> districts;
@@ -185,6 +219,7 @@ struct CityLayout {
     // while it still matches, the widths and `road_load` stand as they are.
     std::optional<RoadWidthInputs> widths_from;
     RoadLoadCache load_cache;
+    RoadGraphCache road_graph;
     friend bool operator==(const CityLayout&, const CityLayout&) = default;
 };
 

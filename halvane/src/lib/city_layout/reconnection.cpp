@@ -35,9 +35,11 @@ WorldTile offset(WorldTile p, double length, double angle) {
                                                static_cast<std::uint32_t>(tile_round(length * std::sin(angle))))};
 }
 
-// Into `out`, whose room is kept from call to call.
-void checked_points(const CityLayout& layout, RoadId id, std::vector<WorldTile>& out) {
+// The road's course as tiles: the kept one, or into `out`, whose room is
+// kept from call to call.
+std::span<const WorldTile> checked_points(const CityLayout& layout, RoadId id, std::vector<WorldTile>& out) {
     const RoadNetwork& net = layout.road_network;
+    if (auto c = net.courses.by_road.find(id.value); c != net.courses.by_road.end()) return c->second.tiles;
     auto r = net.roads.find(id);
     if (r == net.roads.end()) platform::fatal("indexed road must exist");
     auto s = net.nodes.find(r->second.start);
@@ -48,6 +50,7 @@ void checked_points(const CityLayout& layout, RoadId id, std::vector<WorldTile>&
     out.push_back(position_to_world_tile(s->second.position));
     for (const Position& p : r->second.polyline) out.push_back(position_to_world_tile(p));
     out.push_back(position_to_world_tile(e->second.position));
+    return out;
 }
 
 bool grid_snapping(const CityLayout& layout) { return layout.style.regularity >= 0.72f || layout.grid_flag; }
@@ -210,8 +213,8 @@ std::vector<RoadId> roads_near_segment(const RoadCells& road_cells, WorldTile a,
 namespace {
 
 double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a, WorldTile b,
-                             std::vector<WorldTile>& pts) {
-    checked_points(layout, road, pts);
+                             std::vector<WorldTile>& scratch) {
+    const std::span<const WorldTile> pts = checked_points(layout, road, scratch);
     const Position pa = world_position(a.x, a.y);
     const Position pb = world_position(b.x, b.y);
     double best = std::numeric_limits<double>::infinity();
@@ -239,15 +242,15 @@ std::vector<double> end_bearings(const CityLayout& layout, WorldTile p) {
     const double w = road_clearance(layout.style);
     const RoadNetwork& net = layout.road_network;
     std::vector<double> bearings;
-    std::vector<Position> pts;
+    std::vector<WorldTile> scratch;
     for (const RoadId id : roads_near_point(layout.road_cells, p, 2.0 * w)) {
-        road_points_into(net.nodes, road_at(net, id), pts);
+        const std::span<const WorldTile> pts = road_course_tiles(net, id, scratch);
         if (pts.size() < 2) continue;
         WorldTile neighbour;
-        if (position_to_world_tile(pts.front()) == p) {
-            neighbour = position_to_world_tile(pts[1]);
-        } else if (position_to_world_tile(pts.back()) == p) {
-            neighbour = position_to_world_tile(pts[pts.size() - 2]);
+        if (pts.front() == p) {
+            neighbour = pts[1];
+        } else if (pts.back() == p) {
+            neighbour = pts[pts.size() - 2];
         } else {
             continue;
         }
@@ -281,6 +284,7 @@ namespace {
 std::vector<NearNode> probe_nodes(const CityLayout& layout, const std::vector<NearNode>* plain, const NodeCells* cells,
                                   WorldTile d, std::uint16_t reach) {
     const double r = 1.45 * reach + 2.0;
+    if (plain_index_current(layout.road_network)) return plain_nodes_within(layout.road_network, d, r);
     if (plain && cells) return plain_nodes_within(*plain, *cells, d, r);
     return plain ? plain_nodes_within(*plain, d, r) : plain_nodes_within(layout.road_network, d, r);
 }
@@ -347,9 +351,9 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTi
         }
         for (const RoadId id : roads_near_segment(layout.road_cells, a, b)) {
             if (origin && id == *origin) continue;
-            checked_points(layout, id, rp);
-            for (std::size_t k = 0; k + 1 < rp.size(); ++k) {
-                if (segments_cross_properly(a, b, rp[k], rp[k + 1])) return false;
+            const std::span<const WorldTile> course = checked_points(layout, id, rp);
+            for (std::size_t k = 0; k + 1 < course.size(); ++k) {
+                if (segments_cross_properly(a, b, course[k], course[k + 1])) return false;
             }
         }
         if (!snapped) continue;

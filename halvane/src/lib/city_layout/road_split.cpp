@@ -91,9 +91,11 @@ RoadNodeId split_road(CityLayout& layout, const RoadAttachment& at, std::int32_t
         it->second.polyline = std::move(first);
     }
     net.roads[q] = Road{std::move(second), old.day, n, old.end, old.width, old.second_series, false};
+    note_road_change(net, r);
+    note_road_change(net, q);
     insert_edge(net, node_pair(old.start, n));
     insert_edge(net, node_pair(n, old.end));
-    if (!old.second_series) net.plain_nodes.insert(n);
+    if (!old.second_series) mark_plain_node(net, n);
     net.degrees[n] += 2;
     register_road(layout, r);
     register_road(layout, q);
@@ -183,9 +185,9 @@ std::optional<RoadPoint> nearest_road_point(const CityLayout& layout, WorldTile 
     const Position pp = world_position(p.x, p.y);
     std::optional<RoadPoint> best;
     double best_distance = std::numeric_limits<double>::infinity();
-    std::vector<Position> pts;
+    std::vector<Position> scratch;
     for (const RoadId id : roads_near_point(layout.road_cells, p, r)) {
-        road_points_into(net.nodes, road_at(net, id), pts);
+        const std::span<const Position> pts = road_course(net, id, scratch);
         for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
             const SegmentProjection s = project_point_on_segment(pp, pts[k], pts[k + 1]);
             if (s.distance > r) continue;
@@ -204,7 +206,8 @@ std::optional<RoadPoint> nearest_road_point(const CityLayout& layout, WorldTile 
 
 bool connectors_clear_of_blocks(const CityLayout& layout, RoadId road, std::uint64_t segment, WorldTile p) {
     const RoadNetwork& net = layout.road_network;
-    const std::vector<Position> pts = road_points(net.nodes, road_at(net, road));
+    std::vector<Position> scratch;
+    const std::span<const Position> pts = road_course(net, road, scratch);
     if (!(segment + 1 < pts.size())) return false;
     for (const Position& end : {pts[segment], pts[segment + 1]}) {
         const WorldTile a = position_to_world_tile(end);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
+#include "halvane/src/lib/city_layout/court_roads.hpp"
 #include "halvane/src/lib/city_layout/geometry.hpp"
 #include "halvane/src/lib/testing/layout_fixtures.hpp"
 #include "halvane/src/lib/testing/layout_invariants.hpp"
@@ -153,6 +157,98 @@ TEST(SplitRoadDeathTest, BrokenSplitsStop) {
 
     orphan.road_network.next_split_road_id = 4294967295u;
     EXPECT_DEATH(split_road(orphan, SegmentAttachment{r, 0}, 5, 0, 0), "city layout exhausted its u32 identifier space");
+}
+
+// The indexes kept with the network follow each kind of change: every
+// road's kept course is the one its maps give, a road gone keeps none, and
+// the plain nodes, whole and near a point, are those a scan of the maps finds.
+TEST(NetworkIndexes, FollowEveryKindOfChange) {
+    struct Case {
+        const char* name;
+        std::function<void(CityLayout&)> change;
+    };
+    const std::vector<Case> cases{
+        {"a road added", [](CityLayout& l) { lay_road(l, {100, 0}, {100, 80}, {P(120, 40)}); }},
+        {"a road cut on a segment", [](CityLayout& l) { (void)split_road(l, SegmentAttachment{RoadId{0}, 0}, 40, 0, 3); }},
+        {"a road cut at a bend",
+         [](CityLayout& l) { (void)split_road(l, SegmentAttachment{RoadId{1}, 1}, 0, 45, 3); }},
+        {"a road cut onto a node",
+         [](CityLayout& l) {
+             lay_road(l, {0, 20}, {-30, 20});
+             (void)split_road(l, SegmentAttachment{RoadId{1}, 0}, 0, 20, 3);
+         }},
+        {"a road removed",
+         [](CityLayout& l) {
+             unregister_road(l, RoadId{1});
+             ASSERT_TRUE(remove_road(l.road_network, RoadId{1}));
+         }},
+        {"a court lane added and one removed",
+         [](CityLayout& l) {
+             RoadNetwork& net = l.road_network;
+             const RoadNodeId a = net.node_index.at(P(100, 0));
+             const RoadId lane = add_road(net, a, second_series_node_at(net, P(100, 10), 3), 2, {}, 3, true);
+             (void)add_road(net, a, second_series_node_at(net, P(110, 10), 3), 2, {}, 3, true);
+             ASSERT_TRUE(remove_road(net, lane));
+         }},
+        {"a copy of the plan", [](CityLayout& l) {
+             const CityLayout copy = l;
+             l = copy;
+             lay_road(l, {100, 0}, {160, 0});
+         }},
+    };
+    for (const Case& c : cases) {
+        CityLayout l;
+        lay_road(l, {0, 0}, {100, 0});
+        lay_road(l, {0, 0}, {0, 90}, {P(10, 30), P(0, 60)});
+        c.change(l);
+        const RoadNetwork& net = l.road_network;
+        EXPECT_EQ(net.courses.by_road.size(), net.roads.size()) << c.name;
+        for (const auto& [id, road] : net.roads) {
+            const std::vector<Position> points = road_points(net.nodes, road);
+            ASSERT_TRUE(net.courses.by_road.contains(id.value)) << c.name << ", road " << id.value;
+            const RoadCourse& kept = net.courses.by_road.at(id.value);
+            EXPECT_EQ(kept.points, points) << c.name << ", road " << id.value;
+            std::vector<WorldTile> tiles;
+            for (const Position& p : points) tiles.push_back(position_to_world_tile(p));
+            EXPECT_EQ(kept.tiles, tiles) << c.name << ", road " << id.value;
+        }
+        ASSERT_TRUE(plain_index_current(net)) << c.name;
+        std::vector<RoadNodeId> scan;
+        for (const auto& [id, node] : net.nodes) {
+            if (net.plain_nodes.contains(id)) scan.push_back(id);
+        }
+        auto ids = [](const std::vector<NearNode>& nodes) {
+            std::vector<RoadNodeId> out;
+            for (const NearNode& n : nodes) out.push_back(n.id);
+            return out;
+        };
+        EXPECT_EQ(ids(all_plain_nodes(net)), scan) << c.name;
+        for (const auto& [centre, r] : {std::pair{WorldTile{0, 0}, 30.0}, std::pair{WorldTile{90, 10}, 70.0},
+                                         std::pair{WorldTile{-64, 64}, 5.0}}) {
+            std::vector<RoadNodeId> near;
+            for (const RoadNodeId id : scan) {
+                const WorldTile t = position_to_world_tile(net.nodes.at(id).position);
+                if (std::hypot(t.x - centre.x, t.y - centre.y) <= r) near.push_back(id);
+            }
+            EXPECT_EQ(ids(plain_nodes_within(net, centre, r)), near) << c.name << ", r " << r;
+        }
+    }
+}
+
+// A road given to the network's map directly has no kept course: it is read
+// from the maps.
+TEST(NetworkIndexes, ARoadGivenDirectlyIsReadFromTheMaps) {
+    CityLayout l;
+    lay_road(l, {0, 0}, {100, 0});
+    RoadNetwork& net = l.road_network;
+    const RoadNodeId a = road_node_at(net, P(0, 50), 0);
+    net.roads[RoadId{7}] = Road{{P(50, 60)}, 0, a, RoadNodeId{1}, 2, false, true};
+    std::vector<Position> scratch;
+    const std::span<const Position> points = road_course(net, RoadId{7}, scratch);
+    EXPECT_EQ(std::vector<Position>(points.begin(), points.end()), (std::vector<Position>{P(0, 50), P(50, 60), P(100, 0)}));
+    std::vector<WorldTile> tiles;
+    const std::span<const WorldTile> t = road_course_tiles(net, RoadId{7}, tiles);
+    EXPECT_EQ(std::vector<WorldTile>(t.begin(), t.end()), (std::vector<WorldTile>{{0, 50}, {50, 60}, {100, 0}}));
 }
 
 TEST(SegmentCrossesPolygon, OnlyDeepCrossings) {

@@ -1,5 +1,7 @@
 #include "halvane/src/lib/city_layout/roads.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "platform/error.hpp"
@@ -26,6 +28,77 @@ RoadNodeId second_series_node_at(RoadNetwork& network, const Position& position,
     return node_at_or_new(network, position, day, network.next_second_series_node_id, kSecondSeriesBit);
 }
 
+void note_road_change(RoadNetwork& network, RoadId id) {
+    auto road = network.roads.find(id);
+    auto s = road == network.roads.end() ? network.nodes.end() : network.nodes.find(road->second.start);
+    auto e = road == network.roads.end() ? network.nodes.end() : network.nodes.find(road->second.end);
+    if (s == network.nodes.end() || e == network.nodes.end()) {
+        network.courses.by_road.erase(id.value);
+    } else {
+        RoadCourse& course = network.courses.by_road[id.value];
+        road_points_into(network.nodes, road->second, course.points);
+        course.tiles.clear();
+        for (const Position& p : course.points) course.tiles.push_back(position_to_world_tile(p));
+    }
+    RoadChanges& c = network.changes;
+    if (!c.heard) return;
+    if (c.roads.size() >= 65536) {
+        c = RoadChanges{};
+        return;
+    }
+    c.roads.push_back(id);
+}
+
+namespace {
+
+std::pair<std::int32_t, std::int32_t> cell_of_tile(WorldTile t) { return {t.x >> 6, t.y >> 6}; }
+
+bool by_id(const NearNode& n, RoadNodeId id) { return n.id < id; }
+
+}  // namespace
+
+void mark_plain_node(RoadNetwork& network, RoadNodeId id) {
+    if (!network.plain_nodes.insert(id).second) return;
+    PlainNodeIndex& index = network.plain_index;
+    auto node = network.nodes.find(id);
+    if (node == network.nodes.end()) {
+        index.broken = true;
+        return;
+    }
+    const NearNode n{id, position_to_world_tile(node->second.position), node->second.position};
+    index.nodes.insert(std::lower_bound(index.nodes.begin(), index.nodes.end(), id, by_id), n);
+    std::vector<NearNode>& cell = index.cells[cell_of_tile(n.tile)];
+    cell.insert(std::lower_bound(cell.begin(), cell.end(), id, by_id), n);
+}
+
+void unmark_plain_node(RoadNetwork& network, RoadNodeId id) {
+    if (network.plain_nodes.erase(id) == 0) return;
+    PlainNodeIndex& index = network.plain_index;
+    auto at = std::lower_bound(index.nodes.begin(), index.nodes.end(), id, by_id);
+    if (at == index.nodes.end() || at->id != id) {
+        index.broken = true;
+        return;
+    }
+    auto cell = index.cells.find(cell_of_tile(at->tile));
+    index.nodes.erase(at);
+    if (cell == index.cells.end()) {
+        index.broken = true;
+        return;
+    }
+    std::vector<NearNode>& list = cell->second;
+    auto in_cell = std::lower_bound(list.begin(), list.end(), id, by_id);
+    if (in_cell == list.end() || in_cell->id != id) {
+        index.broken = true;
+        return;
+    }
+    list.erase(in_cell);
+    if (list.empty()) index.cells.erase(cell);
+}
+
+bool plain_index_current(const RoadNetwork& network) {
+    return !network.plain_index.broken && network.plain_index.nodes.size() == network.plain_nodes.size();
+}
+
 void insert_edge(RoadNetwork& network, NodePair pair) { ++network.edges[pair]; }
 
 void erase_edge(RoadNetwork& network, NodePair pair) {
@@ -49,10 +122,11 @@ RoadId add_road(RoadNetwork& network, RoadNodeId start, RoadNodeId end, std::uin
     const RoadId id = second_series ? RoadId{kSecondSeriesBit | take_id(network.next_second_series_road_id)}
                                     : RoadId{take_id(network.next_road_id)};
     network.roads[id] = Road{std::move(polyline), day, start, end, width, second_series, true};
+    note_road_change(network, id);
     insert_edge(network, node_pair(start, end));
     if (!second_series) {
-        network.plain_nodes.insert(start);
-        network.plain_nodes.insert(end);
+        mark_plain_node(network, start);
+        mark_plain_node(network, end);
     }
     ++network.degrees[start];
     ++network.degrees[end];
@@ -64,6 +138,7 @@ std::optional<Road> remove_road(RoadNetwork& network, RoadId id) {
     if (it == network.roads.end()) return std::nullopt;
     Road road = std::move(it->second);
     network.roads.erase(it);
+    note_road_change(network, id);
     erase_edge(network, node_pair(road.start, road.end));
     for (const RoadNodeId n : {road.start, road.end}) {
         auto d = network.degrees.find(n);
@@ -73,13 +148,28 @@ std::optional<Road> remove_road(RoadNetwork& network, RoadId id) {
             continue;
         }
         network.degrees.erase(d);
-        network.plain_nodes.erase(n);
+        unmark_plain_node(network, n);
         if (auto node = network.nodes.find(n); node != network.nodes.end()) {
             network.node_index.erase(node->second.position);
             network.nodes.erase(node);
         }
     }
     return road;
+}
+
+std::span<const Position> road_course(const RoadNetwork& network, RoadId id, std::vector<Position>& scratch) {
+    if (auto c = network.courses.by_road.find(id.value); c != network.courses.by_road.end()) return c->second.points;
+    road_points_into(network.nodes, road_at(network, id), scratch);
+    return scratch;
+}
+
+std::span<const WorldTile> road_course_tiles(const RoadNetwork& network, RoadId id, std::vector<WorldTile>& scratch) {
+    if (auto c = network.courses.by_road.find(id.value); c != network.courses.by_road.end()) return c->second.tiles;
+    std::vector<Position> points;
+    road_points_into(network.nodes, road_at(network, id), points);
+    scratch.clear();
+    for (const Position& p : points) scratch.push_back(position_to_world_tile(p));
+    return scratch;
 }
 
 const Road& road_at(const RoadNetwork& network, RoadId id) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -42,6 +43,59 @@ struct NodePairHash {
     }
 };
 
+// The roads added, removed or cut since a reader last took the list, kept
+// only while someone listens: road widths keep flat arrays of the graph from
+// day to day and catch up from it. A cache, not state: a copy starts unheard,
+// so its reader builds afresh, and any two compare equal.
+struct RoadChanges {
+    RoadChanges() = default;
+    RoadChanges(const RoadChanges&) {}
+    RoadChanges(RoadChanges&&) noexcept = default;
+    RoadChanges& operator=(const RoadChanges&) {
+        *this = RoadChanges{};
+        return *this;
+    }
+    RoadChanges& operator=(RoadChanges&&) noexcept = default;
+    friend bool operator==(const RoadChanges&, const RoadChanges&) { return true; }
+
+    bool heard = false;
+    std::vector<RoadId> roads;  // in the order changed, repeats allowed
+};
+
+// Each road's whole course, start node to end node, as positions and as
+// tiles, kept by the operations below as they change roads (see
+// note_road_change): growth checks read thousands of roads a placement, and
+// the maps cost three lookups and a copy each. An index, not state: a
+// network given its roads directly has none for them and they are read from
+// the maps, so any two compare equal.
+struct RoadCourse {
+    std::vector<Position> points;
+    std::vector<WorldTile> tiles;
+};
+struct RoadCourses {
+    friend bool operator==(const RoadCourses&, const RoadCourses&) { return true; }
+    std::unordered_map<std::uint32_t, RoadCourse> by_road;  // looked up, never iterated
+};
+
+// A node ending a plain road, with its tile.
+struct NearNode {
+    RoadNodeId id;
+    WorldTile tile;
+    Position position;
+};
+
+// The plain-node set in ascending id, whole and by 64-tile cell, kept by
+// the operations below as they mark and unmark plain nodes: growth asks for
+// every plain node, and for those near a point, many times a day. An index,
+// not state: a network given its nodes directly has a set of another size
+// and is scanned instead, so any two compare equal.
+struct PlainNodeIndex {
+    friend bool operator==(const PlainNodeIndex&, const PlainNodeIndex&) { return true; }
+    std::vector<NearNode> nodes;
+    std::unordered_map<std::pair<std::int32_t, std::int32_t>, std::vector<NearNode>, CellHash> cells;
+    bool broken = false;  // a plain node had no entry in the node map
+};
+
 // Hash containers here are looked up, never iterated.
 struct RoadNetwork {
     std::map<RoadNodeId, RoadNode> nodes;
@@ -58,6 +112,9 @@ struct RoadNetwork {
     std::uint32_t next_second_series_road_id = 0;
     std::uint32_t next_split_road_id = 0;
     std::uint32_t next_second_series_node_id = 0;
+    RoadChanges changes;
+    RoadCourses courses;
+    PlainNodeIndex plain_index;
     friend bool operator==(const RoadNetwork&, const RoadNetwork&) = default;
 };
 
@@ -70,6 +127,22 @@ RoadNodeId second_series_node_at(RoadNetwork& network, const Position& position,
 // "a road must be at least one tile wide". Leaves the cell index alone.
 RoadId add_road(RoadNetwork& network, RoadNodeId start, RoadNodeId end, std::uint16_t width,
                 std::vector<Position> polyline, std::uint64_t day, bool second_series);
+
+// Notes a road added, removed or cut: its course is kept again or dropped,
+// and the listening reader hears of it. A long list nobody took stops being
+// kept: the reader then builds afresh.
+void note_road_change(RoadNetwork& network, RoadId id);
+
+// The road's course, start node to end node: the kept one, or read from the
+// maps into `scratch` (stops with "no entry found for key" when absent).
+std::span<const Position> road_course(const RoadNetwork& network, RoadId id, std::vector<Position>& scratch);
+std::span<const WorldTile> road_course_tiles(const RoadNetwork& network, RoadId id, std::vector<WorldTile>& scratch);
+
+// Into the plain-node set and its index, or out of both.
+void mark_plain_node(RoadNetwork& network, RoadNodeId id);
+void unmark_plain_node(RoadNetwork& network, RoadNodeId id);
+// Whether the index holds the plain-node set as it is.
+bool plain_index_current(const RoadNetwork& network);
 
 // One more road joins the pair.
 void insert_edge(RoadNetwork& network, NodePair pair);

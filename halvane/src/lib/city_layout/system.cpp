@@ -121,113 +121,210 @@ void count_direct_loads(CityLayout& layout) {
 
 }  // namespace
 
+namespace {
+
+using Graph = RoadGraphCache;
+
+std::uint32_t node_slot_of(Graph& g, RoadNodeId node) {
+    auto [it, fresh] = g.node_slot.try_emplace(node.value, static_cast<std::uint32_t>(g.links.size()));
+    if (fresh) g.links.emplace_back();
+    return it->second;
+}
+
+// Into both ends' lists, which stay in ascending road id.
+void link_road(Graph& g, std::uint32_t slot) {
+    const RoadId id = g.ids[slot];
+    auto put = [&](std::uint32_t node, std::uint32_t far) {
+        std::vector<Graph::Link>& list = g.links[node];
+        auto at = std::find_if(list.begin(), list.end(), [&](const Graph::Link& l) { return id < g.ids[l.road]; });
+        list.insert(at, Graph::Link{slot, far});
+    };
+    put(g.ends[slot].first, g.ends[slot].second);
+    put(g.ends[slot].second, g.ends[slot].first);
+}
+
+void unlink_road(Graph& g, std::uint32_t slot) {
+    for (const std::uint32_t node : {g.ends[slot].first, g.ends[slot].second}) {
+        std::vector<Graph::Link>& list = g.links[node];
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const Graph::Link& l) { return l.road == slot; }),
+                   list.end());
+    }
+}
+
+std::uint32_t add_slot(Graph& g, RoadId id, Road& road) {
+    const auto slot = static_cast<std::uint32_t>(g.ids.size());
+    g.ids.push_back(id);
+    g.roads.push_back(&road);
+    const std::uint32_t a = node_slot_of(g, road.start);
+    const std::uint32_t b = node_slot_of(g, road.end);
+    g.ends.emplace_back(a, b);
+    g.loads.push_back(0);
+    g.widths.push_back(road.width);
+    g.road_slot.emplace(id.value, slot);
+    link_road(g, slot);
+    ++g.live;
+    return slot;
+}
+
+// Slots in ascending road id, from the maps, and the network's change list
+// started.
+void build_graph(Graph& g, RoadNetwork& net) {
+    g = Graph{};
+    g.network = &net;
+    for (auto& [id, road] : net.roads) {
+        if (road.second_series) {
+            g.other_roads.insert(id.value);
+            continue;
+        }
+        add_slot(g, id, road);
+    }
+    net.changes = RoadChanges{};
+    net.changes.heard = true;
+}
+
+// Brings the graph up to date from the change list: the new slots and the
+// roads gone. False when the graph cannot follow (another network, a list
+// not kept, counts that disagree, too many dead slots): build it afresh.
+bool catch_up(Graph& g, RoadNetwork& net, std::vector<std::uint32_t>& added, std::vector<RoadId>& gone) {
+    if (g.network != &net || !net.changes.heard) return false;
+    for (const RoadId id : net.changes.roads) {
+        auto it = net.roads.find(id);
+        auto s = g.road_slot.find(id.value);
+        if (it == net.roads.end()) {
+            if (s == g.road_slot.end()) {
+                g.other_roads.erase(id.value);
+                continue;
+            }
+            unlink_road(g, s->second);
+            g.roads[s->second] = nullptr;
+            g.road_slot.erase(s);
+            --g.live;
+            gone.push_back(id);
+            continue;
+        }
+        Road& road = it->second;
+        if (road.second_series) {
+            g.other_roads.insert(id.value);
+            continue;
+        }
+        if (s == g.road_slot.end()) {
+            added.push_back(add_slot(g, id, road));
+            continue;
+        }
+        // Cut: the same road now ends at the cut's node.
+        const std::uint32_t slot = s->second;
+        g.roads[slot] = &road;
+        const std::pair ends{node_slot_of(g, road.start), node_slot_of(g, road.end)};
+        if (ends != g.ends[slot]) {
+            unlink_road(g, slot);
+            g.ends[slot] = ends;
+            link_road(g, slot);
+        }
+    }
+    net.changes.roads.clear();
+    return g.live + g.other_roads.size() == net.roads.size() && g.ids.size() <= 2 * g.live + 1024;
+}
+
+}  // namespace
+
 void update_road_widths(CityLayout& layout) {
-    // Flat arrays indexed by a road's or node's rank among the ids: this runs
-    // every day over the whole town, and ordered maps cost most of it.
+    // The plain roads' graph is kept from day to day (see RoadGraphCache):
+    // most days add a few roads to thousands.
     RoadNetwork& net = layout.road_network;
     count_direct_loads(layout);
     const std::unordered_map<std::uint32_t, std::uint32_t>& direct = layout.load_cache.direct;
-    std::vector<RoadId> ids;  // plain roads, ascending
-    std::vector<Road*> plain;
-    ids.reserve(net.roads.size());
-    plain.reserve(net.roads.size());
-    for (auto& [id, road] : net.roads) {
-        if (road.second_series) continue;
-        ids.push_back(id);
-        plain.push_back(&road);
-    }
-    std::vector<std::uint32_t> load(ids.size(), 0);
-    for (std::size_t r = 0; r < ids.size(); ++r) {
-        if (auto d = direct.find(ids[r].value); d != direct.end()) load[r] = d->second;
+    Graph& g = layout.road_graph;
+    std::vector<std::uint32_t> added;
+    std::vector<RoadId> gone;
+    const bool fresh = !catch_up(g, net, added, gone);
+    if (fresh) build_graph(g, net);
+    const std::size_t slots = g.ids.size();
+    std::vector<std::uint32_t> load(slots, 0);
+    for (std::size_t r = 0; r < slots; ++r) {
+        if (!g.roads[r]) continue;
+        if (auto d = direct.find(g.ids[r].value); d != direct.end()) load[r] = d->second;
     }
     auto founding = net.roads.find(layout.founding_road);
     if (!net.roads.empty() && founding != net.roads.end()) {
-        std::vector<RoadNodeId> nodes;
-        nodes.reserve(2 * ids.size() + 1);
-        for (const Road* road : plain) {
-            nodes.push_back(road->start);
-            nodes.push_back(road->end);
-        }
-        nodes.push_back(founding->second.start);
-        std::sort(nodes.begin(), nodes.end());
-        nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
-        auto node_rank = [&](RoadNodeId n) {
-            return static_cast<std::size_t>(std::lower_bound(nodes.begin(), nodes.end(), n) - nodes.begin());
-        };
-        // Adjacency lists in road order: (road rank, far node rank), all in
-        // one array with each node's list starting at first[node].
-        std::vector<std::pair<std::size_t, std::size_t>> ends(plain.size());
-        std::vector<std::size_t> first(nodes.size() + 1, 0);
-        for (std::size_t r = 0; r < plain.size(); ++r) {
-            ends[r] = {node_rank(plain[r]->start), node_rank(plain[r]->end)};
-            ++first[ends[r].first + 1];
-            ++first[ends[r].second + 1];
-        }
-        for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
-        std::vector<std::pair<std::size_t, std::size_t>> links(first.back());
-        std::vector<std::size_t> fill(first.begin(), first.end() - 1);
-        for (std::size_t r = 0; r < plain.size(); ++r) {
-            const auto [a, b] = ends[r];
-            links[fill[a]++] = {r, b};
-            links[fill[b]++] = {r, a};
-        }
-        auto adjacent = [&](std::size_t node) {
-            return std::span<const std::pair<std::size_t, std::size_t>>(links.data() + first[node],
-                                                                         first[node + 1] - first[node]);
-        };
-        constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-        const std::size_t root = node_rank(founding->second.start);
-        std::vector<std::size_t> parent(nodes.size(), kNone);
-        std::vector<bool> seen(nodes.size(), false);
-        std::vector<std::size_t> order;
-        order.reserve(nodes.size());
+        // Breadth first from the founding road's start, each node's roads
+        // in ascending id; each road then carries its own parcels and those
+        // of the roads below it.
+        constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+        const std::uint32_t root = node_slot_of(g, founding->second.start);
+        const std::size_t nodes = g.links.size();
+        std::vector<std::uint32_t> parent(nodes, kNone);
+        std::vector<bool> seen(nodes, false);
+        std::vector<std::uint32_t> order;
+        order.reserve(nodes);
         seen[root] = true;
         order.push_back(root);
         for (std::size_t head = 0; head < order.size(); ++head) {
-            for (const auto& [road, v] : adjacent(order[head])) {
-                if (seen[v]) continue;
-                seen[v] = true;
-                parent[v] = road;
-                order.push_back(v);
+            for (const Graph::Link& l : g.links[order[head]]) {
+                if (seen[l.far]) continue;
+                seen[l.far] = true;
+                parent[l.far] = l.road;
+                order.push_back(l.far);
             }
         }
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
-            const std::size_t p = parent[*it];
+            const std::uint32_t p = parent[*it];
             if (p == kNone) continue;
             std::uint64_t sum = 0;
-            for (const auto& [road, far] : adjacent(*it)) {
-                if (road != p && parent[far] == road) sum += load[road];
+            for (const Graph::Link& l : g.links[*it]) {
+                if (l.road != p && parent[l.far] == l.road) sum += load[l.road];
             }
             load[p] += static_cast<std::uint32_t>(sum);
         }
     }
-    if (!load.empty()) {
+    if (g.live > 0) {
         const CityStyle& s = layout.style;
-        const std::uint32_t most = *std::max_element(load.begin(), load.end());
+        std::uint32_t most = 0;
+        for (std::size_t r = 0; r < slots; ++r) {
+            if (g.roads[r]) most = std::max(most, load[r]);
+        }
         const std::uint16_t a =
             std::max<std::uint16_t>(1, round_u16((1.0f + 2.0f * s.regularity + 3.0f * s.monumentality) * s.road_hierarchy));
         const auto base = static_cast<std::uint16_t>(round_u16(s.regularity + 2.0f * s.monumentality) + 2);
-        for (std::size_t r = 0; r < load.size(); ++r) {
+        for (std::size_t r = 0; r < slots; ++r) {
+            if (!g.roads[r]) continue;
             float ratio = most == 0 ? 0.0f : static_cast<float>(static_cast<double>(load[r]) / most);
             ratio = std::min(ratio, 1.0f);
             const auto width = static_cast<std::uint16_t>(round_u16(std::sqrt(ratio) * static_cast<float>(a)) + base);
             if (width == 0) platform::fatal("a road must be at least one tile wide");
-            plain[r]->width = width;
+            // Only the widths that changed: most stand, and each write
+            // would touch a road's map node.
+            if (fresh || width != g.widths[r]) {
+                g.roads[r]->width = width;
+                g.widths[r] = width;
+            }
         }
     }
-    // In place: most roads are there from the day before, and a fresh map
-    // would allocate every entry again.
-    auto at = layout.road_load.begin();
-    for (std::size_t r = 0; r < ids.size(); ++r) {
-        while (at != layout.road_load.end() && at->first < ids[r]) at = layout.road_load.erase(at);
-        if (at != layout.road_load.end() && at->first == ids[r]) {
-            at->second = load[r];
-            ++at;
-        } else {
-            layout.road_load.emplace_hint(at, ids[r], load[r]);
+    if (fresh) {
+        // In place, the slots being in ascending id: most roads are there
+        // from the day before, and a fresh map would allocate every entry
+        // again.
+        auto at = layout.road_load.begin();
+        for (std::size_t r = 0; r < slots; ++r) {
+            while (at != layout.road_load.end() && at->first < g.ids[r]) at = layout.road_load.erase(at);
+            if (at != layout.road_load.end() && at->first == g.ids[r]) {
+                at->second = load[r];
+                ++at;
+            } else {
+                layout.road_load.emplace_hint(at, g.ids[r], load[r]);
+            }
+        }
+        layout.road_load.erase(at, layout.road_load.end());
+    } else {
+        for (const RoadId id : gone) layout.road_load.erase(id);
+        for (const std::uint32_t r : added) {
+            if (g.roads[r]) layout.road_load.insert_or_assign(g.ids[r], load[r]);
+        }
+        for (std::size_t r = 0; r < slots; ++r) {
+            if (!g.roads[r] || load[r] == g.loads[r]) continue;
+            layout.road_load.insert_or_assign(g.ids[r], load[r]);
         }
     }
-    layout.road_load.erase(at, layout.road_load.end());
+    g.loads = std::move(load);
 }
 
 std::set<std::uint32_t> compensate_displaced_parcels(const PlacementContext& ctx) {

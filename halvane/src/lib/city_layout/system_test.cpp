@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "halvane/src/lib/city_layout/founding.hpp"
+#include "halvane/src/lib/city_layout/road_split.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
 #include "halvane/src/lib/testing/layout_fixtures.hpp"
 #include "halvane/src/lib/testing/layout_invariants.hpp"
@@ -154,6 +158,83 @@ TEST(RoadWidths, TheCountKeptFromTheDayBeforeMatchesAFreshCount) {
                             [](const auto& p) { return p.second.access_kind == AccessKind::CourtLane; }))
         << "no court parcel: their count goes untested";
     EXPECT_TRUE(split) << "no road was split: the fresh count after a split goes untested";
+}
+
+// The road graph kept from the day before follows each kind of change to
+// the network, and a second change after it: its loads and widths equal
+// those counted afresh on a copy, which keeps no graph.
+TEST(RoadWidths, TheKeptGraphFollowsEveryKindOfChange) {
+    auto street_parcels = [](CityLayout& l, RoadId road, std::uint32_t count) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            Parcel p;
+            p.access_kind = AccessKind::Street;
+            p.access_id = road.value;
+            l.parcels[ParcelId{l.next_parcel_id++}] = p;
+        }
+    };
+    auto drop = [](CityLayout& l, RoadId road) {
+        unregister_road(l, road);
+        ASSERT_TRUE(remove_road(l.road_network, road));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CityLayout&)> change;
+    };
+    const std::vector<Case> cases{
+        {"a road from a dead end", [&](CityLayout& l) { street_parcels(l, lay_road(l, {80, 60}, {80, 120}), 4); }},
+        {"a road closing a loop", [&](CityLayout& l) { lay_road(l, {-20, -50}, {80, 60}); }},
+        {"a road cut", [&](CityLayout& l) { (void)split_road(l, SegmentAttachment{RoadId{1}, 0}, 50, 60, 3); }},
+        {"the founding road cut",
+         [&](CityLayout& l) { (void)split_road(l, SegmentAttachment{l.founding_road, 0}, 5, 0, 3); }},
+        {"a dead end removed", [&](CityLayout& l) { drop(l, RoadId{3}); }},
+        {"a road added and removed", [&](CityLayout& l) { drop(l, lay_road(l, {80, 60}, {140, 60})); }},
+        {"a court lane added and removed",
+         [&](CityLayout& l) {
+             RoadNetwork& net = l.road_network;
+             const RoadNodeId a = road_node_at(net, P(80, 60), 3);
+             const RoadNodeId b = second_series_node_at(net, P(80, 70), 3);
+             const RoadId lane = add_road(net, a, b, 2, {}, 3, true);
+             register_road(l, lane);
+             const RoadId other = add_road(net, a, second_series_node_at(net, P(90, 70), 3), 2, {}, 3, true);
+             register_road(l, other);
+             drop(l, lane);
+         }},
+        {"a copy of the plan", [&](CityLayout& l) {
+             const CityLayout copy = l;
+             l = copy;
+             street_parcels(l, lay_road(l, {80, 60}, {80, 120}), 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        CityLayout l = found_city_layout(P(0, 0), CityStyle{1.0f, 0.0f, 0.0f, 1.0f, 1.0f},
+                                         FoundingRoadRequest{P(-20, 0), P(20, 0), 2, 0});
+        lay_road(l, {20, 0}, {20, 60});
+        const RoadId r2 = lay_road(l, {20, 60}, {80, 60});
+        const RoadId r3 = lay_road(l, {-20, 0}, {-20, -50});
+        ASSERT_EQ(r2, RoadId{2});
+        ASSERT_EQ(r3, RoadId{3});
+        street_parcels(l, r2, 5);
+        street_parcels(l, r3, 3);
+        update_road_widths(l);
+        for (int round = 0; round < 2; ++round) {
+            if (round == 0) c.change(l);
+            if (round == 1) street_parcels(l, lay_road(l, {20, 60}, {20, 130}), 9);
+            CityLayout fresh = l;
+            update_road_widths(fresh);
+            update_road_widths(l);
+            ASSERT_EQ(l.road_load, fresh.road_load) << c.name << ", round " << round;
+            ASSERT_EQ(l.road_network.roads.size(), fresh.road_network.roads.size());
+            for (const auto& [id, road] : fresh.road_network.roads) {
+                ASSERT_EQ(l.road_network.roads.at(id).width, road.width)
+                    << c.name << ", round " << round << ", road " << id.value;
+            }
+        }
+        // Widths differ from road to road here, so a graph that lost a road
+        // or a link would show.
+        std::set<std::uint16_t> widths;
+        for (const auto& [id, road] : l.road_network.roads) widths.insert(road.width);
+        EXPECT_GT(widths.size(), 2u) << c.name;
+    }
 }
 
 TEST(PlaceSettlementBuildings, QueuedBusinessesGetParcelsOnceAndOwners) {

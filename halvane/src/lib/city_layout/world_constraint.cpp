@@ -210,18 +210,29 @@ bool polygon_allowed_by_world(const WorldConstraint& constraint, std::span<const
         }
     }
     const TileBounds box = polygon_bounds(polygon);
-    auto inside = [&](double px, double py) {
-        bool in = false;
+    // A sample is inside when an odd number of edges crossing its row's
+    // line cross it to the right of the sample. The crossings are worked
+    // out once per row: farmland blocks hold thousands of samples.
+    std::array<double, 8> few_crossings;
+    std::vector<double> many_crossings;
+    if (n > few_crossings.size()) many_crossings.resize(n);
+    double* crossings = many_crossings.empty() ? few_crossings.data() : many_crossings.data();
+    for (std::int64_t y = box.min_y; y < box.max_y; y += 4) {
+        const double py = static_cast<double>(y) + 0.5;
+        std::size_t count = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const TileF a = to_f64(tiles[i]);
             const TileF b = to_f64(tiles[(i + 1) % n]);
-            if ((a.y > py) != (b.y > py) && px < (py - a.y) * (b.x - a.x) / (b.y - a.y) + a.x) in = !in;
+            if ((a.y > py) != (b.y > py)) crossings[count++] = (py - a.y) * (b.x - a.x) / (b.y - a.y) + a.x;
         }
-        return in;
-    };
-    for (std::int64_t y = box.min_y; y < box.max_y; y += 4) {
+        if (count == 0) continue;
         for (std::int64_t x = box.min_x; x < box.max_x; x += 4) {
-            if (!inside(static_cast<double>(x) + 0.5, static_cast<double>(y) + 0.5)) continue;
+            const double px = static_cast<double>(x) + 0.5;
+            bool in = false;
+            for (std::size_t k = 0; k < count; ++k) {
+                if (px < crossings[k]) in = !in;
+            }
+            if (!in) continue;
             if (!tile_allowed_by_world(constraint, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y))) {
                 return false;
             }

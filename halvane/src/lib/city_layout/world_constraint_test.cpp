@@ -134,6 +134,13 @@ TEST(PolygonAllowedByWorld, VerticesEdgesAndInterior) {
     // An edge that crosses a corner of the cell.
     EXPECT_FALSE(polygon_allowed_by_world(c, std::vector<Position>{P(-6, 8), P(8, -6), P(-6, -6)}));
     EXPECT_TRUE(polygon_allowed_by_world(c, std::vector<Position>{P(-30, -30), P(-2, -30), P(-2, -2), P(-30, -2)}));
+    // A U whose notch holds the river cell stands; its rows cross the
+    // outline four times, and only the lattice between the arms is out.
+    EXPECT_TRUE(polygon_allowed_by_world(c, std::vector<Position>{P(-40, -40), P(56, -40), P(56, 56), P(30, 56),
+                                                                  P(30, -20), P(-14, -20), P(-14, 56), P(-40, 56)}));
+    // The same U with its arms joined round the cell does not.
+    EXPECT_FALSE(polygon_allowed_by_world(c, std::vector<Position>{P(-40, -40), P(56, -40), P(56, 80), P(30, 80),
+                                                                   P(30, 70), P(-14, 70), P(-14, 80), P(-40, 80)}));
 }
 
 }  // namespace
