@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "halvane/src/lib/utils/id_map.hpp"
 #include "halvane/src/lib/utils/ids.hpp"
 #include "platform/error.hpp"
 
@@ -42,8 +43,8 @@ struct DissolvedHousehold {
 };
 
 struct Population {
-    std::map<CitizenId, Citizen> citizens;
-    std::map<HouseholdId, Household> households;
+    IdMap<CitizenId, Citizen> citizens;
+    IdMap<HouseholdId, Household> households;
     std::vector<DissolvedHousehold> dissolved_households;
     std::uint16_t next_citizen_id = 0;
     std::uint16_t next_household_id = 0;

@@ -173,7 +173,7 @@ struct Replay {
 Replay replay(const Settlement& before, SimRng& rng) {
     const std::uint32_t days = before.demography.cadence.period.value_or(1);
     const double years = days / 365.0;
-    std::map<CitizenId, Citizen> people = before.population.citizens;
+    IdMap<CitizenId, Citizen> people = before.population.citizens;
     for (auto& [id, c] : people) c.age_days = static_cast<std::uint16_t>(c.age_days + days);
     const HouseholdCondition unhoused{0, 0.0f, false, false};
     Replay r;
