@@ -11,6 +11,7 @@
 
 #include "halvane/src/lib/economy/accounts.hpp"
 #include "halvane/src/lib/economy/business.hpp"
+#include "halvane/src/lib/utils/id_map.hpp"
 #include "halvane/src/lib/utils/ids.hpp"
 
 namespace halvane {
@@ -73,12 +74,12 @@ struct SiteWait {
 
 struct SettlementEconomy {
     Accounts accounts;
-    std::map<BusinessId, Business> businesses;
-    std::map<CitizenId, BusinessId> jobs;
+    IdMap<BusinessId, Business> businesses;
+    IdMap<CitizenId, BusinessId> jobs;
     std::map<std::uint64_t, float> stocks;  // good index -> quantity
     std::map<std::uint64_t, float> prices;
-    std::map<HouseholdId, float> food_shortfall;
-    std::map<HouseholdId, float> hunger;
+    IdMap<HouseholdId, float> food_shortfall;
+    IdMap<HouseholdId, float> hunger;
     std::int64_t public_spending = 0;
     std::map<std::uint16_t, Loan> loans;
     std::int64_t land_sales = 0;

@@ -4,7 +4,7 @@
 
 namespace halvane {
 
-std::map<HouseholdId, std::uint16_t> compute_housing_capacity(const std::map<BusinessId, Business>& businesses,
+std::map<HouseholdId, std::uint16_t> compute_housing_capacity(const IdMap<BusinessId, Business>& businesses,
                                                               const BusinessKindSet& kinds) {
     std::map<HouseholdId, std::uint16_t> capacity;
     for (const auto& [id, b] : businesses) {
