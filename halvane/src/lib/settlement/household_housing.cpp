@@ -1,16 +1,28 @@
 #include "halvane/src/lib/settlement/household_housing.hpp"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "halvane/src/lib/utils/id_spans.hpp"
 
 namespace halvane {
 
-std::map<HouseholdId, std::uint16_t> compute_housing_capacity(const IdMap<BusinessId, Business>& businesses,
-                                                              const BusinessKindSet& kinds) {
-    std::map<HouseholdId, std::uint16_t> capacity;
+IdMap<HouseholdId, std::uint16_t> compute_housing_capacity(const IdMap<BusinessId, Business>& businesses,
+                                                           const BusinessKindSet& kinds) {
+    // Residences come in business order, households in any: gathered and
+    // sorted first, so that the map fills by appending. The sums wrap the
+    // same in any order.
+    std::vector<std::pair<HouseholdId, std::uint16_t>> homes;
     for (const auto& [id, b] : businesses) {
-        if (!b.resident_household) continue;
-        auto& c = capacity[*b.resident_household];
-        c = static_cast<std::uint16_t>(c + kinds[b.kind].residential_capacity);
+        if (b.resident_household) homes.emplace_back(*b.resident_household, kinds[b.kind].residential_capacity);
+    }
+    std::ranges::sort(homes, {}, &std::pair<HouseholdId, std::uint16_t>::first);
+    IdMap<HouseholdId, std::uint16_t> capacity;
+    capacity.reserve(homes.size());
+    for (const auto& [household, room] : homes) {
+        auto& c = capacity[household];
+        c = static_cast<std::uint16_t>(c + room);
     }
     return capacity;
 }

@@ -17,8 +17,8 @@ inline constexpr std::int64_t kPoorBalance = 3;
 
 // Household -> the summed residential capacity of the buildings it lives
 // in, whatever their state (16-bit sums, wrapping).
-std::map<HouseholdId, std::uint16_t> compute_housing_capacity(const IdMap<BusinessId, Business>& businesses,
-                                                              const BusinessKindSet& kinds);
+IdMap<HouseholdId, std::uint16_t> compute_housing_capacity(const IdMap<BusinessId, Business>& businesses,
+                                                           const BusinessKindSet& kinds);
 
 // Rebuilds the settlement's housing cache when the buildings revision has
 // moved since it was built; else keeps it.

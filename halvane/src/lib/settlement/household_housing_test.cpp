@@ -181,5 +181,24 @@ TEST(HousingCache, RebuiltOnlyWhenTheBuildingsRevisionMoves) {
     EXPECT_EQ(s.demography.housing_capacity_revision, s.economy.buildings_revision);
 }
 
+TEST(HousingCapacity, SumsEveryResidenceOfAHouseholdWhateverTheBusinessOrder) {
+    auto kinds = testing::kinds_of({testing::residential_kind("house", 4), testing::residential_kind("shed", 0),
+                                    testing::residential_kind("cottage", 2)});
+    Settlement s;
+    const HouseholdId a = household_of(s, 1);
+    const HouseholdId b = household_of(s, 1);
+    const HouseholdId c = household_of(s, 1);
+    // Business order: c, a, c, b, a, none, c.
+    house(s, 0, c);
+    house(s, 2, a);
+    house(s, 2, c);
+    house(s, 1, b);
+    house(s, 0, a);
+    house(s, 0, std::nullopt);
+    house(s, 2, c);
+    const auto capacity = compute_housing_capacity(s.economy.businesses, *kinds);
+    EXPECT_EQ(capacity, (IdMap<HouseholdId, std::uint16_t>{{a, 6}, {b, 0}, {c, 8}}));
+}
+
 }  // namespace
 }  // namespace halvane

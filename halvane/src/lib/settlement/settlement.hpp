@@ -18,6 +18,7 @@
 #include "halvane/src/lib/population/population.hpp"
 #include "halvane/src/lib/systems/employment.hpp"
 #include "halvane/src/lib/utils/cadence.hpp"
+#include "halvane/src/lib/utils/id_map.hpp"
 #include "halvane/src/lib/utils/ids.hpp"
 #include "halvane/src/lib/utils/position.hpp"
 #include "pellmark/src/civilisation_def.hpp"
@@ -41,7 +42,7 @@ struct HouseholdCondition {
 struct DemographyState {
     SystemCadence cadence;
     DeathTable daily_death_probability{};
-    std::map<HouseholdId, std::uint16_t> housing_capacity;
+    IdMap<HouseholdId, std::uint16_t> housing_capacity;
     std::vector<std::optional<HouseholdCondition>> household_conditions;
     std::optional<std::uint64_t> housing_capacity_revision;
     friend bool operator==(const DemographyState&, const DemographyState&) = default;
