@@ -113,6 +113,32 @@ std::vector<NearNode> all_plain_nodes(const RoadNetwork& network) {
     return plain;
 }
 
+namespace {
+
+// The cells that hold every node within r of centre, or nothing when a plain
+// scan is cheaper: a reach that is not finite, or more cells than are filled.
+struct CellWindow {
+    std::int32_t x0, x1, y0, y1;
+};
+
+std::optional<CellWindow> cell_window(WorldTile centre, double r, std::size_t filled) {
+    // Every node within r lies within ceil(r) tiles on both axes.
+    const double reach = std::ceil(r);
+    if (!(reach >= 0.0) || reach > 1.0e6) return std::nullopt;
+    const auto d = static_cast<std::int64_t>(reach);
+    auto cell = [](std::int64_t t) {
+        return cell_of(static_cast<std::int32_t>(std::clamp<std::int64_t>(t, INT32_MIN, INT32_MAX)));
+    };
+    const CellWindow w{cell(std::int64_t{centre.x} - d), cell(std::int64_t{centre.x} + d),
+                       cell(std::int64_t{centre.y} - d), cell(std::int64_t{centre.y} + d)};
+    if ((std::int64_t{w.x1} - w.x0 + 1) * (std::int64_t{w.y1} - w.y0 + 1) > static_cast<std::int64_t>(filled)) {
+        return std::nullopt;
+    }
+    return w;
+}
+
+}  // namespace
+
 NodeCells index_near_nodes(std::span<const NearNode> plain) {
     NodeCells cells;
     for (std::size_t i = 0; i < plain.size(); ++i) {
@@ -123,20 +149,9 @@ NodeCells index_near_nodes(std::span<const NearNode> plain) {
 
 std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, const NodeCells& cells, WorldTile centre,
                                          double r) {
-    // Every node within r lies within ceil(r) tiles on both axes.
-    const double reach = std::ceil(r);
-    if (!(reach >= 0.0) || reach > 1.0e6) return plain_nodes_within(plain, centre, r);
-    const auto d = static_cast<std::int64_t>(reach);
-    auto cell = [](std::int64_t t) {
-        return cell_of(static_cast<std::int32_t>(std::clamp<std::int64_t>(t, INT32_MIN, INT32_MAX)));
-    };
-    const std::int32_t x0 = cell(std::int64_t{centre.x} - d);
-    const std::int32_t x1 = cell(std::int64_t{centre.x} + d);
-    const std::int32_t y0 = cell(std::int64_t{centre.y} - d);
-    const std::int32_t y1 = cell(std::int64_t{centre.y} + d);
-    if ((std::int64_t{x1} - x0 + 1) * (std::int64_t{y1} - y0 + 1) > static_cast<std::int64_t>(cells.size())) {
-        return plain_nodes_within(plain, centre, r);
-    }
+    const auto window = cell_window(centre, r, cells.size());
+    if (!window) return plain_nodes_within(plain, centre, r);
+    const auto [x0, x1, y0, y1] = *window;
     std::vector<std::uint32_t> found;
     for (std::int32_t cy = y0; cy <= y1; ++cy) {
         for (std::int32_t cx = x0; cx <= x1; ++cx) {
@@ -157,20 +172,9 @@ std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, const 
 
 std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, const PlainNodeCells& cells, WorldTile centre,
                                          double r) {
-    // Every node within r lies within ceil(r) tiles on both axes.
-    const double reach = std::ceil(r);
-    if (!(reach >= 0.0) || reach > 1.0e6) return plain_nodes_within(plain, centre, r);
-    const auto d = static_cast<std::int64_t>(reach);
-    auto cell = [](std::int64_t t) {
-        return cell_of(static_cast<std::int32_t>(std::clamp<std::int64_t>(t, INT32_MIN, INT32_MAX)));
-    };
-    const std::int32_t x0 = cell(std::int64_t{centre.x} - d);
-    const std::int32_t x1 = cell(std::int64_t{centre.x} + d);
-    const std::int32_t y0 = cell(std::int64_t{centre.y} - d);
-    const std::int32_t y1 = cell(std::int64_t{centre.y} + d);
-    if ((std::int64_t{x1} - x0 + 1) * (std::int64_t{y1} - y0 + 1) > static_cast<std::int64_t>(cells.size())) {
-        return plain_nodes_within(plain, centre, r);
-    }
+    const auto window = cell_window(centre, r, cells.size());
+    if (!window) return plain_nodes_within(plain, centre, r);
+    const auto [x0, x1, y0, y1] = *window;
     std::vector<NearNode> near;
     const double r2 = r * r;
     for (std::int32_t cy = y0; cy <= y1; ++cy) {
