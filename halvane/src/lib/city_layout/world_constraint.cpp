@@ -1,9 +1,12 @@
 #include "halvane/src/lib/city_layout/world_constraint.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 #include "corvale/src/raster/quantize.hpp"
+#include "platform/numeric.hpp"
 
 namespace halvane::city_layout {
 namespace {
@@ -163,22 +166,181 @@ TileMemo::Page* TileMemo::page(std::int32_t x, std::int32_t y, bool create) {
 
 std::uint8_t TileMemo::get(std::int32_t x, std::int32_t y) {
     const Page* p = page(x, y, false);
-    return p == nullptr ? kUnknown : (*p)[static_cast<std::size_t>((y & 63) * 64 + (x & 63))];
+    if (p == nullptr) return kUnknown;
+    const Row& row = p->rows[static_cast<std::size_t>(y & 63)];
+    const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+    if ((row.known & bit) == 0) return kUnknown;
+    return (row.allowed & bit) != 0 ? kAllowed : kRefused;
 }
 
 void TileMemo::set(std::int32_t x, std::int32_t y, bool allowed) {
-    std::uint8_t& v = (*page(x, y, true))[static_cast<std::size_t>((y & 63) * 64 + (x & 63))];
-    if (v == kUnknown) ++known_;
-    v = allowed ? kAllowed : kRefused;
+    Row& row = page(x, y, true)->rows[static_cast<std::size_t>(y & 63)];
+    const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+    if ((row.known & bit) == 0) ++known_;
+    row.known |= bit;
+    row.allowed = allowed ? row.allowed | bit : row.allowed & ~bit;
 }
 
-bool tile_allowed_by_world(const WorldConstraint& constraint, std::int32_t x, std::int32_t y) {
-    if (const std::uint8_t known = constraint.memo.get(x, y); known != TileMemo::kUnknown) {
-        return known == TileMemo::kAllowed;
+namespace {
+
+// Verdicts for a run of asks near each other: a tile asked twice in a row
+// is answered from the last verdict.
+class Probe {
+public:
+    explicit Probe(const WorldConstraint& c) : c_(c) {}
+
+    bool allowed(std::int32_t x, std::int32_t y) {
+        if (last_ok_ && x == last_x_ && y == last_y_) return true;
+        TileMemo::Row& row = row_of(x, y);
+        const std::uint64_t bit = std::uint64_t{1} << (x & 63);
+        bool verdict;
+        if ((row.known & bit) != 0) {
+            verdict = (row.allowed & bit) != 0;
+        } else {
+            verdict = evaluate(c_, x, y);
+            c_.memo.record(row, bit, verdict);
+        }
+        // Only allowed tiles are kept: a refused one ends the test.
+        last_ok_ = verdict;
+        last_x_ = x;
+        last_y_ = y;
+        return verdict;
     }
-    const bool verdict = evaluate(constraint, x, y);
-    constraint.memo.set(x, y, verdict);
-    return verdict;
+
+    // Whether tiles x0, x0 + stride, ... up to x1 of row y are all allowed,
+    // for a stride of 1 or 4; the ones not yet known are worked out in order
+    // up to the first refused one.
+    bool run_allowed(std::int64_t x0, std::int64_t x1, std::int32_t y, int stride) {
+        const std::uint64_t pattern = stride == 1 ? ~std::uint64_t{0} : 0x1111111111111111ull << (x0 & 3);
+        std::int64_t x = x0;
+        while (x <= x1) {
+            const std::int64_t base = x & ~std::int64_t{63};
+            const std::int64_t last = std::min(x1, base + 63);
+            const auto lo = static_cast<unsigned>(x - base);
+            const auto hi = static_cast<unsigned>(last - base);
+            const std::uint64_t mask = (~std::uint64_t{0} << lo) & (~std::uint64_t{0} >> (63 - hi)) & pattern;
+            TileMemo::Row& row = row_of(static_cast<std::int32_t>(x), y);
+            if ((mask & row.known & ~row.allowed) != 0) return false;
+            for (std::uint64_t unknown = mask & ~row.known; unknown != 0; unknown &= unknown - 1) {
+                const std::uint64_t bit = unknown & (~unknown + 1);
+                const auto tx = static_cast<std::int32_t>(base + std::countr_zero(unknown));
+                const bool verdict = evaluate(c_, tx, y);
+                c_.memo.record(row, bit, verdict);
+                if (!verdict) return false;
+            }
+            x += (base + 64 - x + stride - 1) / stride * stride;
+        }
+        return true;
+    }
+
+    // Whether every tile of the box is allowed. A tile already known to be
+    // refused answers at once; the unknown ones are worked out only when
+    // there is none.
+    bool box_allowed(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1) {
+        bool unknown = false;
+        for (std::int64_t y = y0; y <= y1;) {
+            const std::int64_t y_base = y & ~std::int64_t{63};
+            const std::int64_t y_last = std::min(y1, y_base + 63);
+            for (std::int64_t x = x0; x <= x1;) {
+                const std::int64_t base = x & ~std::int64_t{63};
+                const std::int64_t last = std::min(x1, base + 63);
+                const std::uint64_t mask =
+                    (~std::uint64_t{0} << (x - base)) & (~std::uint64_t{0} >> (63 - (last - base)));
+                const TileMemo::Page& page = page_of(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+                std::uint64_t refused = 0;
+                std::uint64_t not_known = 0;
+                for (std::int64_t r = y - y_base; r <= y_last - y_base; ++r) {
+                    const TileMemo::Row& row = page.rows[static_cast<std::size_t>(r)];
+                    refused |= row.known & ~row.allowed;
+                    not_known |= ~row.known;
+                }
+                if ((refused & mask) != 0) return false;
+                unknown = unknown || (not_known & mask) != 0;
+                x = base + 64;
+            }
+            y = y_base + 64;
+        }
+        if (!unknown) return true;
+        for (std::int64_t y = y0; y <= y1; ++y) {
+            if (!run_allowed(x0, x1, static_cast<std::int32_t>(y), 1)) return false;
+        }
+        return true;
+    }
+
+private:
+    TileMemo::Page& page_of(std::int32_t x, std::int32_t y) { return c_.memo.page_of(x, y); }
+    TileMemo::Row& row_of(std::int32_t x, std::int32_t y) { return page_of(x, y).rows[static_cast<std::size_t>(y & 63)]; }
+
+    const WorldConstraint& c_;
+    bool last_ok_ = false;
+    std::int32_t last_x_ = 0;
+    std::int32_t last_y_ = 0;
+};
+
+// tile_round, kept here so the segment walk does not call out per tile.
+std::int32_t round_to_tile(double v) {
+    const double half = std::copysign(0.49999999999999994, v);
+    return platform::saturating_cast<std::int32_t>(std::trunc(v + half));
+}
+
+// ceil(scale * hypot(dx, dy)) for whole dx and dy, as the library works it
+// out. Off a perfect square the length is irrational, strictly between
+// isqrt(d2) and isqrt(d2) + 1 and at least 1 / (2 * len + 1) from any whole
+// number, which is far more than hypot's error at these lengths: the whole
+// answer is the same. On a perfect square, or for long edges, hypot decides.
+std::int64_t ceil_length(double dx, double dy, double scale) {
+    constexpr double kExactBelow = 524288.0;  // 2^19
+    if (std::fabs(dx) < kExactBelow && std::fabs(dy) < kExactBelow) {
+        const auto d2 = static_cast<std::uint64_t>(dx * dx + dy * dy);  // exact below 2^39
+        auto s = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(d2)));
+        while (s * s > d2) --s;
+        while ((s + 1) * (s + 1) <= d2) ++s;
+        if (s * s != d2) {
+            return scale == 1.0 ? static_cast<std::int64_t>(s) + 1 : static_cast<std::int64_t>(s / 2) + 1;
+        }
+    }
+    return static_cast<std::int64_t>(std::ceil(scale * std::hypot(dx, dy)));
+}
+
+// Every tile an edge's walk samples lies in the edge's box widened by one
+// tile towards lower x and y, as rounding only moves a sample point by a
+// hair. For an edge along an axis that box is two tiles wide, and when all
+// of it is allowed so is the walk; otherwise the walk decides.
+bool axis_edge_allowed(Probe& probe, WorldTile a, WorldTile b) {
+    constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+    const std::int64_t x0 = std::int64_t{std::min(a.x, b.x)} - 1;
+    const std::int64_t y0 = std::int64_t{std::min(a.y, b.y)} - 1;
+    if (x0 < kLow || y0 < kLow) return false;
+    const std::int64_t x1 = std::max(a.x, b.x);
+    const std::int64_t y1 = std::max(a.y, b.y);
+    if (a.y == b.y) {
+        return probe.run_allowed(x0, x1, static_cast<std::int32_t>(y0), 1) &&
+               probe.run_allowed(x0, x1, static_cast<std::int32_t>(y1), 1);
+    }
+    for (std::int64_t y = y0; y <= y1; ++y) {
+        if (!probe.run_allowed(x0, x1, static_cast<std::int32_t>(y), 1)) return false;
+    }
+    return true;
+}
+
+bool edge_allowed(Probe& probe, WorldTile ta, WorldTile tb) {
+    if ((ta.x == tb.x || ta.y == tb.y) && axis_edge_allowed(probe, ta, tb)) return true;
+    const TileF a = to_f64(ta);
+    const TileF b = to_f64(tb);
+    const std::int64_t steps = std::max<std::int64_t>(ceil_length(b.x - a.x, b.y - a.y, 0.5), 1);
+    for (std::int64_t j = 0; j <= steps; ++j) {
+        const double t = static_cast<double>(j) / static_cast<double>(steps);
+        const double sx = std::floor((1.0 - t) * a.x + t * b.x);
+        const double sy = std::floor((1.0 - t) * a.y + t * b.y);
+        if (!probe.allowed(static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool tile_allowed_by_world(const WorldConstraint& constraint, std::int32_t x, std::int32_t y) {
+    return Probe(constraint).allowed(x, y);
 }
 
 bool polygon_allowed_by_world(const WorldConstraint& constraint, std::span<const Position> polygon) {
@@ -191,28 +353,48 @@ bool polygon_allowed_by_world(const WorldConstraint& constraint, std::span<const
     const std::span<WorldTile> tiles = many.empty() ? std::span<WorldTile>(few.data(), polygon.size())
                                                     : std::span<WorldTile>(many);
     for (std::size_t i = 0; i < polygon.size(); ++i) tiles[i] = position_to_world_tile(polygon[i]);
+    Probe probe(constraint);
     for (const WorldTile& t : tiles) {
-        if (!tile_allowed_by_world(constraint, t.x, t.y)) return false;
+        if (!probe.allowed(t.x, t.y)) return false;
+    }
+    TileBounds box{tiles[0].x, tiles[0].y, tiles[0].x, tiles[0].y};
+    for (const WorldTile& t : tiles) {
+        box.min_x = std::min(box.min_x, t.x);
+        box.min_y = std::min(box.min_y, t.y);
+        box.max_x = std::max(box.max_x, t.x);
+        box.max_y = std::max(box.max_y, t.y);
+    }
+    // Every sample below lies in the box widened by one tile towards lower
+    // x and y (rounding moves an edge's sample point by a hair only): when
+    // all of that is allowed, so is the polygon.
+    constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+    if (box.min_x > kLow && box.min_y > kLow &&
+        probe.box_allowed(std::int64_t{box.min_x} - 1, box.max_x, std::int64_t{box.min_y} - 1, box.max_y)) {
+        return true;
     }
     const std::size_t n = tiles.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const TileF a = to_f64(tiles[i]);
-        const TileF b = to_f64(tiles[(i + 1) % n]);
-        const double len = std::hypot(b.x - a.x, b.y - a.y);
-        const auto steps = std::max<std::int64_t>(static_cast<std::int64_t>(std::ceil(0.5 * len)), 1);
-        for (std::int64_t j = 0; j <= steps; ++j) {
-            const double t = static_cast<double>(j) / static_cast<double>(steps);
-            const double sx = std::floor((1.0 - t) * a.x + t * b.x);
-            const double sy = std::floor((1.0 - t) * a.y + t * b.y);
-            if (!tile_allowed_by_world(constraint, static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy))) {
-                return false;
-            }
-        }
+        if (!edge_allowed(probe, tiles[i], tiles[(i + 1) % n])) return false;
     }
-    const TileBounds box = polygon_bounds(polygon);
-    // A sample is inside when an odd number of edges crossing its row's
-    // line cross it to the right of the sample. The crossings are worked
-    // out once per row: farmland blocks hold thousands of samples.
+    if (box.max_x == box.min_x) return true;  // no column of samples
+    // Samples lie on a 4-tile lattice from the box's corner; a sample is
+    // inside when an odd number of the edges crossing its row's line cross
+    // it to the right of the sample. A closed outline crosses a line an even
+    // number of times, so with the crossings sorted the inside samples are
+    // those in [c0, c1), [c2, c3), ...
+    const std::int64_t columns = (std::int64_t{box.max_x} - box.min_x + 3) / 4;
+    auto sample_x = [&](std::int64_t i) { return std::int64_t{box.min_x} + 4 * i; };
+    auto sample_px = [&](std::int64_t i) { return static_cast<double>(sample_x(i)) + 0.5; };
+    // First sample index whose centre is not left of c.
+    auto first_not_left = [&](double c) {
+        const double lo = static_cast<double>(box.min_x);
+        const double hi = static_cast<double>(box.max_x);
+        const double f = std::floor((std::clamp(c, lo, hi) - 0.5 - lo) / 4.0);
+        std::int64_t i = std::clamp<std::int64_t>(static_cast<std::int64_t>(f), 0, columns);
+        while (i > 0 && sample_px(i - 1) >= c) --i;
+        while (i < columns && sample_px(i) < c) ++i;
+        return i;
+    };
     std::array<double, 8> few_crossings;
     std::vector<double> many_crossings;
     if (n > few_crossings.size()) many_crossings.resize(n);
@@ -223,17 +405,17 @@ bool polygon_allowed_by_world(const WorldConstraint& constraint, std::span<const
         for (std::size_t i = 0; i < n; ++i) {
             const TileF a = to_f64(tiles[i]);
             const TileF b = to_f64(tiles[(i + 1) % n]);
-            if ((a.y > py) != (b.y > py)) crossings[count++] = (py - a.y) * (b.x - a.x) / (b.y - a.y) + a.x;
+            if ((a.y > py) == (b.y > py)) continue;
+            // Along a column the crossing is a.x itself: skip the division.
+            crossings[count++] = a.x == b.x ? a.x : (py - a.y) * (b.x - a.x) / (b.y - a.y) + a.x;
         }
         if (count == 0) continue;
-        for (std::int64_t x = box.min_x; x < box.max_x; x += 4) {
-            const double px = static_cast<double>(x) + 0.5;
-            bool in = false;
-            for (std::size_t k = 0; k < count; ++k) {
-                if (px < crossings[k]) in = !in;
-            }
-            if (!in) continue;
-            if (!tile_allowed_by_world(constraint, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y))) {
+        std::sort(crossings, crossings + count);
+        for (std::size_t k = 0; k + 1 < count; k += 2) {
+            const std::int64_t from = first_not_left(crossings[k]);
+            const std::int64_t to = first_not_left(crossings[k + 1]);  // first sample not inside
+            if (from >= to) continue;
+            if (!probe.run_allowed(sample_x(from), sample_x(to - 1), static_cast<std::int32_t>(y), 4)) {
                 return false;
             }
         }
@@ -244,10 +426,11 @@ bool polygon_allowed_by_world(const WorldConstraint& constraint, std::span<const
 bool segment_allowed_by_world(const WorldConstraint& constraint, WorldTile a, WorldTile b) {
     const double dx = static_cast<double>(b.x) - a.x;
     const double dy = static_cast<double>(b.y) - a.y;
-    const auto steps = std::max<std::int64_t>(static_cast<std::int64_t>(std::ceil(std::hypot(dx, dy))), 1);
+    const std::int64_t steps = std::max<std::int64_t>(ceil_length(dx, dy, 1.0), 1);
+    Probe probe(constraint);
     for (std::int64_t k = 0; k <= steps; ++k) {
         const double t = static_cast<double>(k) / static_cast<double>(steps);
-        if (!tile_allowed_by_world(constraint, tile_round(a.x + dx * t), tile_round(a.y + dy * t))) return false;
+        if (!probe.allowed(round_to_tile(a.x + dx * t), round_to_tile(a.y + dy * t))) return false;
     }
     return true;
 }

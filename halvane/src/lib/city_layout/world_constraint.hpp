@@ -17,22 +17,49 @@
 
 namespace halvane::city_layout {
 
-// Verdicts by tile, in pages of 64 x 64 tiles: one hash lookup per page
-// rather than per tile, and the pages last used are kept at hand in a small
-// direct-mapped table, as a town's tests ask about tiles near each other.
+// Verdicts by tile, in pages of 64 x 64 tiles held as bit rows, so that a
+// run of tiles in one row is answered with a few mask operations: one hash
+// lookup per page rather than per tile, and the pages last used are kept at
+// hand in a small direct-mapped table, as a town's tests ask about tiles
+// near each other.
 class TileMemo {
 public:
     static constexpr std::uint8_t kUnknown = 0;
     static constexpr std::uint8_t kAllowed = 1;
     static constexpr std::uint8_t kRefused = 2;
 
+    // Bit i speaks for tile (x & ~63) + i of the row.
+    struct Row {
+        std::uint64_t known = 0;
+        std::uint64_t allowed = 0;  // within known
+    };
+    struct Page {
+        std::array<Row, 64> rows{};  // by y & 63
+    };
+
     // kUnknown, kAllowed or kRefused.
     std::uint8_t get(std::int32_t x, std::int32_t y);
     void set(std::int32_t x, std::int32_t y, bool allowed);
     std::size_t size() const { return known_; }  // tiles with a verdict
 
+    // The page holding tile (x, y), made on first use; it stays in place
+    // as pages are added.
+    Page& page_of(std::int32_t x, std::int32_t y) {
+        const Cell key{cell_of(x), cell_of(y)};
+        if (last_ == nullptr || key != last_key_) {
+            last_ = page(x, y, true);
+            last_key_ = key;
+        }
+        return *last_;
+    }
+    // Enters the verdict of a tile whose bit is not yet known in `row`.
+    void record(Row& row, std::uint64_t bit, bool allowed) {
+        row.known |= bit;
+        if (allowed) row.allowed |= bit;
+        ++known_;
+    }
+
 private:
-    using Page = std::array<std::uint8_t, 64 * 64>;
     struct Recent {
         Cell key{0, 0};
         Page* page = nullptr;
@@ -40,6 +67,8 @@ private:
     Page* page(std::int32_t x, std::int32_t y, bool create);
     std::unordered_map<Cell, std::unique_ptr<Page>, CellHash> pages_;  // looked up, never iterated
     std::array<Recent, 64> recent_{};
+    Page* last_ = nullptr;
+    Cell last_key_{0, 0};
     std::size_t known_ = 0;
 };
 
