@@ -428,6 +428,9 @@ bool segment_allowed_by_world(const WorldConstraint& constraint, WorldTile a, Wo
     const double dy = static_cast<double>(b.y) - a.y;
     const std::int64_t steps = std::max<std::int64_t>(ceil_length(dx, dy, 1.0), 1);
     Probe probe(constraint);
+    // The walk ends on b itself: a road running off the land is mostly
+    // refused there.
+    if (!probe.allowed(b.x, b.y)) return false;
     for (std::int64_t k = 0; k <= steps; ++k) {
         const double t = static_cast<double>(k) / static_cast<double>(steps);
         if (!probe.allowed(round_to_tile(a.x + dx * t), round_to_tile(a.y + dy * t))) return false;
@@ -437,6 +440,13 @@ bool segment_allowed_by_world(const WorldConstraint& constraint, WorldTile a, Wo
 
 bool course_allowed_by_world(const WorldConstraint& constraint, WorldTile a, std::span<const Position> interior,
                              WorldTile b) {
+    // Every walk passes through its ends: try the course's points first.
+    Probe probe(constraint);
+    if (!probe.allowed(b.x, b.y)) return false;
+    for (const Position& p : interior) {
+        const WorldTile t = position_to_world_tile(p);
+        if (!probe.allowed(t.x, t.y)) return false;
+    }
     WorldTile from = a;
     for (const Position& p : interior) {
         const WorldTile to = position_to_world_tile(p);

@@ -424,5 +424,31 @@ TEST(SegmentAllowedByWorld, AgreesWithTheTileByTileWalk) {
     EXPECT_LT(allowed, 1800);
 }
 
+TEST(CourseAllowedByWorld, AgreesWithItsSegmentsWalkedInTurn) {
+    const auto world = share(rough_world());
+    const WorldConstraint plain = make_world_constraint(world);
+    const WorldConstraint fast = make_world_constraint(world);
+    Lcg rng{13};
+    int allowed = 0;
+    for (int i = 0; i < 600; ++i) {
+        WorldTile from{rng.in(-140, 140), rng.in(-140, 140)};
+        const WorldTile a = from;
+        std::vector<Position> interior;
+        bool want = true;
+        for (int k = rng.in(0, 4); k > 0; --k) {
+            const WorldTile to{from.x + rng.in(-30, 30), from.y + rng.in(-30, 30)};
+            want = want && plain_segment_allowed(plain, from, to);
+            interior.push_back(P(to.x, to.y));
+            from = to;
+        }
+        const WorldTile b{from.x + rng.in(-30, 30), from.y + rng.in(-30, 30)};
+        want = want && plain_segment_allowed(plain, from, b);
+        ASSERT_EQ(course_allowed_by_world(fast, a, interior, b), want) << i;
+        allowed += want;
+    }
+    EXPECT_GT(allowed, 60);
+    EXPECT_LT(allowed, 540);
+}
+
 }  // namespace
 }  // namespace halvane::city_layout
