@@ -318,7 +318,7 @@ TEST(PolygonAllowedByWorld, RandomShapesAgreeOnPartlyKnownPages) {
 
 // 160 x 160 cells of one tile with single refused tiles strewn about, so
 // that which lattice points and edge samples a polygon tests decides.
-corvale::GeneratedWorld speckled_world() {
+corvale::GeneratedWorld dotted_world() {
     corvale::GeneratedWorld w = layout_world(160, 160, 1);
     Lcg rng{3};
     for (int i = 0; i < 300; ++i) {
@@ -331,7 +331,7 @@ corvale::GeneratedWorld speckled_world() {
 }
 
 TEST(PolygonAllowedByWorld, SingleRefusedTilesAgreeWithTheTileByTileTest) {
-    const auto world = share(speckled_world());
+    const auto world = share(dotted_world());
     const WorldConstraint plain = make_world_constraint(world);
     const WorldConstraint fast = make_world_constraint(world);
     Lcg rng{5};
