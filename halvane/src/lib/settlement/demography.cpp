@@ -232,24 +232,51 @@ platform::Status decide_and_make_marriages(Settlement& s, SimRng& rng, double ye
     return {};
 }
 
-platform::Result<std::vector<std::pair<CitizenId, CitizenId>>> decide_births(const Settlement& s, SimRng& rng,
-                                                                           double years) {
+// The couples drawn to have a child, and the adult women and men the
+// newborns' sex is drawn from: counted in the same walk, as nothing changes
+// the citizens between the draws and the births.
+struct BirthDraws {
+    std::vector<std::pair<CitizenId, CitizenId>> couples;
+    std::uint64_t women = 0;
+    std::uint64_t men = 0;
+};
+
+platform::Result<BirthDraws> decide_births(const Settlement& s, SimRng& rng, double years) {
     const Population& people = s.population;
     const BirthTerms terms = birth_terms(s.institutions);
+    // Each citizen's place in the map by id, so that a spouse is one index
+    // away rather than a search. The tasks read this thread's table through
+    // a plain pointer: the thread_local's name would be their own.
+    thread_local std::vector<std::uint32_t> places;
+    constexpr std::uint32_t kNoPlace = ~std::uint32_t{0};
+    places.assign(people.citizens.empty() ? 0 : std::size_t{people.citizens.rbegin()->first.value} + 1, kNoPlace);
+    {
+        std::uint32_t at = 0;
+        for (const auto& entry : people.citizens) places[entry.first.value] = at++;
+    }
+    const std::uint32_t* const place = places.data();
+    const std::size_t known = places.size();
+    const auto citizens = people.citizens.begin();
     thread_local std::vector<std::vector<Draw>> lists;
     const std::span<std::vector<Draw>> spans = span_lists(lists, id_spans(people.citizens));
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> adults(spans.size());  // (women, men) by span
     for_id_spans(people.citizens, [&](std::size_t span, auto first, auto last) {
         std::vector<Draw>& out = spans[span];
+        auto& [women, men] = adults[span];
+        bool stopped = false;
         for (; first != last; ++first) {
             const auto& [id, c] = *first;
+            if (c.age_days >= kAdultAgeDays) ++(c.female == 1 ? women : men);
+            if (stopped) continue;
             if (!c.spouse || !(id < *c.spouse)) continue;
-            const auto spouse = people.citizens.find(*c.spouse);
-            if (spouse == people.citizens.end()) continue;
+            const std::size_t v = c.spouse->value;
+            if (v >= known || place[v] == kNoPlace) continue;
+            const Citizen& spouse = citizens[place[v]].second;
             const Citizen* mother = nullptr;
             if (c.female != 0) {
                 mother = &c;
-            } else if (spouse->second.female == 1) {
-                mother = &spouse->second;
+            } else if (spouse.female == 1) {
+                mother = &spouse;
             } else {
                 continue;
             }
@@ -258,33 +285,32 @@ platform::Result<std::vector<std::pair<CitizenId, CitizenId>>> decide_births(con
             const HouseholdCondition* condition = condition_of(s, mother->household);
             if (!condition) {
                 out.push_back(Draw{id, *c.spouse, 0.0, mother->household});
-                return;
+                stopped = true;
+                continue;
             }
             out.push_back(Draw{id, *c.spouse, birth_chance(rate, *condition, terms, years), std::nullopt});
         }
     });
-    std::vector<std::pair<CitizenId, CitizenId>> births;
+    BirthDraws births;
+    for (const auto& [women, men] : adults) {
+        births.women += women;
+        births.men += men;
+    }
     for (const auto& part : spans) {
         for (const Draw& d : part) {
             if (d.missing) return platform::fail(missing_condition(*d.missing));
-            if (rng.trial(d.chance)) births.emplace_back(d.id, d.partner);
+            if (rng.trial(d.chance)) births.couples.emplace_back(d.id, d.partner);
         }
     }
     return births;
 }
 
-platform::Status make_births(Settlement& s, SimRng& rng, const std::vector<std::pair<CitizenId, CitizenId>>& births) {
-    if (births.empty()) return {};
+platform::Status make_births(Settlement& s, SimRng& rng, const BirthDraws& births) {
+    if (births.couples.empty()) return {};
     Population& people = s.population;
-    std::uint64_t women = 0;
-    std::uint64_t men = 0;
-    for (const auto& [id, c] : people.citizens) {
-        if (c.age_days < kAdultAgeDays) continue;
-        ++(c.female == 1 ? women : men);
-    }
-    const double boy = newborn_boy_chance(women, men);
+    const double boy = newborn_boy_chance(births.women, births.men);
     const bool log = debug_on(kTarget);
-    for (const auto& [p1, p2] : births) {
+    for (const auto& [p1, p2] : births.couples) {
         const std::uint8_t female = rng.trial(boy) ? 0 : 1;
         const auto parent = people.citizens.find(p1);
         if (parent == people.citizens.end()) return platform::fail(missing_citizen(p1));

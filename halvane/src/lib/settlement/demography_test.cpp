@@ -284,6 +284,27 @@ TEST(DemographyRun, PeriodZeroAgesNobodyButDrawsEveryTrial) {
     EXPECT_EQ(rng.stream.next_u64(), mirror.stream.next_u64());
 }
 
+// A spouse link to a citizen who is gone, inside the ids in use or past
+// the last one, draws no birth trial and keeps its holder off the market.
+TEST(DemographyRun, ASpouseWhoIsGoneDrawsNoBirthTrial) {
+    Settlement s = village(0);
+    s.population.citizens.at(CitizenId{5}).spouse = CitizenId{500};
+    s.population.citizens.at(CitizenId{4}).spouse = CitizenId{65535};
+    const Settlement before = s;
+    SimRng rng = sim_rng(9);
+    ASSERT_TRUE(run_demography(s, rng, *testing::kinds_of({})));
+    EXPECT_EQ(s.population, before.population);
+    // Seven death trials, the shuffles of the son and of the daughter and
+    // the old woman, one marriage trial and the parents' birth trial.
+    SimRng mirror = sim_rng(9);
+    for (int i = 0; i < 7; ++i) (void)mirror.stream.next_u64();
+    std::vector<int> men(1), women(2);
+    mirror.stream.shuffle_slice(men);
+    mirror.stream.shuffle_slice(women);
+    for (int i = 0; i < 1 + 1; ++i) (void)mirror.stream.next_u64();
+    EXPECT_EQ(rng.stream.next_u64(), mirror.stream.next_u64());
+}
+
 TEST(DemographyRun, AMarriageOfTheLastTwoMembersDissolvesTheirHouseholdToTheNewOne) {
     // Each run until the first marriage: the household of man 4 and woman 5
     // goes when both leave it; the parents' household stays with others in it.
