@@ -7,15 +7,17 @@
 
 namespace halvane {
 
-std::optional<HouseholdId> choose_resident_household(const Population& population, const BusinessKindSet& kinds,
-                                                     const SettlementEconomy& economy) {
-    const auto committed = compute_housing_capacity(economy.businesses, kinds);
+namespace {
+
+std::optional<HouseholdId> most_short_of_room(const Population& population,
+                                              const IdMap<HouseholdId, std::uint16_t>& committed) {
     std::optional<HouseholdId> best;
     int best_need = 0;
+    auto it = committed.begin();
     for (const auto& [id, h] : population.households) {
         const auto members = static_cast<std::uint16_t>(h.members.size());
-        auto it = committed.find(id);
-        const std::uint16_t have = it == committed.end() ? 0 : it->second;
+        while (it != committed.end() && it->first < id) ++it;
+        const std::uint16_t have = it == committed.end() || it->first != id ? 0 : it->second;
         if (members <= have) continue;
         const int need = members - have;
         if (!best || need > best_need) {
@@ -24,6 +26,21 @@ std::optional<HouseholdId> choose_resident_household(const Population& populatio
         }
     }
     return best;
+}
+
+}  // namespace
+
+std::optional<HouseholdId> choose_resident_household(const Population& population, const BusinessKindSet& kinds,
+                                                     const SettlementEconomy& economy) {
+    return most_short_of_room(population, compute_housing_capacity(economy.businesses, kinds));
+}
+
+std::optional<HouseholdId> choose_resident_household(const Settlement& settlement, const BusinessKindSet& kinds) {
+    const DemographyState& d = settlement.demography;
+    if (d.housing_capacity_revision == settlement.economy.buildings_revision) {
+        return most_short_of_room(settlement.population, d.housing_capacity);
+    }
+    return choose_resident_household(settlement.population, kinds, settlement.economy);
 }
 
 void run_construction_progress(Settlement& s, const BusinessKindSet& kinds, const GoodSet& goods) {
@@ -98,7 +115,7 @@ void run_construction_progress(Settlement& s, const BusinessKindSet& kinds, cons
                 if (n <= kind.residential_capacity && committed < n) resident = owner;
             }
         }
-        if (!resident) resident = choose_resident_household(s.population, kinds, e);
+        if (!resident) resident = choose_resident_household(s, kinds);
         if (!resident || b.resident_household == resident) continue;
         b.resident_household = resident;
         ++e.buildings_revision;

@@ -20,6 +20,9 @@ inline constexpr std::int64_t kBankStartingFunds = 1800;
 // smallest id among equals; none when every household is housed.
 std::optional<HouseholdId> choose_resident_household(const Population& population, const BusinessKindSet& kinds,
                                                      const SettlementEconomy& economy);
+// The same for a settlement: the capacity its demography keeps is read
+// while no building has changed since it was worked out.
+std::optional<HouseholdId> choose_resident_household(const Settlement& settlement, const BusinessKindSet& kinds);
 
 // A bank's starting funds are paid at its first completion only, not when
 // it is rebuilt after a ruin.

@@ -1,5 +1,8 @@
 #include "halvane/src/lib/settlement/construction.hpp"
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "halvane/src/lib/testing/fixtures.hpp"
@@ -101,6 +104,36 @@ TEST(HousingCapacity, SumsEveryBuildingOfAHouseholdWhateverItsState) {
     (void)create_household(s.population);  // no members: never chosen
     s.population.households.at(h).members.resize(6);
     EXPECT_EQ(choose_resident_household(s.population, *kinds, s.economy), std::nullopt);
+}
+
+// The settlement's choice reads the capacity its demography keeps while the
+// buildings are as they were then, and counts afresh once one changed: after
+// every change it is the choice of a fresh count.
+TEST(HousingCapacity, TheKeptCapacityGivesTheChoiceOfAFreshCount) {
+    auto kinds = testing::kinds_of({kind("house", 4), kind("cottage", 2)});
+    Settlement s;
+    const HouseholdId big = household(s, 5);
+    const HouseholdId small = household(s, 2);
+    const BusinessId house = site(s, 0, 0.0f);
+    const BusinessId cottage = site(s, 1, 0.0f);
+    auto& b = s.economy.businesses;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"nothing", [] {}},
+        {"the house goes to the big household", [&] { b.at(house).resident_household = big; ++s.economy.buildings_revision; }},
+        {"the cottage goes to the small household", [&] { b.at(cottage).resident_household = small; ++s.economy.buildings_revision; }},
+        {"the big household grows", [&] { (void)create_citizen_in_household(s.population, big, 7000, 1); }},
+        {"the cottage passes to the big household", [&] { b.at(cottage).resident_household = big; ++s.economy.buildings_revision; }},
+        {"a new household of three", [&] { (void)household(s, 3); }},
+        {"the house is left", [&] { b.at(house).resident_household.reset(); ++s.economy.buildings_revision; }},
+    };
+    for (const bool kept_first : {true, false}) {
+        for (const auto& [what, change] : changes) {
+            if (kept_first) refresh_housing_capacity(s, *kinds);
+            change();
+            EXPECT_EQ(choose_resident_household(s, *kinds), choose_resident_household(s.population, *kinds, s.economy))
+                << what << (kept_first ? ", capacity kept before" : "");
+        }
+    }
 }
 
 }  // namespace

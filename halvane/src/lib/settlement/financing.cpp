@@ -207,7 +207,7 @@ private:
     bool housing_wanted() {
         if (!food()) return false;
         if (!household_unhoused_known_) {
-            household_unhoused_ = choose_resident_household(s_.population, kinds_, e_).has_value();
+            household_unhoused_ = choose_resident_household(s_, kinds_).has_value();
             household_unhoused_known_ = true;
         }
         return household_unhoused_;
