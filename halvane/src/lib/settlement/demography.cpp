@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,41 @@ constexpr std::array<FertileAges, 6> kFertility = {{{6570, 7300, 0.12f},
 
 // 1 - (1 - p)^n: a daily chance raised to a run of n days.
 double over_days(double p, std::uint32_t days) { return days == 1 ? p : 1.0 - std::pow(1.0 - p, double(days)); }
+
+// The daily hunger hazard by its step (see hunger_level).
+static_assert(kHungerSteps == 5);
+constexpr std::array<double, kHungerSteps> kHungerHazards = {0.0, 0.0005, 0.003, 0.01, 0.03};
+
+std::size_t hunger_level(float h) {
+    if (h < 14.0f) return 0;
+    if (h < 30.0f) return 1;
+    if (h < 60.0f) return 2;
+    if (h < 90.0f) return 3;
+    return 4;  // also for NaN
+}
+
+// The death table's column for a household: housed or not, poor or not.
+std::size_t death_column(const HouseholdCondition& condition) {
+    return (condition.housed ? 0 : 2) + (condition.poor ? 1 : 0);
+}
+
+// Under 5 or from 65 years on, hunger weighs half as much again.
+bool frail_age(std::uint16_t age_days) {
+    const unsigned years = age_days / 365u;
+    return years < 5 || years >= 65;
+}
+
+double combined_death_chance(double daily_base, double daily_hazard, bool frail, std::uint32_t days) {
+    const double base = over_days(daily_base, days);
+    double hazard = daily_hazard;
+    if (frail) hazard *= 1.5;
+    hazard = std::min(hazard, 0.95);
+    hazard = over_days(hazard, days);
+    return 1.0 - (1.0 - base) * (1.0 - hazard);
+}
+
+// Towns from this many citizens read their chances from a DeathChances.
+constexpr std::size_t kDeathChancesFrom = 1024;
 
 bool debug_on(const char* target) { return platform::log::enabled(platform::log::Level::Debug, target); }
 
@@ -98,6 +134,9 @@ std::span<std::vector<T>> span_lists(std::vector<std::vector<T>>& lists, std::si
 platform::Status age_and_remove_deaths(Settlement& s, SimRng& rng, std::uint32_t days) {
     Population& people = s.population;
     const DeathTable& table = s.demography.daily_death_probability;
+    std::optional<DeathChances> table_of_chances;
+    if (people.citizens.size() >= kDeathChancesFrom) table_of_chances.emplace(table, days);
+    const DeathChances* const chances = table_of_chances ? &*table_of_chances : nullptr;
     thread_local std::vector<std::vector<Draw>> lists;
     const std::span<std::vector<Draw>> spans = span_lists(lists, id_spans(people.citizens));
     for_id_spans(people.citizens, [&](std::size_t span, auto first, auto last) {
@@ -113,7 +152,9 @@ platform::Status age_and_remove_deaths(Settlement& s, SimRng& rng, std::uint32_t
                 stopped = true;
                 continue;
             }
-            out.push_back(Draw{first->first, {}, death_chance(table, c.age_days, *condition, days), std::nullopt});
+            const double chance = chances ? chances->of(c.age_days, *condition)
+                                          : death_chance(table, c.age_days, *condition, days);
+            out.push_back(Draw{first->first, {}, chance, std::nullopt});
         }
     });
     std::vector<CitizenId> dead;
@@ -330,24 +371,30 @@ std::size_t death_band(std::uint16_t age_days) {
     return static_cast<std::size_t>(std::ranges::upper_bound(kBandEnds, age_days) - kBandEnds.begin());
 }
 
-double hunger_hazard(float h) {
-    if (h < 14.0f) return 0.0;
-    if (h < 30.0f) return 0.0005;
-    if (h < 60.0f) return 0.003;
-    if (h < 90.0f) return 0.01;
-    return 0.03;  // also for NaN
+double hunger_hazard(float h) { return kHungerHazards[hunger_level(h)]; }
+
+DeathChances::DeathChances(const DeathTable& table, std::uint32_t days) {
+    for (std::size_t band = 0; band < table.size(); ++band) {
+        for (std::size_t column = 0; column < 4; ++column) {
+            for (std::size_t level = 0; level < kHungerHazards.size(); ++level) {
+                for (const bool frail : {false, true}) {
+                    chances_[index(band, column, level, frail)] =
+                        combined_death_chance(table[band][column], kHungerHazards[level], frail, days);
+                }
+            }
+        }
+    }
+}
+
+double DeathChances::of(std::uint16_t age_days, const HouseholdCondition& condition) const {
+    return chances_[index(death_band(age_days), death_column(condition), hunger_level(condition.hunger),
+                          frail_age(age_days))];
 }
 
 double death_chance(const DeathTable& table, std::uint16_t age_days, const HouseholdCondition& condition,
                     std::uint32_t days) {
-    const std::size_t column = (condition.housed ? 0 : 2) + (condition.poor ? 1 : 0);
-    const double base = over_days(table[death_band(age_days)][column], days);
-    double hazard = hunger_hazard(condition.hunger);
-    const unsigned years = age_days / 365u;
-    if (years < 5 || years >= 65) hazard *= 1.5;
-    hazard = std::min(hazard, 0.95);
-    hazard = over_days(hazard, days);
-    return 1.0 - (1.0 - base) * (1.0 - hazard);
+    return combined_death_chance(table[death_band(age_days)][death_column(condition)],
+                                 hunger_hazard(condition.hunger), frail_age(age_days), days);
 }
 
 double marriage_chance(float hardship_days, double years) {

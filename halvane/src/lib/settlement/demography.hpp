@@ -6,7 +6,9 @@
 // a marriage trial per pair, a birth trial per couple with a mother of
 // fertile age, a sex trial per birth.
 
+#include <array>
 #include <cstdint>
+#include <tuple>
 
 #include "halvane/src/lib/economy/definition_sets.hpp"
 #include "halvane/src/lib/settlement/settlement.hpp"
@@ -25,6 +27,22 @@ double hunger_hazard(float hunger_days);
 // A citizen's chance of death in one run standing for `days` days.
 double death_chance(const DeathTable& table, std::uint16_t age_days, const HouseholdCondition& condition,
                     std::uint32_t days);
+
+// Every chance death_chance can give in a run of `days` days, worked out
+// once: by death band, table column, step of the hunger hazard and whether
+// the age weighs hunger more. of() equals death_chance bit for bit.
+inline constexpr std::size_t kHungerSteps = 5;
+class DeathChances {
+public:
+    DeathChances(const DeathTable& table, std::uint32_t days);
+    double of(std::uint16_t age_days, const HouseholdCondition& condition) const;
+
+private:
+    static constexpr std::size_t index(std::size_t band, std::size_t column, std::size_t level, bool frail) {
+        return ((band * 4 + column) * kHungerSteps + level) * 2 + (frail ? 1 : 0);
+    }
+    std::array<double, std::tuple_size_v<DeathTable> * 4 * kHungerSteps * 2> chances_{};
+};
 
 // A pair's chance of marrying in a run standing for `years` years, from the
 // larger of their households' hunger.

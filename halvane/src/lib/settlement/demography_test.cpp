@@ -1,6 +1,7 @@
 #include "halvane/src/lib/settlement/demography.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <set>
 
@@ -60,6 +61,31 @@ TEST(Demography, DeathChanceCombinesTheTableWithTheHungerHazard) {
     const HouseholdCondition starving{0, 200.0f, true, false};
     EXPECT_EQ(death_chance(table, 100, starving, 1), 1.0 - (1.0 - table[0][3]) * (1.0 - 0.045));
     EXPECT_EQ(death_chance(table, 9000, starving, 0), 0.0);
+}
+
+// The table a big town reads gives death_chance's value for every age, at
+// each hunger step and its edges (NaN and negative too), housed or not,
+// poor or not, over one day and over a year.
+TEST(Demography, TheTableOfDeathChancesGivesDeathChanceBitForBit) {
+    const DeathTable table = build_death_table();
+    const float hungers[] = {-5.0f, 0.0f, 13.9f, 14.0f, 29.9f, 30.0f, 59.9f, 60.0f, 89.9f, 90.0f, 400.0f, NAN};
+    for (const std::uint32_t days : {1u, 365u}) {
+        const DeathChances chances(table, days);
+        for (std::uint32_t age = 0; age <= 0xFFFF; age += 7) {
+            for (const float hunger : hungers) {
+                for (const bool housed : {false, true}) {
+                    for (const bool poor : {false, true}) {
+                        const HouseholdCondition c{0, hunger, poor, housed};
+                        const auto a = static_cast<std::uint16_t>(age);
+                        ASSERT_EQ(std::bit_cast<std::uint64_t>(chances.of(a, c)),
+                                  std::bit_cast<std::uint64_t>(death_chance(table, a, c, days)))
+                            << "age " << age << ", hunger " << hunger << ", housed " << housed << ", poor " << poor
+                            << ", " << days << " days";
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(Demography, DeathTableMatchesTheAnnualRates) {
