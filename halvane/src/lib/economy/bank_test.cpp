@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "halvane/src/lib/testing/fixtures.hpp"
+#include "platform/pool.hpp"
 
 namespace halvane {
 namespace {
@@ -121,6 +122,32 @@ TEST(Bank, WhenTheBankRunsDryInARunHouseholdsLendToTheRest) {
     EXPECT_EQ(e.accounts.balances.at(bank), 200);
     EXPECT_EQ(e.accounts.balances.at(h(6)), 350);
     EXPECT_EQ(e.accounts.balances.at(h(5)), 150);
+}
+
+// A town big enough that its households are walked span by span on the
+// pool: the lenders of every span form one pool, richest first (the higher
+// id on equal balances), and a household already lending stays out of it.
+TEST(Bank, LendersFromEverySpanOfABigTownLendRichestFirst) {
+    const auto kinds = testing::kinds_of({});
+    SettlementEconomy start;
+    for (const auto& [id, balance] : std::initializer_list<std::pair<std::uint16_t, std::int64_t>>{
+             {50, 900}, {100, 400}, {1500, 500}, {2000, 300}, {2900, 300}}) {
+        credit_account(start.accounts, h(id), balance, false);
+    }
+    start.loans.emplace(0, Loan{20, 0, kHouseholdLoanRate, h(50), h(60)});
+    start.next_loan_id = 1;
+    Population people;
+    for (std::uint16_t id = 0; id < 3000; ++id) people.households.emplace(HouseholdId{id}, Household{HouseholdId{id}, {}});
+    for (const int threads : {1, 8}) {
+        SettlementEconomy e = start;
+        platform::with_threads(threads, [&] { run_bank(e, 4, people, *kinds); });
+        ASSERT_EQ(e.loans.size(), 5u) << threads << " threads";
+        EXPECT_EQ(e.loans.at(1), (Loan{50, 4, kHouseholdLoanRate, h(1500), h(0)})) << threads << " threads";
+        EXPECT_EQ(e.loans.at(2), (Loan{50, 4, kHouseholdLoanRate, h(100), h(1)})) << threads << " threads";
+        EXPECT_EQ(e.loans.at(3), (Loan{50, 4, kHouseholdLoanRate, h(2900), h(2)})) << threads << " threads";
+        EXPECT_EQ(e.loans.at(4), (Loan{50, 4, kHouseholdLoanRate, h(2000), h(3)})) << threads << " threads";
+        EXPECT_EQ(e.accounts.balances.at(h(50)), 900) << threads << " threads";
+    }
 }
 
 struct ServiceCase {
