@@ -20,20 +20,17 @@ void for_each_cell(const TileBounds& b, F&& f) {
 // road probe, and a set's nodes cost more than the ids. Most queries read
 // one cell whose list is already ascending, and then need no sort.
 template <class Id>
-NearIds<Id> gather(const std::unordered_map<Cell, std::vector<Id>, CellHash>& cells, const TileBounds& b) {
+NearIds<Id> gather(const CellIndex<Id>& cells, const TileBounds& b) {
     NearIds<Id> found;
     std::vector<Id>& out = found.buffer();
-    if (cells.empty()) return found;
     bool ascending = true;
-    for_each_cell(b, [&](Cell c) {
-        auto it = cells.find(c);
-        if (it == cells.end()) return;
-        const std::vector<Id>& list = it->second;
-        for (const Id id : list) {
-            if (!out.empty() && !(out.back() < id)) ascending = false;
-            out.push_back(id);
-        }
-    });
+    cells.for_each_list(cell_of(b.min_x), cell_of(b.min_y), cell_of(b.max_x), cell_of(b.max_y),
+                        [&](const std::vector<Id>& list) {
+                            for (const Id id : list) {
+                                if (!out.empty() && !(out.back() < id)) ascending = false;
+                                out.push_back(id);
+                            }
+                        });
     if (!ascending) {
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
