@@ -45,22 +45,13 @@ struct NodePairHash {
 
 // The roads added, removed or cut since a reader last took the list, kept
 // only while someone listens: road widths keep flat arrays of the graph from
-// day to day and catch up from it. A cache, not state: a copy starts unheard,
-// so its reader builds afresh, and any two compare equal.
-struct RoadChanges {
-    RoadChanges() = default;
-    RoadChanges(const RoadChanges&) {}
-    RoadChanges(RoadChanges&&) noexcept = default;
-    RoadChanges& operator=(const RoadChanges&) {
-        *this = RoadChanges{};
-        return *this;
-    }
-    RoadChanges& operator=(RoadChanges&&) noexcept = default;
-    friend bool operator==(const RoadChanges&, const RoadChanges&) { return true; }
-
+// day to day and catch up from it. A cache (see Cached): a copy starts
+// unheard, so its reader builds afresh.
+struct RoadChangeList {
     bool heard = false;
     std::vector<RoadId> roads;  // in the order changed, repeats allowed
 };
+using RoadChanges = Cached<RoadChangeList>;
 
 // Each road's whole course, start node to end node, as positions and as
 // tiles, kept by the operations below as they change roads (see
