@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "halvane/src/lib/city_layout/cell_index.hpp"
 #include "halvane/src/lib/city_layout/utils.hpp"
 
 namespace halvane::city_layout {
@@ -83,7 +84,7 @@ struct NearNode {
 struct PlainNodeIndex {
     friend bool operator==(const PlainNodeIndex&, const PlainNodeIndex&) { return true; }
     std::vector<NearNode> nodes;
-    std::unordered_map<std::pair<std::int32_t, std::int32_t>, std::vector<NearNode>, CellHash> cells;
+    CellIndex<NearNode> cells;
     bool broken = false;  // a plain node had no entry in the node map
 };
 
