@@ -177,17 +177,13 @@ std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, const 
     const auto [x0, x1, y0, y1] = *window;
     std::vector<NearNode> near;
     const double r2 = r * r;
-    for (std::int32_t cy = y0; cy <= y1; ++cy) {
-        for (std::int32_t cx = x0; cx <= x1; ++cx) {
-            auto it = cells.find(Cell{cx, cy});
-            if (it == cells.end()) continue;
-            for (const NearNode& n : it->second) {
-                const std::int64_t dx = std::int64_t{n.tile.x} - centre.x;
-                const std::int64_t dy = std::int64_t{n.tile.y} - centre.y;
-                if (static_cast<double>(dx * dx + dy * dy) <= r2) near.push_back(n);
-            }
+    cells.for_each_list(x0, y0, x1, y1, [&](const std::vector<NearNode>& list) {
+        for (const NearNode& n : list) {
+            const std::int64_t dx = std::int64_t{n.tile.x} - centre.x;
+            const std::int64_t dy = std::int64_t{n.tile.y} - centre.y;
+            if (static_cast<double>(dx * dx + dy * dy) <= r2) near.push_back(n);
         }
-    }
+    });
     std::sort(near.begin(), near.end(), [](const NearNode& a, const NearNode& b) { return a.id < b.id; });
     return near;
 }

@@ -41,7 +41,7 @@ std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, const 
 
 // The same from cells holding the nodes themselves, ascending in each (see
 // PlainNodeIndex).
-using PlainNodeCells = std::unordered_map<Cell, std::vector<NearNode>, CellHash>;
+using PlainNodeCells = CellIndex<NearNode>;
 std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, const PlainNodeCells& cells, WorldTile centre,
                                          double r);
 

@@ -131,42 +131,22 @@ struct RoadWidthInputs {
 };
 
 // The parcels each road serves directly, as last counted, and the counters
-// they were counted at. A cache, not state: a copy starts empty and any two
-// compare equal, so it never shows in a plan's comparison or its dump.
-struct RoadLoadCache {
-    RoadLoadCache() = default;
-    RoadLoadCache(const RoadLoadCache&) {}
-    RoadLoadCache(RoadLoadCache&&) noexcept = default;
-    RoadLoadCache& operator=(const RoadLoadCache&) {
-        *this = RoadLoadCache{};
-        return *this;
-    }
-    RoadLoadCache& operator=(RoadLoadCache&&) noexcept = default;
-    friend bool operator==(const RoadLoadCache&, const RoadLoadCache&) { return true; }
-
+// they were counted at. A cache, not state (see Cached).
+struct RoadLoads {
     bool counted = false;
     std::size_t parcels = 0;
     std::uint32_t next_parcel_id = 0;
     std::uint32_t next_split_road_id = 0;
     std::unordered_map<std::uint32_t, std::uint32_t> direct;  // road id -> parcels
 };
+using RoadLoadCache = Cached<RoadLoads>;
 
 // The plain roads as flat arrays by slot, and each node's roads in
 // ascending road id, kept from day to day and brought up to date from the
 // network's change list: road widths walk the graph every day, and reading
 // it off the maps again costs more than the walk. A cache, not state, like
 // RoadLoadCache; it only serves the network it was built for.
-struct RoadGraphCache {
-    RoadGraphCache() = default;
-    RoadGraphCache(const RoadGraphCache&) {}
-    RoadGraphCache(RoadGraphCache&&) noexcept = default;
-    RoadGraphCache& operator=(const RoadGraphCache&) {
-        *this = RoadGraphCache{};
-        return *this;
-    }
-    RoadGraphCache& operator=(RoadGraphCache&&) noexcept = default;
-    friend bool operator==(const RoadGraphCache&, const RoadGraphCache&) { return true; }
-
+struct RoadGraph {
     struct Link {
         std::uint32_t road = 0;  // slot
         std::uint32_t far = 0;   // node slot at the other end
@@ -183,6 +163,7 @@ struct RoadGraphCache {
     std::unordered_set<std::uint32_t> other_roads;  // second-series road ids
     std::size_t live = 0;
 };
+using RoadGraphCache = Cached<RoadGraph>;
 
 struct CityLayout {
     std::map<BlockId, Block> blocks;

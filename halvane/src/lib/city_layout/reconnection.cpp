@@ -206,7 +206,7 @@ bool segments_cross_properly(WorldTile a, WorldTile b, WorldTile u, WorldTile v)
     return opposite(orientation(a, b, u), orientation(a, b, v)) && opposite(orientation(u, v, a), orientation(u, v, b));
 }
 
-std::vector<RoadId> roads_near_segment(const RoadCells& road_cells, WorldTile a, WorldTile b) {
+NearIds<RoadId> roads_near_segment(const RoadCells& road_cells, WorldTile a, WorldTile b) {
     return roads_near_rect(road_cells, segment_bounds(a, b));
 }
 

@@ -82,7 +82,7 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile dead_end, 
 // Frontier tips at both ends of the road, at most 64 per district.
 void add_road_end_tips(CityLayout& layout, DistrictId district, RoadId road);
 
-std::vector<RoadId> roads_near_segment(const RoadCells& road_cells, WorldTile a, WorldTile b);
+NearIds<RoadId> roads_near_segment(const RoadCells& road_cells, WorldTile a, WorldTile b);
 double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a, WorldTile b);
 std::int64_t orientation(WorldTile a, WorldTile b, WorldTile c);
 // Strictly opposite orientations on both segments; touching is no crossing.

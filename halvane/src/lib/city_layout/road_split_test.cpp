@@ -195,6 +195,16 @@ TEST(NetworkIndexes, FollowEveryKindOfChange) {
              l = copy;
              lay_road(l, {100, 0}, {160, 0});
          }},
+        {"roads far out, past the cells listed so far",
+         [](CityLayout& l) {
+             lay_road(l, {100, 0}, {2000, -1500});
+             lay_road(l, {0, 90}, {-3000, 2500});
+         }},
+        {"the plan moved and moved back", [](CityLayout& l) {
+             CityLayout moved = std::move(l);
+             l = std::move(moved);
+             lay_road(l, {100, 0}, {40, -70});
+         }},
     };
     for (const Case& c : cases) {
         CityLayout l;
@@ -224,7 +234,8 @@ TEST(NetworkIndexes, FollowEveryKindOfChange) {
         };
         EXPECT_EQ(ids(all_plain_nodes(net)), scan) << c.name;
         for (const auto& [centre, r] : {std::pair{WorldTile{0, 0}, 30.0}, std::pair{WorldTile{90, 10}, 70.0},
-                                         std::pair{WorldTile{-64, 64}, 5.0}}) {
+                                         std::pair{WorldTile{-64, 64}, 5.0}, std::pair{WorldTile{2000, -1500}, 90.0},
+                                         std::pair{WorldTile{-3000, 2450}, 60.0}}) {
             std::vector<RoadNodeId> near;
             for (const RoadNodeId id : scan) {
                 const WorldTile t = position_to_world_tile(net.nodes.at(id).position);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "halvane/src/lib/city_layout/cell_index.hpp"
 #include "halvane/src/lib/city_layout/utils.hpp"
 
 namespace halvane::city_layout {
@@ -45,22 +46,13 @@ struct NodePairHash {
 
 // The roads added, removed or cut since a reader last took the list, kept
 // only while someone listens: road widths keep flat arrays of the graph from
-// day to day and catch up from it. A cache, not state: a copy starts unheard,
-// so its reader builds afresh, and any two compare equal.
-struct RoadChanges {
-    RoadChanges() = default;
-    RoadChanges(const RoadChanges&) {}
-    RoadChanges(RoadChanges&&) noexcept = default;
-    RoadChanges& operator=(const RoadChanges&) {
-        *this = RoadChanges{};
-        return *this;
-    }
-    RoadChanges& operator=(RoadChanges&&) noexcept = default;
-    friend bool operator==(const RoadChanges&, const RoadChanges&) { return true; }
-
+// day to day and catch up from it. A cache (see Cached): a copy starts
+// unheard, so its reader builds afresh.
+struct RoadChangeList {
     bool heard = false;
     std::vector<RoadId> roads;  // in the order changed, repeats allowed
 };
+using RoadChanges = Cached<RoadChangeList>;
 
 // Each road's whole course, start node to end node, as positions and as
 // tiles, kept by the operations below as they change roads (see
@@ -92,7 +84,7 @@ struct NearNode {
 struct PlainNodeIndex {
     friend bool operator==(const PlainNodeIndex&, const PlainNodeIndex&) { return true; }
     std::vector<NearNode> nodes;
-    std::unordered_map<std::pair<std::int32_t, std::int32_t>, std::vector<NearNode>, CellHash> cells;
+    CellIndex<NearNode> cells;
     bool broken = false;  // a plain node had no entry in the node map
 };
 

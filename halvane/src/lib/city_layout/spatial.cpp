@@ -17,16 +17,25 @@ void for_each_cell(const TileBounds& b, F&& f) {
 }
 
 // A sorted vector rather than a set: these run for every trial block and
-// road probe, and a set's nodes cost more than the ids.
+// road probe, and a set's nodes cost more than the ids. Most queries read
+// one cell whose list is already ascending, and then need no sort.
 template <class Id>
-std::vector<Id> gather(const std::unordered_map<Cell, std::vector<Id>, CellHash>& cells, const TileBounds& b) {
-    std::vector<Id> out;
-    for_each_cell(b, [&](Cell c) {
-        if (auto it = cells.find(c); it != cells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
-    });
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+NearIds<Id> gather(const CellIndex<Id>& cells, const TileBounds& b) {
+    NearIds<Id> found;
+    std::vector<Id>& out = found.buffer();
+    bool ascending = true;
+    cells.for_each_list(cell_of(b.min_x), cell_of(b.min_y), cell_of(b.max_x), cell_of(b.max_y),
+                        [&](const std::vector<Id>& list) {
+                            for (const Id id : list) {
+                                if (!out.empty() && !(out.back() < id)) ascending = false;
+                                out.push_back(id);
+                            }
+                        });
+    if (!ascending) {
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+    return found;
 }
 
 }  // namespace
@@ -71,19 +80,19 @@ void index_block_cells(BlockCells& block_cells, BlockId block, std::span<const P
     for_each_cell(polygon_bounds(polygon), [&](Cell c) { block_cells[c].push_back(block); });
 }
 
-std::vector<BlockId> blocks_near_rect(const BlockCells& block_cells, const TileBounds& bounds) {
+NearIds<BlockId> blocks_near_rect(const BlockCells& block_cells, const TileBounds& bounds) {
     return gather(block_cells, bounds);
 }
 
-std::vector<BlockId> blocks_near_segment(const BlockCells& block_cells, WorldTile a, WorldTile b) {
+NearIds<BlockId> blocks_near_segment(const BlockCells& block_cells, WorldTile a, WorldTile b) {
     return gather(block_cells, segment_bounds(a, b));
 }
 
-std::vector<RoadId> roads_near_rect(const RoadCells& road_cells, const TileBounds& bounds) {
+NearIds<RoadId> roads_near_rect(const RoadCells& road_cells, const TileBounds& bounds) {
     return gather(road_cells, bounds);
 }
 
-std::vector<RoadId> roads_near_point(const RoadCells& road_cells, WorldTile p, double r) {
+NearIds<RoadId> roads_near_point(const RoadCells& road_cells, WorldTile p, double r) {
     const std::int32_t d = platform::saturating_cast<std::int32_t>(std::ceil(r));
     auto widen = [](std::int32_t v, std::int64_t by) {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{v} + by, INT32_MIN, INT32_MAX));

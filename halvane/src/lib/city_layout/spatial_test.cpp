@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "halvane/src/lib/city_layout/layout.hpp"
 
 namespace halvane::city_layout {
@@ -58,6 +61,77 @@ TEST(BlockCells, IndexAndQuery) {
     EXPECT_EQ(blocks_near_rect(cells, TileBounds{-10, 0, -5, 0}), (std::vector<BlockId>{BlockId{3}}));
     EXPECT_TRUE(blocks_near_rect(cells, TileBounds{200, 200, 300, 300}).empty());
     EXPECT_EQ(blocks_near_segment(cells, WorldTile{100, 1}, WorldTile{70, 1}), (std::vector<BlockId>{BlockId{2}}));
+}
+
+// Queries read the cells through a grid kept beside the map; after every
+// kind of change their answers equal a scan of the map itself.
+TEST(RoadCells, QueriesFollowEveryKindOfChange) {
+    auto scanned = [](const RoadCells& cells, const TileBounds& b) {
+        std::set<RoadId> ids;
+        for (const auto& [c, list] : cells) {
+            if (c.first >= cell_of(b.min_x) && c.first <= cell_of(b.max_x) && c.second >= cell_of(b.min_y) &&
+                c.second <= cell_of(b.max_y)) {
+                ids.insert(list.begin(), list.end());
+            }
+        }
+        return std::vector<RoadId>(ids.begin(), ids.end());
+    };
+    auto seeded = [] {
+        RoadCells cells;
+        index_road_cells(cells, RoadId{3}, P(0, 0), P(130, 10));
+        index_road_cells(cells, RoadId{1}, P(-70, 5), P(20, 5));
+        index_road_cells(cells, RoadId{2}, P(10, -10), P(10, 200));
+        return cells;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(RoadCells&)> change;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](RoadCells&) {}},
+        {"a road in listed cells", [](RoadCells& c) { index_road_cells(c, RoadId{4}, P(5, 5), P(70, 70)); }},
+        {"a road past the cells", [](RoadCells& c) { index_road_cells(c, RoadId{5}, P(-900, 700), P(-600, 1500)); }},
+        {"a road far beyond any grid",
+         [](RoadCells& c) { index_road_cells(c, RoadId{6}, P(-2000000000, 0), P(-1999999000, 0)); }},
+        {"a road taken out", [](RoadCells& c) { unindex_road_segment(c, RoadId{2}, P(10, -10), P(10, 200)); }},
+        {"a road taken out and laid again",
+         [](RoadCells& c) {
+             unindex_road_segment(c, RoadId{3}, P(0, 0), P(130, 10));
+             index_road_cells(c, RoadId{3}, P(0, 0), P(200, 10));
+         }},
+        {"a cell written directly", [](RoadCells& c) { c[{9, 9}].push_back(RoadId{7}); }},
+        {"a cell erased directly", [](RoadCells& c) { c.erase(c.find({-2, 0})); }},
+        {"every road taken out",
+         [](RoadCells& c) {
+             unindex_road_segment(c, RoadId{1}, P(-70, 5), P(20, 5));
+             unindex_road_segment(c, RoadId{2}, P(10, -10), P(10, 200));
+             unindex_road_segment(c, RoadId{3}, P(0, 0), P(130, 10));
+             index_road_cells(c, RoadId{8}, P(500, 500), P(501, 501));
+         }},
+        {"a copy", [](RoadCells& c) {
+             const RoadCells copy = c;
+             c = copy;
+             index_road_cells(c, RoadId{9}, P(300, 0), P(310, 0));
+         }},
+        {"a move", [](RoadCells& c) {
+             RoadCells moved = std::move(c);
+             index_road_cells(c, RoadId{10}, P(0, 0), P(1, 1));  // the emptied one still works
+             EXPECT_EQ(c.size(), 1u);
+             c = std::move(moved);
+             index_road_cells(c, RoadId{11}, P(-300, -300), P(-200, -200));
+         }},
+    };
+    const std::vector<TileBounds> rects{{0, 0, 0, 0},         {-64, -64, 63, 63},     {-1000, -1000, 1000, 2000},
+                                        {129, 0, 140, 70},    {-10, 190, 11, 200},    {600, 600, 700, 700},
+                                        {-2000000000, -10, -1999990000, 10}};
+    for (const Case& c : cases) {
+        RoadCells cells = seeded();
+        c.change(cells);
+        for (const TileBounds& r : rects) {
+            EXPECT_EQ(roads_near_rect(cells, r), scanned(cells, r))
+                << c.name << " at " << r.min_x << "," << r.min_y << ".." << r.max_x << "," << r.max_y;
+        }
+    }
 }
 
 TEST(RoadsNearPoint, CellsWithinTheRadius) {

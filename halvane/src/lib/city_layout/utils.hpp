@@ -1,6 +1,7 @@
 #pragma once
 // The city layout's own ids, its id counters, tile rounding, the layout's
-// hash and the two polygon helpers every other layout file shares.
+// hash, the two polygon helpers every other layout file shares, and the
+// wrapper of the caches a plan keeps beside its state.
 
 #include <compare>
 #include <cstdint>
@@ -74,6 +75,22 @@ bool polygons_overlap(std::span<const Position> a, std::span<const Position> b);
 struct PositionHash {
     std::size_t operator()(const Position& p) const noexcept;
 };
+// A cache kept beside a plan's state, with T's fields: a copy starts empty,
+// so its reader builds afresh; a move keeps the contents; any two compare
+// equal, so it never shows in a plan's comparison or its dump.
+template <class T>
+struct Cached : T {
+    Cached() = default;
+    Cached(const Cached&) : T{} {}
+    Cached(Cached&&) noexcept = default;
+    Cached& operator=(const Cached&) {
+        static_cast<T&>(*this) = T{};
+        return *this;
+    }
+    Cached& operator=(Cached&&) noexcept = default;
+    friend bool operator==(const Cached&, const Cached&) { return true; }
+};
+
 struct CellHash {
     std::size_t operator()(const std::pair<std::int32_t, std::int32_t>& c) const noexcept;
 };

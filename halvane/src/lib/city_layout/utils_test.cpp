@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +123,35 @@ TEST(CityStyle, DerivedLengths) {
         EXPECT_EQ(block_setback(s), c.setback) << c.w;
         EXPECT_EQ(court_width(s), c.court) << c.w;
     }
+}
+
+// A copy, by construction or assignment, starts empty; a move keeps the
+// contents; two caches compare equal whatever they hold.
+TEST(Cached, CopiesStartEmptyMovesKeep) {
+    struct Fields {
+        int count = 0;
+        std::vector<int> items;
+    };
+    Cached<Fields> full;
+    full.count = 3;
+    full.items = {1, 2, 3};
+    const Cached<Fields> copied = full;
+    EXPECT_EQ(copied.count, 0);
+    EXPECT_TRUE(copied.items.empty());
+    Cached<Fields> assigned;
+    assigned.count = 9;
+    assigned = full;
+    EXPECT_EQ(assigned.count, 0);
+    EXPECT_TRUE(full == assigned);
+    EXPECT_EQ(full.items.size(), 3u);  // the source keeps its contents
+    Cached<Fields> moved = std::move(full);
+    EXPECT_EQ(moved.count, 3);
+    EXPECT_EQ(moved.items, (std::vector<int>{1, 2, 3}));
+    Cached<Fields> target;
+    target = std::move(moved);
+    EXPECT_EQ(target.items.size(), 3u);
+    target = Cached<Fields>{};  // the way a reader starts afresh
+    EXPECT_TRUE(target.items.empty());
 }
 
 }  // namespace
