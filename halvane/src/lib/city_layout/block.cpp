@@ -202,6 +202,19 @@ Block block_frame(BlockId id, DistrictId district, RoadId road, TileF s, TileF e
 
 Block new_block(BlockId id, DistrictId district, RoadId road, WorldTile start, WorldTile end, std::int8_t side,
                 std::uint16_t setback, std::uint16_t frontage, std::uint16_t depth, std::uint64_t day) {
+    Block b = new_block_outline(id, district, road, start, end, side, setback, frontage, depth, day);
+    b.edges = {
+        BlockEdge{b.polygon[0], b.polygon[1], BlockEdgeKind::Fronting, road},
+        BlockEdge{b.polygon[1], b.polygon[2], BlockEdgeKind::Boundary, RoadId{}},
+        BlockEdge{b.polygon[2], b.polygon[3], BlockEdgeKind::Boundary, RoadId{}},
+        BlockEdge{b.polygon[3], b.polygon[0], BlockEdgeKind::Boundary, RoadId{}},
+    };
+    return b;
+}
+
+Block new_block_outline(BlockId id, DistrictId district, RoadId road, WorldTile start, WorldTile end,
+                        std::int8_t side, std::uint16_t setback, std::uint16_t frontage, std::uint16_t depth,
+                        std::uint64_t day) {
     const TileF s = to_f64(start);
     const TileF e = to_f64(end);
     double len = 0.0;
@@ -214,12 +227,6 @@ Block new_block(BlockId id, DistrictId district, RoadId road, WorldTile start, W
     b.polygon = {round_position(b.origin), round_position(front_right),
                  round_position(add(front_right, scale(b.normal, depth))),
                  round_position(add(b.origin, scale(b.normal, depth)))};
-    b.edges = {
-        BlockEdge{b.polygon[0], b.polygon[1], BlockEdgeKind::Fronting, road},
-        BlockEdge{b.polygon[1], b.polygon[2], BlockEdgeKind::Boundary, RoadId{}},
-        BlockEdge{b.polygon[2], b.polygon[3], BlockEdgeKind::Boundary, RoadId{}},
-        BlockEdge{b.polygon[3], b.polygon[0], BlockEdgeKind::Boundary, RoadId{}},
-    };
     return b;
 }
 

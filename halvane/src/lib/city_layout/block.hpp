@@ -99,6 +99,10 @@ struct Parcel {
 // Stops with "block frontage cannot have zero length" when start == end.
 Block new_block(BlockId id, DistrictId district, RoadId road, WorldTile start, WorldTile end, std::int8_t side,
                 std::uint16_t setback, std::uint16_t frontage, std::uint16_t depth, std::uint64_t day);
+// The same block without its edges: what a trial block is tested on.
+Block new_block_outline(BlockId id, DistrictId district, RoadId road, WorldTile start, WorldTile end,
+                        std::int8_t side, std::uint16_t setback, std::uint16_t frontage, std::uint16_t depth,
+                        std::uint64_t day);
 // The same block without its outline and edges: enough to test where its
 // first parcel would go, at less cost, as growth tries many blocks.
 Block new_block_frame(BlockId id, DistrictId district, RoadId road, WorldTile start, WorldTile end, std::int8_t side,

@@ -1,35 +1,21 @@
 #include "halvane/src/lib/city_layout/block_fit.hpp"
 
+#include "halvane/src/lib/city_layout/geometry.hpp"
 #include "halvane/src/lib/city_layout/road_split.hpp"
 #include "platform/error.hpp"
 
 namespace halvane::city_layout {
+namespace {
 
-bool block_fits(const CityLayout& layout, BlockId id, DistrictId district, RoadId road, WorldTile start,
-                WorldTile end, std::int8_t side, std::uint16_t frontage, std::uint16_t depth,
-                const ParcelRequest& request, std::uint64_t day, const WorldConstraint* constraint) {
-    return block_fit(layout, id, district, road, start, end, side, frontage, depth, request, day, constraint) ==
-           BlockFit::Fits;
-}
-
-BlockFit block_fit(const CityLayout& layout, BlockId id, DistrictId district, RoadId road, WorldTile start,
-                   WorldTile end, std::int8_t side, std::uint16_t frontage, std::uint16_t depth,
-                   const ParcelRequest& request, std::uint64_t day, const WorldConstraint* constraint) {
-    const std::uint16_t setback = block_setback(layout.style);
-    const Block frame = new_block_frame(id, district, road, start, end, side, setback, frontage, depth, day);
-    switch (dry_run_parcel(layout.axis_aligned_footprints, frame, request, constraint, layout.style.density)) {
-        case DryRun::Fits: break;
-        case DryRun::NoRoom: return BlockFit::Blocked;
-        case DryRun::Refused: return BlockFit::Refused;
-    }
-    const Block trial = new_block(id, district, road, start, end, side, setback, frontage, depth, day);
-    // The whole block stands on buildable ground, not only its first parcel.
-    if (constraint && !polygon_allowed_by_world(*constraint, trial.polygon)) return BlockFit::Blocked;
+// Whether a block, road or small loop is in the trial block's way. Growth
+// tries many blocks and nearly all of them are refused here, so this runs
+// before the ground tests, which cost more and refuse few.
+bool trial_obstructed(const CityLayout& layout, const Block& trial) {
     const TileBounds bounds = polygon_bounds(trial.polygon);
     for (const BlockId other : blocks_near_rect(layout.block_cells, bounds)) {
         auto it = layout.blocks.find(other);
         if (it == layout.blocks.end()) platform::fatal("no entry found for key");
-        if (polygons_overlap(trial.polygon, it->second.polygon)) return BlockFit::Blocked;
+        if (polygons_overlap(trial.polygon, it->second.polygon)) return true;
     }
     const RoadNetwork& net = layout.road_network;
     std::vector<WorldTile> scratch;
@@ -42,14 +28,49 @@ BlockFit block_fit(const CityLayout& layout, BlockId id, DistrictId district, Ro
         if (e == net.nodes.end()) platform::fatal("road end must exist");
         const std::span<const WorldTile> pts = road_course_tiles(net, rid, scratch);
         for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
-            if (segment_crosses_polygon(pts[k], pts[k + 1], trial.polygon)) {
-                return BlockFit::Blocked;
-            }
+            if (!segment_may_cross_polygon(segment_bounds(pts[k], pts[k + 1]), bounds)) continue;
+            if (segment_crosses_polygon(pts[k], pts[k + 1], trial.polygon)) return true;
         }
     }
     for (const auto& ring : layout.enclosed_loops) {
-        if (polygons_overlap(trial.polygon, ring)) return BlockFit::Blocked;
+        if (polygons_overlap(trial.polygon, ring)) return true;
     }
+    return false;
+}
+
+}  // namespace
+
+bool block_fits(const CityLayout& layout, BlockId id, DistrictId district, RoadId road, WorldTile start,
+                WorldTile end, std::int8_t side, std::uint16_t frontage, std::uint16_t depth,
+                const ParcelRequest& request, std::uint64_t day, const WorldConstraint* constraint) {
+    // Every test must pass, so the cheap ones go first.
+    const std::uint16_t setback = block_setback(layout.style);
+    const Block frame = new_block_frame(id, district, road, start, end, side, setback, frontage, depth, day);
+    if (!block_has_room(frame, request.frontage, request.depth)) return false;
+    const Block trial = new_block_outline(id, district, road, start, end, side, setback, frontage, depth, day);
+    if (trial_obstructed(layout, trial)) return false;
+    if (!constraint) return true;
+    if (dry_run_parcel(layout.axis_aligned_footprints, frame, request, constraint, layout.style.density) !=
+        DryRun::Fits) {
+        return false;
+    }
+    // The whole block stands on buildable ground, not only its first parcel.
+    return polygon_allowed_by_world(*constraint, trial.polygon);
+}
+
+BlockFit block_fit(const CityLayout& layout, BlockId id, DistrictId district, RoadId road, WorldTile start,
+                   WorldTile end, std::int8_t side, std::uint16_t frontage, std::uint16_t depth,
+                   const ParcelRequest& request, std::uint64_t day, const WorldConstraint* constraint) {
+    const std::uint16_t setback = block_setback(layout.style);
+    const Block frame = new_block_frame(id, district, road, start, end, side, setback, frontage, depth, day);
+    switch (dry_run_parcel(layout.axis_aligned_footprints, frame, request, constraint, layout.style.density)) {
+        case DryRun::Fits: break;
+        case DryRun::NoRoom: return BlockFit::Blocked;
+        case DryRun::Refused: return BlockFit::Refused;
+    }
+    const Block trial = new_block_outline(id, district, road, start, end, side, setback, frontage, depth, day);
+    if (trial_obstructed(layout, trial)) return BlockFit::Blocked;
+    if (constraint && !polygon_allowed_by_world(*constraint, trial.polygon)) return BlockFit::Blocked;
     return BlockFit::Fits;
 }
 

@@ -76,6 +76,12 @@ std::vector<EdgeNormal> inward_edge_normals(std::span<const Position> ring, bool
     return out;
 }
 
+bool segment_may_cross_polygon(const TileBounds& segment, const TileBounds& polygon) {
+    if (polygon.min_x == polygon.max_x && polygon.min_y == polygon.max_y) return true;
+    return segment.max_x >= polygon.min_x && segment.min_x <= polygon.max_x && segment.max_y >= polygon.min_y &&
+           segment.min_y <= polygon.max_y;
+}
+
 std::int64_t ring_orientation_sum(std::span<const Position> ring) {
     const std::size_t n = ring.size();
     std::uint64_t sum = 0;  // wraps as the 64-bit sum would

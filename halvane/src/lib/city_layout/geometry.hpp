@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "halvane/src/lib/city_layout/spatial.hpp"
 #include "halvane/src/lib/city_layout/utils.hpp"
 
 namespace halvane::city_layout {
@@ -39,6 +40,13 @@ struct EdgeNormal {
 std::vector<EdgeNormal> inward_edge_normals(std::span<const Position> ring, bool counter_clockwise);
 // The same into `out`, of the ring's size.
 void inward_edge_normals(std::span<const Position> ring, bool counter_clockwise, std::span<EdgeNormal> out);
+
+// False only where segment_crosses_polygon is false for a segment within
+// `segment` and a polygon whose corners span `polygon`: a point more than a
+// tile inside every edge of a ring lies in its corners' hull, so a segment
+// clear of their box cannot cross. A ring on a single tile has no edge and
+// is left to the full test.
+bool segment_may_cross_polygon(const TileBounds& segment, const TileBounds& polygon);
 
 // Twice the signed area of the ring in 64-bit integers (positive: counter-clockwise).
 std::int64_t ring_orientation_sum(std::span<const Position> ring);

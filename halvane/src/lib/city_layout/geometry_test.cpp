@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "halvane/src/lib/city_layout/road_split.hpp"
+
 namespace halvane::city_layout {
 namespace {
 
@@ -61,6 +63,45 @@ TEST(InwardEdgeNormals, PointIntoTheRingEitherWay) {
     }
     EXPECT_GT(ring_orientation_sum(ccw), 0);
     EXPECT_EQ(inward_edge_normals(ccw, true)[0].normal, (TileF{-0.0, 4.0}));
+}
+
+TEST(SegmentMayCrossPolygon, NeverRulesOutACrossing) {
+    // Every segment between two tiles of a window around each ring: where the
+    // box test rules a crossing out, the full test finds none.
+    const std::vector<std::vector<Position>> rings{
+        {P(2, 2), P(10, 2), P(10, 9), P(2, 9)},                 // counter-clockwise
+        {P(2, 2), P(2, 9), P(10, 9), P(10, 2)},                 // clockwise
+        {P(3, 1), P(11, 5), P(8, 11), P(0, 7)},                 // turned
+        {P(1, 1), P(11, 1), P(6, 4), P(6, 11)},                 // not convex
+        {P(1, 1), P(10, 10), P(10, 1), P(1, 10)},               // crossed over itself
+        {P(2, 2), P(6, 6), P(10, 10), P(4, 4)},                 // on one line
+        {P(3, 3), P(9, 4)},                                     // two corners
+        {P(5, 5), P(5, 5), P(5, 5), P(5, 5)},                   // one tile: crosses everything
+        {P(4, 4), P(5, 4), P(5, 5), P(4, 5)},                   // one tile wide
+    };
+    std::size_t ruled_out = 0;
+    std::size_t crossings = 0;
+    for (const auto& ring : rings) {
+        const TileBounds box = polygon_bounds(ring);
+        for (std::int32_t ay = -2; ay <= 13; ++ay) {
+            for (std::int32_t ax = -2; ax <= 13; ++ax) {
+                for (std::int32_t by = -2; by <= 13; ++by) {
+                    for (std::int32_t bx = -2; bx <= 13; ++bx) {
+                        const WorldTile a{ax, ay};
+                        const WorldTile b{bx, by};
+                        const bool crosses = segment_crosses_polygon(a, b, ring);
+                        crossings += crosses ? 1 : 0;
+                        if (segment_may_cross_polygon(segment_bounds(a, b), box)) continue;
+                        ++ruled_out;
+                        ASSERT_FALSE(crosses) << "ring " << (&ring - rings.data()) << " segment (" << ax << ", " << ay
+                                              << ") to (" << bx << ", " << by << ")";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(ruled_out, 0u);
+    EXPECT_GT(crossings, 0u);
 }
 
 }  // namespace

@@ -202,6 +202,11 @@ std::int64_t orientation(WorldTile a, WorldTile b, WorldTile c) {
 }
 
 bool segments_cross_properly(WorldTile a, WorldTile b, WorldTile u, WorldTile v) {
+    // Crossing segments share a point, so their boxes meet.
+    if (std::max(a.x, b.x) < std::min(u.x, v.x) || std::max(u.x, v.x) < std::min(a.x, b.x) ||
+        std::max(a.y, b.y) < std::min(u.y, v.y) || std::max(u.y, v.y) < std::min(a.y, b.y)) {
+        return false;
+    }
     auto opposite = [](std::int64_t p, std::int64_t q) { return (p > 0 && q < 0) || (p < 0 && q > 0); };
     return opposite(orientation(a, b, u), orientation(a, b, v)) && opposite(orientation(u, v, a), orientation(u, v, b));
 }
@@ -344,9 +349,11 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTi
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
         const WorldTile a = pts[i];
         const WorldTile b = pts[i + 1];
+        const TileBounds sb = segment_bounds(a, b);
         for (const BlockId id : blocks_near_segment(layout.block_cells, a, b)) {
             auto it = layout.blocks.find(id);
             if (it == layout.blocks.end()) platform::fatal("no entry found for key");
+            if (!segment_may_cross_polygon(sb, polygon_bounds(it->second.polygon))) continue;
             if (segment_crosses_polygon(a, b, it->second.polygon)) return false;
         }
         for (const RoadId id : roads_near_segment(layout.road_cells, a, b)) {

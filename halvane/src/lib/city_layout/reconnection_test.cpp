@@ -184,5 +184,28 @@ TEST(AddRoadEndTips, KeepsAtMostSixtyFourTipsDroppingTheFarthest) {
     EXPECT_EQ(t.layout.frontier_tips.at(DistrictId{0}).size(), 64u);
 }
 
+TEST(SegmentsCrossProperly, TheBoxTestAgreesWithTheOrientations) {
+    // Every pair of segments between tiles of a 5 x 5 window.
+    auto opposite = [](std::int64_t p, std::int64_t q) { return (p > 0 && q < 0) || (p < 0 && q > 0); };
+    std::vector<WorldTile> tiles;
+    for (std::int32_t y = 0; y < 5; ++y) {
+        for (std::int32_t x = 0; x < 5; ++x) tiles.push_back({x, y});
+    }
+    std::size_t crossings = 0;
+    for (const WorldTile a : tiles) {
+        for (const WorldTile b : tiles) {
+            for (const WorldTile u : tiles) {
+                for (const WorldTile v : tiles) {
+                    const bool expected = opposite(orientation(a, b, u), orientation(a, b, v)) &&
+                                          opposite(orientation(u, v, a), orientation(u, v, b));
+                    ASSERT_EQ(segments_cross_properly(a, b, u, v), expected);
+                    crossings += expected ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(crossings, 0u);
+}
+
 }  // namespace
 }  // namespace halvane::city_layout
