@@ -5,17 +5,35 @@
 #include "platform/error.hpp"
 
 namespace halvane::city_layout {
+
+BlockLookup::Entry BlockLookup::at(BlockId id) {
+    if (id.value >= entries.size()) entries.resize(std::size_t{id.value} + 1);
+    Entry& e = entries[id.value];
+    if (e.block == nullptr) {
+        auto it = blocks->find(id);
+        if (it == blocks->end()) platform::fatal("no entry found for key");
+        e.block = &it->second;
+        e.bounds = polygon_bounds(it->second.polygon);
+    }
+    return e;
+}
+
+BlockLookup::Entry find_block(const CityLayout& layout, BlockLookup* lookup, BlockId id) {
+    if (lookup) return lookup->at(id);
+    auto it = layout.blocks.find(id);
+    if (it == layout.blocks.end()) platform::fatal("no entry found for key");
+    return BlockLookup::Entry{&it->second, polygon_bounds(it->second.polygon)};
+}
+
 namespace {
 
 // Whether a block, road or small loop is in the trial block's way. Growth
 // tries many blocks and nearly all of them are refused here, so this runs
 // before the ground tests, which cost more and refuse few.
-bool trial_obstructed(const CityLayout& layout, const Block& trial) {
+bool trial_obstructed(const CityLayout& layout, const Block& trial, BlockLookup* lookup) {
     const TileBounds bounds = polygon_bounds(trial.polygon);
     for (const BlockId other : blocks_near_rect(layout.block_cells, bounds)) {
-        auto it = layout.blocks.find(other);
-        if (it == layout.blocks.end()) platform::fatal("no entry found for key");
-        if (polygons_overlap(trial.polygon, it->second.polygon)) return true;
+        if (polygons_overlap(trial.polygon, find_block(layout, lookup, other).block->polygon)) return true;
     }
     const RoadNetwork& net = layout.road_network;
     std::vector<WorldTile> scratch;
@@ -42,13 +60,14 @@ bool trial_obstructed(const CityLayout& layout, const Block& trial) {
 
 bool block_fits(const CityLayout& layout, BlockId id, DistrictId district, RoadId road, WorldTile start,
                 WorldTile end, std::int8_t side, std::uint16_t frontage, std::uint16_t depth,
-                const ParcelRequest& request, std::uint64_t day, const WorldConstraint* constraint) {
+                const ParcelRequest& request, std::uint64_t day, const WorldConstraint* constraint,
+                BlockLookup* lookup) {
     // Every test must pass, so the cheap ones go first.
     const std::uint16_t setback = block_setback(layout.style);
     const Block frame = new_block_frame(id, district, road, start, end, side, setback, frontage, depth, day);
     if (!block_has_room(frame, request.frontage, request.depth)) return false;
     const Block trial = new_block_outline(id, district, road, start, end, side, setback, frontage, depth, day);
-    if (trial_obstructed(layout, trial)) return false;
+    if (trial_obstructed(layout, trial, lookup)) return false;
     if (!constraint) return true;
     if (dry_run_parcel(layout.axis_aligned_footprints, frame, request, constraint, layout.style.density) !=
         DryRun::Fits) {
@@ -60,7 +79,8 @@ bool block_fits(const CityLayout& layout, BlockId id, DistrictId district, RoadI
 
 BlockFit block_fit(const CityLayout& layout, BlockId id, DistrictId district, RoadId road, WorldTile start,
                    WorldTile end, std::int8_t side, std::uint16_t frontage, std::uint16_t depth,
-                   const ParcelRequest& request, std::uint64_t day, const WorldConstraint* constraint) {
+                   const ParcelRequest& request, std::uint64_t day, const WorldConstraint* constraint,
+                BlockLookup* lookup) {
     const std::uint16_t setback = block_setback(layout.style);
     const Block frame = new_block_frame(id, district, road, start, end, side, setback, frontage, depth, day);
     switch (dry_run_parcel(layout.axis_aligned_footprints, frame, request, constraint, layout.style.density)) {
@@ -69,7 +89,7 @@ BlockFit block_fit(const CityLayout& layout, BlockId id, DistrictId district, Ro
         case DryRun::Refused: return BlockFit::Refused;
     }
     const Block trial = new_block_outline(id, district, road, start, end, side, setback, frontage, depth, day);
-    if (trial_obstructed(layout, trial)) return BlockFit::Blocked;
+    if (trial_obstructed(layout, trial, lookup)) return BlockFit::Blocked;
     if (constraint && !polygon_allowed_by_world(*constraint, trial.polygon)) return BlockFit::Blocked;
     return BlockFit::Fits;
 }

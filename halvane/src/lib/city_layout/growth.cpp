@@ -74,7 +74,7 @@ std::optional<std::int8_t> fitting_side(const CityLayout& layout, const GrowthRe
                                         WorldTile start, WorldTile end, std::uint16_t frontage, std::uint16_t depth) {
     for (const std::int8_t side : {sides.first, sides.second}) {
         if (block_fits(layout, q.block, q.district, road, start, end, side, frontage, depth, q.request, q.day,
-                       q.constraint)) {
+                       q.constraint, q.blocks)) {
             return side;
         }
     }
@@ -96,7 +96,7 @@ std::optional<BlockPlacement> mirror_step(CityLayout& layout, const GrowthReques
     const DistrictGrowth g = it->second;
     for (const BlockShape& s : q.shapes) {
         if (block_fits(layout, q.block, q.district, g.road, g.start, g.end, g.mirror_side, g.frontage, s.depth, q.request,
-                       q.day, q.constraint)) {
+                       q.day, q.constraint, q.blocks)) {
             return BlockPlacement{g.start, g.end, g.tip, g.heading, g.road, g.frontage, s.depth, g.mirror_side};
         }
     }
@@ -181,7 +181,7 @@ std::optional<BlockPlacement> frontier_step(CityLayout& layout, const GrowthRequ
         const std::vector<double> headings =
             order_headings_towards(c, from, s.frontage, heading_set(layout, tip.heading));
         DeadEndRequest r{q.block, q.district, from, tip.node, headings, std::nullopt, tip.road,
-                         s.frontage, s.depth, q.request, true, q.day, q.constraint, &plain, &cells};
+                         s.frontage, s.depth, q.request, true, q.day, q.constraint, &plain, &cells, q.blocks};
         if (auto placement = reconnect_dead_end(layout, r)) {
             found = placement;
             break;
@@ -225,7 +225,7 @@ std::optional<BlockPlacement> street_step(CityLayout& layout, const GrowthReques
     }
     const std::vector<double> headings = order_headings_towards(c, g.tip, s.frontage, heading_set(layout, g.heading + delta));
     DeadEndRequest r{q.block, q.district, g.tip, std::nullopt, headings, g.road, g.road,
-                     s.frontage, s.depth, q.request, false, q.day, q.constraint, &plain, &cells};
+                     s.frontage, s.depth, q.request, false, q.day, q.constraint, &plain, &cells, q.blocks};
     if (auto placement = reconnect_dead_end(layout, r)) return record_growth(layout, q.district, *placement);
     return std::nullopt;
 }
@@ -295,7 +295,7 @@ std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const Growth
         const std::vector<double> headings =
             founding_headings(layout.style.regularity, bearing, layout.grid_flag, q.block);
         DeadEndRequest r{q.block, q.district, n.tile, n.node, headings, std::nullopt, layout.founding_road,
-                         s.frontage, s.depth, q.request, false, q.day, q.constraint, &plain, &cells};
+                         s.frontage, s.depth, q.request, false, q.day, q.constraint, &plain, &cells, q.blocks};
         auto [options, fresh] = known.by_frontage.try_emplace(std::pair{n.node, s.frontage});
         if (fresh) {
             auto [bearings, first] = known.bearings.try_emplace(n.node);
@@ -351,7 +351,7 @@ std::optional<BlockPlacement> outlying_road_step(CityLayout& layout, const Growt
                 bool both_refused = true;
                 for (const std::int8_t sd : {sides.first, sides.second}) {
                     const BlockFit fit = block_fit(layout, q.block, q.district, layout.founding_road, start, end, sd,
-                                                   s->frontage, s->depth, q.request, q.day, q.constraint);
+                                                   s->frontage, s->depth, q.request, q.day, q.constraint, q.blocks);
                     if (fit == BlockFit::Fits) {
                         side = sd;
                         break;
@@ -383,7 +383,7 @@ std::optional<BlockPlacement> outlying_road_step(CityLayout& layout, const Growt
                     }
                     std::optional<RoadId> attach;
                     if (auto f = first_road.find(n.node); f != first_road.end()) attach = f->second;
-                    if (!check_reconnection_candidate(layout, n.tile, end, interior, attach, true)) continue;
+                    if (!check_reconnection_candidate(layout, n.tile, end, interior, attach, true, q.blocks)) continue;
                     if (q.constraint && !course_allowed_by_world(*q.constraint, n.tile, interior, end)) continue;
                     RoadNetwork& wnet = layout.road_network;
                     const RoadNodeId to = road_node_at(wnet, world_position(end.x, end.y), q.day);
@@ -445,7 +445,11 @@ const BlockPlacement& record_growth(CityLayout& layout, DistrictId district, con
     return p;
 }
 
-platform::Result<BlockPlacement> grow_district(CityLayout& layout, const GrowthRequest& q) {
+platform::Result<BlockPlacement> grow_district(CityLayout& layout, const GrowthRequest& request) {
+    // No block changes while the search runs: one lookup serves every step.
+    BlockLookup own_blocks(layout.blocks);
+    GrowthRequest q = request;
+    if (!q.blocks) q.blocks = &own_blocks;
     const District district = district_or_stop(layout, q.district, "district must exist");
     auto no_space = [&] {
         return platform::fail(fmt::format("connected city layout could not find space for a new {} block in district {} on day {}",

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "halvane/src/lib/city_layout/block_fit.hpp"
 #include "halvane/src/lib/city_layout/layout.hpp"
 #include "halvane/src/lib/city_layout/world_constraint.hpp"
 #include "platform/error.hpp"
@@ -30,6 +31,8 @@ struct GrowthRequest {
     std::uint64_t day = 0;
     std::optional<Position> hint;
     const WorldConstraint* constraint = nullptr;
+    // The blocks by id for the search; grow_district keeps its own when none is given.
+    BlockLookup* blocks = nullptr;
 };
 
 // Fails with "connected city layout could not find space for a new {kind}

@@ -337,7 +337,7 @@ std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout,
 }
 
 bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTile t, std::span<const Position> polyline,
-                                  std::optional<RoadId> origin, bool snapped) {
+                                  std::optional<RoadId> origin, bool snapped, BlockLookup* blocks) {
     const double w = road_clearance(layout.style);
     const double len = tile_distance(d, t);
     const double clear = std::fmax(1.5 * w, 0.3 * len);
@@ -351,10 +351,9 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTi
         const WorldTile b = pts[i + 1];
         const TileBounds sb = segment_bounds(a, b);
         for (const BlockId id : blocks_near_segment(layout.block_cells, a, b)) {
-            auto it = layout.blocks.find(id);
-            if (it == layout.blocks.end()) platform::fatal("no entry found for key");
-            if (!segment_may_cross_polygon(sb, polygon_bounds(it->second.polygon))) continue;
-            if (segment_crosses_polygon(a, b, it->second.polygon)) return false;
+            const BlockLookup::Entry e = find_block(layout, blocks, id);
+            if (!segment_may_cross_polygon(sb, e.bounds)) continue;
+            if (segment_crosses_polygon(a, b, e.block->polygon)) return false;
         }
         for (const RoadId id : roads_near_segment(layout.road_cells, a, b)) {
             if (origin && id == *origin) continue;
@@ -446,7 +445,7 @@ bool option_passes(const CityLayout& layout, const DeadEndRequest& q, DeadEndOpt
     const WorldTile t = snapped ? c.target : offset(d, o.reach, c.heading);
     const std::uint32_t h2 = lowbias32((q.block.value + 0xC2B2AE35u) ^ 0x793269f3u);
     std::vector<Position> polyline = bend_polyline(layout, d, t, o.reach, h2, q.straight);
-    if (!check_reconnection_candidate(layout, d, t, polyline, q.origin_road, snapped)) return false;
+    if (!check_reconnection_candidate(layout, d, t, polyline, q.origin_road, snapped, q.blocks)) return false;
     if (q.constraint && !course_allowed_by_world(*q.constraint, d, polyline, t)) return false;
     if (bearing_conflicts(o.bearings, std::atan2(static_cast<double>(t.y) - d.y, static_cast<double>(t.x) - d.x))) {
         return false;
@@ -488,7 +487,7 @@ std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const Dea
         std::optional<std::int8_t> side;
         for (const std::int8_t sd : sides) {
             if (block_fits(layout, q.block, q.district, q.trial_road, d, p, sd, q.frontage, q.depth, q.request, q.day,
-                           q.constraint)) {
+                           q.constraint, q.blocks)) {
                 side = sd;
                 break;
             }

@@ -36,6 +36,8 @@ struct DeadEndRequest {
     const std::vector<NearNode>* plain_nodes = nullptr;
     // The cells of plain_nodes, when the caller keeps them too.
     const NodeCells* plain_cells = nullptr;
+    // The blocks by id, when the caller keeps them for its search.
+    BlockLookup* blocks = nullptr;
 };
 
 // Adds at most one road; nothing changes when no option passes.
@@ -77,7 +79,7 @@ bool heading_conflicts(const CityLayout& layout, WorldTile p, double heading);
 // snapped, keeps clear of other roads away from its ends.
 bool check_reconnection_candidate(const CityLayout& layout, WorldTile dead_end, WorldTile target,
                                   std::span<const Position> polyline, std::optional<RoadId> origin_road,
-                                  bool snapped);
+                                  bool snapped, BlockLookup* blocks = nullptr);
 
 // Frontier tips at both ends of the road, at most 64 per district.
 void add_road_end_tips(CityLayout& layout, DistrictId district, RoadId road);
