@@ -14,9 +14,15 @@ constexpr double kEps = 2.220446049250313e-16;
 }  // namespace
 
 SegmentProjection project_point_on_segment(const Position& p, const Position& a, const Position& b) {
-    const TileF pf = tile_f(p);
-    const TileF af = tile_f(a);
-    const TileF bf = tile_f(b);
+    const TileProjection t =
+        project_tile_on_segment(position_to_world_tile(p), position_to_world_tile(a), position_to_world_tile(b));
+    return SegmentProjection{world_position(t.point.x, t.point.y), t.distance};
+}
+
+TileProjection project_tile_on_segment(WorldTile p, WorldTile a, WorldTile b) {
+    const TileF pf = to_f64(p);
+    const TileF af = to_f64(a);
+    const TileF bf = to_f64(b);
     const double dx = bf.x - af.x;
     const double dy = bf.y - af.y;
     const double l2 = dx * dx + dy * dy;
@@ -28,7 +34,7 @@ SegmentProjection project_point_on_segment(const Position& p, const Position& a,
     }
     const double qx = std::fma(t, dx, af.x);
     const double qy = std::fma(t, dy, af.y);
-    return SegmentProjection{world_position(tile_round(qx), tile_round(qy)), std::hypot(pf.x - qx, pf.y - qy)};
+    return TileProjection{WorldTile{tile_round(qx), tile_round(qy)}, std::hypot(pf.x - qx, pf.y - qy)};
 }
 
 std::optional<PolylineHit> nearest_point_on_polyline(const Position& p, std::span<const Position> polyline) {

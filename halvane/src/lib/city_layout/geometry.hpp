@@ -20,6 +20,13 @@ struct SegmentProjection {
 
 SegmentProjection project_point_on_segment(const Position& p, const Position& a, const Position& b);
 
+// The same on tiles, for callers that hold them.
+struct TileProjection {
+    WorldTile point;
+    double distance = 0.0;
+};
+TileProjection project_tile_on_segment(WorldTile p, WorldTile a, WorldTile b);
+
 struct PolylineHit {
     SegmentProjection projection;
     std::size_t segment = 0;

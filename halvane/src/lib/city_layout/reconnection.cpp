@@ -220,15 +220,13 @@ namespace {
 double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a, WorldTile b,
                              std::vector<WorldTile>& scratch) {
     const std::span<const WorldTile> pts = checked_points(layout, road, scratch);
-    const Position pa = world_position(a.x, a.y);
-    const Position pb = world_position(b.x, b.y);
     double best = std::numeric_limits<double>::infinity();
     for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
-        if (segments_cross_properly(a, b, pts[k], pts[k + 1])) return 0.0;
-        const Position u = world_position(pts[k].x, pts[k].y);
-        const Position v = world_position(pts[k + 1].x, pts[k + 1].y);
-        best = std::min({best, project_point_on_segment(pa, u, v).distance, project_point_on_segment(pb, u, v).distance,
-                         project_point_on_segment(u, pa, pb).distance, project_point_on_segment(v, pa, pb).distance});
+        const WorldTile u = pts[k];
+        const WorldTile v = pts[k + 1];
+        if (segments_cross_properly(a, b, u, v)) return 0.0;
+        best = std::min({best, project_tile_on_segment(a, u, v).distance, project_tile_on_segment(b, u, v).distance,
+                         project_tile_on_segment(u, a, b).distance, project_tile_on_segment(v, a, b).distance});
     }
     return best;
 }
@@ -238,6 +236,52 @@ double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a,
 double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a, WorldTile b) {
     std::vector<WorldTile> pts;
     return segment_road_distance(layout, road, a, b, pts);
+}
+
+std::optional<RoadPoint> road_point_near(const CityLayout& layout, WorldTile p, double r, double min_end) {
+    std::optional<RoadPoint> best;
+    double best_distance = std::numeric_limits<double>::infinity();
+    // A segment whose box lies farther than r along either axis projects
+    // farther than r; the tile allows for the projection's rounding.
+    const double beyond = r + 1.0;
+    auto gap = [](std::int32_t v, std::int32_t a, std::int32_t b) {
+        const double lo = std::min(a, b);
+        const double hi = std::max(a, b);
+        return std::max({lo - v, v - hi, 0.0});
+    };
+    std::vector<WorldTile> scratch;
+    for (const RoadId id : roads_near_point(layout.road_cells, p, r)) {
+        const std::span<const WorldTile> pts = checked_points(layout, id, scratch);
+        for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
+            const WorldTile s0 = pts[k];
+            const WorldTile s1 = pts[k + 1];
+            if (gap(p.x, s0.x, s1.x) > beyond || gap(p.y, s0.y, s1.y) > beyond) continue;
+            const TileProjection s = project_tile_on_segment(p, s0, s1);
+            if (s.distance > r) continue;
+            const TileF q = to_f64(s.point);
+            if (min_end > std::hypot(q.x - s0.x, q.y - s0.y) || min_end > std::hypot(q.x - s1.x, q.y - s1.y)) continue;
+            if (!best || s.distance < best_distance) {
+                best = RoadPoint{world_position(s.point.x, s.point.y), id, k};
+                best_distance = s.distance;
+            }
+        }
+    }
+    return best;
+}
+
+bool connectors_clear(const CityLayout& layout, RoadId road, std::uint64_t segment, WorldTile p, BlockLookup* blocks) {
+    std::vector<WorldTile> scratch;
+    const std::span<const WorldTile> pts = checked_points(layout, road, scratch);
+    if (!(segment + 1 < pts.size())) return false;
+    for (const WorldTile a : {pts[segment], pts[segment + 1]}) {
+        const TileBounds sb = segment_bounds(a, p);
+        for (const BlockId id : blocks_near_segment(layout.block_cells, a, p)) {
+            const BlockLookup::Entry e = find_block(layout, blocks, id);
+            if (!segment_may_cross_polygon(sb, e.bounds)) continue;
+            if (segment_crosses_polygon(a, p, e.block->polygon)) return false;
+        }
+    }
+    return true;
 }
 
 namespace {
@@ -298,7 +342,7 @@ std::vector<NearNode> probe_nodes(const CityLayout& layout, const std::vector<Ne
 std::optional<ReconnectionCandidate> probe_heading(const CityLayout& layout, std::span<const NearNode> nodes,
                                                    std::span<const double> bearings, WorldTile d,
                                                    std::optional<RoadNodeId> origin_node, std::uint16_t reach,
-                                                   double heading) {
+                                                   double heading, BlockLookup* blocks) {
     if (bearing_conflicts(bearings, heading)) return std::nullopt;
     const double r = reach;
     const WorldTile t0 = offset(d, r, heading);
@@ -314,9 +358,10 @@ std::optional<ReconnectionCandidate> probe_heading(const CityLayout& layout, std
             return c;
         }
     }
-    if (auto hit = nearest_road_point(layout, t0, 0.45 * r, 0.15 * r)) {
+    if (auto hit = road_point_near(layout, t0, 0.45 * r, 0.15 * r)) {
         const WorldTile q = position_to_world_tile(hit->point);
-        if (tile_distance(q, d) >= 0.5 * r && on_axis(q) && connectors_clear_of_blocks(layout, hit->road, hit->segment, q)) {
+        if (tile_distance(q, d) >= 0.5 * r && on_axis(q) &&
+            connectors_clear(layout, hit->road, hit->segment, q, blocks)) {
             c.outcome = ProbeOutcome::RoadPoint;
             c.target_id = hit->road.value;
             c.segment = hit->segment;
@@ -333,7 +378,7 @@ std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout,
                                                        std::optional<RoadNodeId> origin_node, std::uint16_t reach,
                                                        double heading) {
     return probe_heading(layout, probe_nodes(layout, nullptr, nullptr, d, reach), end_bearings(layout, d), d, origin_node, reach,
-                         heading);
+                         heading, nullptr);
 }
 
 bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTile t, std::span<const Position> polyline,
@@ -423,7 +468,9 @@ DeadEndOptions dead_end_options(const CityLayout& layout, const DeadEndRequest& 
     const std::vector<NearNode> nodes = probe_nodes(layout, q.plain_nodes, q.plain_cells, d, o.reach);
     o.bearings = bearings ? *bearings : end_bearings(layout, d);
     for (const double h : q.headings) {
-        if (auto c = probe_heading(layout, nodes, o.bearings, d, q.origin_node, o.reach, h)) o.candidates.push_back(*c);
+        if (auto c = probe_heading(layout, nodes, o.bearings, d, q.origin_node, o.reach, h, q.blocks)) {
+            o.candidates.push_back(*c);
+        }
     }
     sort_usable_first(o.candidates);
     o.checked.assign(2 * o.candidates.size(), DeadEndOptions::Unchecked);

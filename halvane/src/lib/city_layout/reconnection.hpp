@@ -14,6 +14,7 @@
 #include "halvane/src/lib/city_layout/court_roads.hpp"
 #include "halvane/src/lib/city_layout/layout.hpp"
 #include "halvane/src/lib/city_layout/orderings.hpp"
+#include "halvane/src/lib/city_layout/road_split.hpp"
 
 namespace halvane::city_layout {
 
@@ -83,6 +84,13 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile dead_end, 
 
 // Frontier tips at both ends of the road, at most 64 per district.
 void add_road_end_tips(CityLayout& layout, DistrictId district, RoadId road);
+
+// nearest_road_point and connectors_clear_of_blocks (road_split) as the
+// probes of a dead end ask them, many times over: the same answers, passing
+// over road segments and blocks out of reach by their boxes.
+std::optional<RoadPoint> road_point_near(const CityLayout& layout, WorldTile p, double r, double min_end);
+bool connectors_clear(const CityLayout& layout, RoadId road, std::uint64_t segment, WorldTile p,
+                      BlockLookup* blocks = nullptr);
 
 NearIds<RoadId> roads_near_segment(const RoadCells& road_cells, WorldTile a, WorldTile b);
 double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a, WorldTile b);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "halvane/src/lib/testing/layout_fixtures.hpp"
 #include "halvane/src/lib/testing/layout_invariants.hpp"
@@ -205,6 +206,53 @@ TEST(SegmentsCrossProperly, TheBoxTestAgreesWithTheOrientations) {
         }
     }
     EXPECT_GT(crossings, 0u);
+}
+
+TEST(ProbeQueries, AgreeWithTheRoadSplitQueries) {
+    // Roads that bend, cross and end near each other, blocks among them; every
+    // probe point of a window and a few reaches.
+    CityLayout layout;
+    std::vector<RoadId> roads{
+        lay_road(layout, {0, 0}, {90, 0}),
+        lay_road(layout, {10, -40}, {70, 50}, {P(30, -5), P(45, 20)}),
+        lay_road(layout, {-30, 60}, {100, 60}, {P(20, 75)}),
+        lay_road(layout, {80, -30}, {80, 40}),
+        lay_road(layout, {-20, -20}, {-20, 90}, {P(-35, 30), P(-10, 50)}),
+    };
+    BlockId next{0};
+    for (const auto& [road, a, b, side] : {std::tuple{roads[0], WorldTile{5, 0}, WorldTile{35, 0}, 1},
+                                           std::tuple{roads[0], WorldTile{40, 0}, WorldTile{60, 0}, -1},
+                                           std::tuple{roads[2], WorldTile{-30, 60}, WorldTile{0, 60}, -1},
+                                           std::tuple{roads[3], WorldTile{80, -30}, WorldTile{80, 0}, 1}}) {
+        const Block block = new_block(next, DistrictId{0}, road, a, b, static_cast<std::int8_t>(side), 3, 24, 18, 0);
+        index_block_cells(layout.block_cells, block.id, block.polygon);
+        layout.blocks[block.id] = block;
+        next = BlockId{next.value + 1};
+    }
+    BlockLookup lookup(layout.blocks);
+    std::size_t hits = 0;
+    std::size_t refused = 0;
+    for (const double r : {3.0, 9.5, 24.0, 70.0}) {
+        for (std::int32_t y = -50; y <= 100; y += 3) {
+            for (std::int32_t x = -50; x <= 110; x += 3) {
+                const WorldTile p{x, y};
+                const auto expected = nearest_road_point(layout, p, r, 0.15 * r);
+                const auto got = road_point_near(layout, p, r, 0.15 * r);
+                ASSERT_EQ(got.has_value(), expected.has_value()) << x << ", " << y << " r " << r;
+                if (!expected) continue;
+                ++hits;
+                EXPECT_EQ(got->point, expected->point);
+                EXPECT_EQ(got->road, expected->road);
+                EXPECT_EQ(got->segment, expected->segment);
+                const bool clear = connectors_clear_of_blocks(layout, expected->road, expected->segment, p);
+                refused += clear ? 0 : 1;
+                EXPECT_EQ(connectors_clear(layout, expected->road, expected->segment, p), clear);
+                EXPECT_EQ(connectors_clear(layout, expected->road, expected->segment, p, &lookup), clear);
+            }
+        }
+    }
+    EXPECT_GT(hits, 0u);
+    EXPECT_GT(refused, 0u);
 }
 
 }  // namespace
