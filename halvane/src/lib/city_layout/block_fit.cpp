@@ -1,5 +1,6 @@
 #include "halvane/src/lib/city_layout/block_fit.hpp"
 
+#include "halvane/src/lib/city_layout/cell_scan.hpp"
 #include "halvane/src/lib/city_layout/geometry.hpp"
 #include "halvane/src/lib/city_layout/road_split.hpp"
 #include "platform/error.hpp"
@@ -32,12 +33,13 @@ namespace {
 // before the ground tests, which cost more and refuse few.
 bool trial_obstructed(const CityLayout& layout, const Block& trial, BlockLookup* lookup) {
     const TileBounds bounds = polygon_bounds(trial.polygon);
-    for (const BlockId other : blocks_near_rect(layout.block_cells, bounds)) {
-        if (polygons_overlap(trial.polygon, find_block(layout, lookup, other).block->polygon)) return true;
-    }
+    const bool overlaps = any_listed_in(layout.block_cells, bounds, [&](BlockId other) {
+        return polygons_overlap(trial.polygon, find_block(layout, lookup, other).block->polygon);
+    });
+    if (overlaps) return true;
     const RoadNetwork& net = layout.road_network;
     std::vector<WorldTile> scratch;
-    for (const RoadId rid : roads_near_rect(layout.road_cells, bounds)) {
+    const bool crossed = any_listed_in(layout.road_cells, bounds, [&](RoadId rid) {
         auto r = net.roads.find(rid);
         if (r == net.roads.end()) platform::fatal("indexed road must exist");
         auto s = net.nodes.find(r->second.start);
@@ -49,7 +51,9 @@ bool trial_obstructed(const CityLayout& layout, const Block& trial, BlockLookup*
             if (!segment_may_cross_polygon(segment_bounds(pts[k], pts[k + 1]), bounds)) continue;
             if (segment_crosses_polygon(pts[k], pts[k + 1], trial.polygon)) return true;
         }
-    }
+        return false;
+    });
+    if (crossed) return true;
     for (const auto& ring : layout.enclosed_loops) {
         if (polygons_overlap(trial.polygon, ring)) return true;
     }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "halvane/src/lib/city_layout/cell_scan.hpp"
 #include "halvane/src/lib/city_layout/court_roads.hpp"
 #include "halvane/src/lib/city_layout/geometry.hpp"
 #include "halvane/src/lib/city_layout/road_split.hpp"
@@ -51,6 +52,24 @@ std::span<const WorldTile> checked_points(const CityLayout& layout, RoadId id, s
     for (const Position& p : r->second.polyline) out.push_back(position_to_world_tile(p));
     out.push_back(position_to_world_tile(e->second.position));
     return out;
+}
+
+// The rectangle roads_near_point reads.
+TileBounds bounds_around(WorldTile p, double r) {
+    const std::int32_t d = platform::saturating_cast<std::int32_t>(std::ceil(r));
+    auto widen = [](std::int32_t v, std::int64_t by) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{v} + by, INT32_MIN, INT32_MAX));
+    };
+    return TileBounds{widen(p.x, -d), widen(p.y, -d), widen(p.x, d), widen(p.y, d)};
+}
+
+// Whether the segment crosses a block listed near it.
+bool segment_cuts_a_block(const CityLayout& layout, BlockLookup* blocks, WorldTile a, WorldTile b) {
+    const TileBounds sb = segment_bounds(a, b);
+    return any_listed_in(layout.block_cells, sb, [&](BlockId id) {
+        const BlockLookup::Entry e = find_block(layout, blocks, id);
+        return segment_may_cross_polygon(sb, e.bounds) && segment_crosses_polygon(a, b, e.block->polygon);
+    });
 }
 
 bool grid_snapping(const CityLayout& layout) { return layout.style.regularity >= 0.72f || layout.grid_flag; }
@@ -250,7 +269,9 @@ std::optional<RoadPoint> road_point_near(const CityLayout& layout, WorldTile p, 
         return std::max({lo - v, v - hi, 0.0});
     };
     std::vector<WorldTile> scratch;
-    for (const RoadId id : roads_near_point(layout.road_cells, p, r)) {
+    // The nearest, ties to the lower road and then the earlier segment, as
+    // a walk of the roads in ascending id would keep the first.
+    any_listed_in(layout.road_cells, bounds_around(p, r), [&](RoadId id) {
         const std::span<const WorldTile> pts = checked_points(layout, id, scratch);
         for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
             const WorldTile s0 = pts[k];
@@ -260,12 +281,14 @@ std::optional<RoadPoint> road_point_near(const CityLayout& layout, WorldTile p, 
             if (s.distance > r) continue;
             const TileF q = to_f64(s.point);
             if (min_end > std::hypot(q.x - s0.x, q.y - s0.y) || min_end > std::hypot(q.x - s1.x, q.y - s1.y)) continue;
-            if (!best || s.distance < best_distance) {
+            if (!best || s.distance < best_distance ||
+                (s.distance == best_distance && std::pair{id, k} < std::pair{best->road, best->segment})) {
                 best = RoadPoint{world_position(s.point.x, s.point.y), id, k};
                 best_distance = s.distance;
             }
         }
-    }
+        return false;
+    });
     return best;
 }
 
@@ -274,12 +297,7 @@ bool connectors_clear(const CityLayout& layout, RoadId road, std::uint64_t segme
     const std::span<const WorldTile> pts = checked_points(layout, road, scratch);
     if (!(segment + 1 < pts.size())) return false;
     for (const WorldTile a : {pts[segment], pts[segment + 1]}) {
-        const TileBounds sb = segment_bounds(a, p);
-        for (const BlockId id : blocks_near_segment(layout.block_cells, a, p)) {
-            const BlockLookup::Entry e = find_block(layout, blocks, id);
-            if (!segment_may_cross_polygon(sb, e.bounds)) continue;
-            if (segment_crosses_polygon(a, p, e.block->polygon)) return false;
-        }
+        if (segment_cuts_a_block(layout, blocks, a, p)) return false;
     }
     return true;
 }
@@ -394,19 +412,16 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTi
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
         const WorldTile a = pts[i];
         const WorldTile b = pts[i + 1];
-        const TileBounds sb = segment_bounds(a, b);
-        for (const BlockId id : blocks_near_segment(layout.block_cells, a, b)) {
-            const BlockLookup::Entry e = find_block(layout, blocks, id);
-            if (!segment_may_cross_polygon(sb, e.bounds)) continue;
-            if (segment_crosses_polygon(a, b, e.block->polygon)) return false;
-        }
-        for (const RoadId id : roads_near_segment(layout.road_cells, a, b)) {
-            if (origin && id == *origin) continue;
+        if (segment_cuts_a_block(layout, blocks, a, b)) return false;
+        const bool crosses = any_listed_in(layout.road_cells, segment_bounds(a, b), [&](RoadId id) {
+            if (origin && id == *origin) return false;
             const std::span<const WorldTile> course = checked_points(layout, id, rp);
             for (std::size_t k = 0; k + 1 < course.size(); ++k) {
-                if (segments_cross_properly(a, b, course[k], course[k + 1])) return false;
+                if (segments_cross_properly(a, b, course[k], course[k + 1])) return true;
             }
-        }
+            return false;
+        });
+        if (crosses) return false;
         if (!snapped) continue;
         const double seg = tile_distance(a, b);
         if (seg < 0x1p-52) continue;
@@ -417,10 +432,10 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTi
         const double uy = (static_cast<double>(b.y) - a.y) / seg;
         const WorldTile ta{tile_round(a.x + s * ux), tile_round(a.y + s * uy)};
         const WorldTile tb{tile_round(a.x + e * ux), tile_round(a.y + e * uy)};
-        for (const RoadId id : roads_near_segment(layout.road_cells, ta, tb)) {
-            if (origin && id == *origin) continue;
-            if (segment_road_distance(layout, id, ta, tb, rp) < 1.5 * w) return false;
-        }
+        const bool near = any_listed_in(layout.road_cells, segment_bounds(ta, tb), [&](RoadId id) {
+            return !(origin && id == *origin) && segment_road_distance(layout, id, ta, tb, rp) < 1.5 * w;
+        });
+        if (near) return false;
         (void)net;
     }
     return true;
