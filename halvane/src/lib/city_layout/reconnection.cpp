@@ -356,7 +356,31 @@ std::vector<NearNode> probe_nodes(const CityLayout& layout, const std::vector<Ne
     return plain ? plain_nodes_within(*plain, d, r) : plain_nodes_within(layout.road_network, d, r);
 }
 
-// `bearings`: end_bearings at d.
+}  // namespace
+
+std::optional<std::pair<RoadNodeId, Position>> nearest_indexed_node(const RoadNetwork& net, WorldTile p, double r) {
+    const NearNode* best = nullptr;
+    std::int64_t best_d2 = 0;
+    const double r2 = r * r;
+    any_listed_in(net.plain_index.cells, bounds_around(p, r), [&](const NearNode& n) {
+        if (n.tile == p) return false;
+        const std::int64_t dx = std::int64_t{n.tile.x} - p.x;
+        const std::int64_t dy = std::int64_t{n.tile.y} - p.y;
+        const std::int64_t d2 = dx * dx + dy * dy;
+        if (static_cast<double>(d2) > r2) return false;
+        if (best && (d2 > best_d2 || (d2 == best_d2 && !(n.id < best->id)))) return false;
+        best = &n;
+        best_d2 = d2;
+        return false;
+    });
+    if (!best) return std::nullopt;
+    return std::pair{best->id, best->position};
+}
+
+namespace {
+
+// `bearings`: end_bearings at d. `nodes`: the plain nodes near d (see
+// probe_nodes), unless the network's index holds them.
 std::optional<ReconnectionCandidate> probe_heading(const CityLayout& layout, std::span<const NearNode> nodes,
                                                    std::span<const double> bearings, WorldTile d,
                                                    std::optional<RoadNodeId> origin_node, std::uint16_t reach,
@@ -367,7 +391,9 @@ std::optional<ReconnectionCandidate> probe_heading(const CityLayout& layout, std
     const bool snap = grid_snapping(layout);
     auto on_axis = [&](WorldTile q) { return !snap || q.x == d.x || q.y == d.y; };
     ReconnectionCandidate c{heading, ProbeOutcome::None, 0, 0, t0};
-    if (auto node = nearest_road_node(nodes, world_position(t0.x, t0.y), 0.45 * r)) {
+    const bool indexed = plain_index_current(layout.road_network);
+    if (auto node = indexed ? nearest_indexed_node(layout.road_network, t0, 0.45 * r)
+                            : nearest_road_node(nodes, world_position(t0.x, t0.y), 0.45 * r)) {
         const WorldTile q = position_to_world_tile(node->second);
         if ((!origin_node || node->first != *origin_node) && tile_distance(q, d) >= 0.5 * r && on_axis(q)) {
             c.outcome = ProbeOutcome::Node;
@@ -480,7 +506,9 @@ DeadEndOptions dead_end_options(const CityLayout& layout, const DeadEndRequest& 
     const WorldTile d = q.dead_end;
     // The network stays as it is until an option is taken: the nodes near the
     // dead end and the roads ending there serve every probe and option.
-    const std::vector<NearNode> nodes = probe_nodes(layout, q.plain_nodes, q.plain_cells, d, o.reach);
+    const std::vector<NearNode> nodes = plain_index_current(layout.road_network)
+                                            ? std::vector<NearNode>{}
+                                            : probe_nodes(layout, q.plain_nodes, q.plain_cells, d, o.reach);
     o.bearings = bearings ? *bearings : end_bearings(layout, d);
     for (const double h : q.headings) {
         if (auto c = probe_heading(layout, nodes, o.bearings, d, q.origin_node, o.reach, h, q.blocks)) {

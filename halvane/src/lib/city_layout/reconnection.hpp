@@ -91,6 +91,9 @@ void add_road_end_tips(CityLayout& layout, DistrictId district, RoadId road);
 std::optional<RoadPoint> road_point_near(const CityLayout& layout, WorldTile p, double r, double min_end);
 bool connectors_clear(const CityLayout& layout, RoadId road, std::uint64_t segment, WorldTile p,
                       BlockLookup* blocks = nullptr);
+// nearest_road_node (court_roads) over the plain nodes in the network's own
+// cells, read in place; only while plain_index_current holds.
+std::optional<std::pair<RoadNodeId, Position>> nearest_indexed_node(const RoadNetwork& network, WorldTile p, double r);
 
 NearIds<RoadId> roads_near_segment(const RoadCells& road_cells, WorldTile a, WorldTile b);
 double segment_road_distance(const CityLayout& layout, RoadId road, WorldTile a, WorldTile b);

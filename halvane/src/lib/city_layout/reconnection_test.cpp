@@ -253,6 +253,23 @@ TEST(ProbeQueries, AgreeWithTheRoadSplitQueries) {
     }
     EXPECT_GT(hits, 0u);
     EXPECT_GT(refused, 0u);
+
+    // Nodes at equal distances from many probe points, for the ties.
+    lay_road(layout, {30, 30}, {50, 30});
+    lay_road(layout, {40, 20}, {40, 40});
+    ASSERT_TRUE(plain_index_current(layout.road_network));
+    std::size_t nodes = 0;
+    for (const double r : {4.0, 10.0, 30.0}) {
+        for (std::int32_t y = -50; y <= 100; y += 5) {
+            for (std::int32_t x = -50; x <= 110; x += 5) {
+                const auto expected = nearest_road_node(layout.road_network, P(x, y), r);
+                const auto got = nearest_indexed_node(layout.road_network, {x, y}, r);
+                ASSERT_EQ(got, expected) << x << ", " << y << " r " << r;
+                nodes += expected ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(nodes, 0u);
 }
 
 }  // namespace
