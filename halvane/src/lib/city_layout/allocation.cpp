@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 
 #include "halvane/src/lib/city_layout/court_roads.hpp"
 #include "halvane/src/lib/city_layout/layout_growth.hpp"
@@ -63,10 +65,23 @@ std::optional<BlockId> existing_block(const CityLayout& layout, DistrictId distr
     }
     auto d = layout.districts.find(district);
     if (d == layout.districts.end()) return std::nullopt;
+    // A district lists its blocks as they were made, in ascending id: newest
+    // first, the map is stepped back from one to the next rather than
+    // searched afresh for each. `at` is the first block of an id not below
+    // the one asked last.
+    const std::map<BlockId, Block>& blocks = layout.blocks;
+    auto at = blocks.end();
+    std::optional<BlockId> previous;
     for (auto it = d->second.blocks.rbegin(); it != d->second.blocks.rend(); ++it) {
         if (active && *it == *active) continue;
-        auto b = layout.blocks.find(*it);
-        if (b != layout.blocks.end() && fits(b->second)) return *it;
+        const BlockId id = *it;
+        if (previous && id < *previous) {
+            while (at != blocks.begin() && !(std::prev(at)->first < id)) --at;
+        } else {
+            at = blocks.lower_bound(id);
+        }
+        previous = id;
+        if (at != blocks.end() && at->first == id && fits(at->second)) return id;
     }
     return std::nullopt;
 }

@@ -87,6 +87,53 @@ TEST(AllocateParcel, ActiveBlockFirstHintAlwaysGrows) {
     EXPECT_EQ(testing::layout_invariant_faults(l), "");
 }
 
+TEST(AllocateParcel, NewestListedBlockWithRoomServesFirst) {
+    CityLayout base = town();
+    const ParcelRequest r{4, 6, pellmark::LandUse::Residential};
+    auto first = allocate_parcel(base, r, 1, std::nullopt, nullptr);
+    ASSERT_TRUE(first);
+    const BlockId active = base.parcels.at(*first).block;
+    const DistrictId district = base.parcels.at(*first).district;
+    auto fill = [](Block& b) {
+        b.mode = BlockMode::StreetOnly;
+        b.frontage_used = b.frontage;
+    };
+    fill(base.blocks.at(active));
+    // Blocks 10 to 16 in the map, of this district or not; the full ones have no room.
+    for (std::uint32_t id = 10; id <= 16; ++id) {
+        Block b = new_block(BlockId{id}, district, base.founding_road, {0, -40 - 30 * static_cast<std::int32_t>(id)},
+                            {30, -40 - 30 * static_cast<std::int32_t>(id)}, 1, 2, 30, 20, 0);
+        if (id == 12 || id == 14) fill(b);
+        base.blocks[b.id] = b;
+    }
+    struct Case {
+        std::vector<std::uint32_t> listed;  // after the active block
+        std::optional<std::uint32_t> chosen;
+    };
+    const Case cases[] = {
+        {{10, 13, 14}, 13},      // the newest with room
+        {{10, 11, 12, 14}, 11},  // past the full ones
+        {{15, 10, 14, 12}, 10},  // listed out of id order
+        {{11, 99, 12}, 11},      // an id without a block is passed over
+        {{12, 14}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        CityLayout l = base;
+        std::vector<BlockId>& listed = l.districts.at(district).blocks;
+        listed = {active};
+        for (const std::uint32_t id : c.listed) listed.push_back(BlockId{id});
+        const std::size_t blocks = l.blocks.size();
+        auto p = allocate_parcel(l, r, 2, std::nullopt, nullptr);
+        ASSERT_TRUE(p);
+        if (c.chosen) {
+            EXPECT_EQ(l.parcels.at(*p).block, BlockId{*c.chosen});
+            EXPECT_EQ(l.blocks.size(), blocks);
+        } else {
+            EXPECT_EQ(l.blocks.size(), blocks + 1);  // a new block grew
+        }
+    }
+}
+
 TEST(AllocateParcel, ZeroSizedRequestsAreRefusedWithoutChange) {
     CityLayout l = town();
     const CityLayout before = l;
