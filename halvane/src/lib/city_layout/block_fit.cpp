@@ -92,9 +92,11 @@ BlockFit block_fit(const CityLayout& layout, BlockId id, DistrictId district, Ro
         case DryRun::NoRoom: return BlockFit::Blocked;
         case DryRun::Refused: return BlockFit::Refused;
     }
+    // Out in the open, where the outlying roads search, the ground refuses
+    // more trials than the blocks and roads do.
     const Block trial = new_block_outline(id, district, road, start, end, side, setback, frontage, depth, day);
-    if (trial_obstructed(layout, trial, lookup)) return BlockFit::Blocked;
     if (constraint && !polygon_allowed_by_world(*constraint, trial.polygon)) return BlockFit::Blocked;
+    if (trial_obstructed(layout, trial, lookup)) return BlockFit::Blocked;
     return BlockFit::Fits;
 }
 
