@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "halvane/src/lib/city_layout/reconnection.hpp"
 #include "halvane/src/lib/city_layout/road_split.hpp"
 #include "platform/error.hpp"
 
@@ -304,9 +305,9 @@ void build_court_roads(CityLayout& layout, BlockId block_id, std::uint64_t day) 
                 candidates.push_back(Candidate{e, d, TargetKind::Node, node->first, {}, 0, node->second});
             }
         }
-        if (auto hit = nearest_road_point(layout, et, kCourtConnectorReach, 2.0)) {
+        if (auto hit = road_point_near(layout, et, kCourtConnectorReach, 2.0)) {
             if (hit->road != court.parent_road &&
-                connectors_clear_of_blocks(layout, hit->road, hit->segment, position_to_world_tile(hit->point))) {
+                connectors_clear(layout, hit->road, hit->segment, position_to_world_tile(hit->point))) {
                 const double d = tile_distance(et, position_to_world_tile(hit->point));
                 candidates.push_back(Candidate{e, d, TargetKind::RoadPoint, {}, hit->road, hit->segment, hit->point});
             }

@@ -85,10 +85,12 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile dead_end, 
 // Frontier tips at both ends of the road, at most 64 per district.
 void add_road_end_tips(CityLayout& layout, DistrictId district, RoadId road);
 
-// nearest_road_point and connectors_clear_of_blocks (road_split) as the
-// probes of a dead end ask them, many times over: the same answers, passing
-// over road segments and blocks out of reach by their boxes.
+// The nearest projection within r that lies at least min_end from both ends
+// of its segment; the lower road, then segment, wins a tie. Dead ends' probes
+// and court connectors ask it many times over, so it passes over road
+// segments out of reach by their boxes.
 std::optional<RoadPoint> road_point_near(const CityLayout& layout, WorldTile p, double r, double min_end);
+// False when either connector from the segment's ends to p cuts a block.
 bool connectors_clear(const CityLayout& layout, RoadId road, std::uint64_t segment, WorldTile p,
                       BlockLookup* blocks = nullptr);
 // nearest_road_node (court_roads) over the plain nodes in the network's own

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <tuple>
 
+#include "halvane/src/lib/city_layout/geometry.hpp"
+#include "halvane/src/lib/city_layout/road_split.hpp"
 #include "halvane/src/lib/testing/layout_fixtures.hpp"
 #include "halvane/src/lib/testing/layout_invariants.hpp"
 #include "platform/numeric.hpp"
@@ -19,6 +22,44 @@ constexpr double kPi = std::numbers::pi;
 Position P(std::int32_t x, std::int32_t y) { return world_position(x, y); }
 
 const ParcelRequest kRequest{6, 8, pellmark::LandUse::Residential};
+
+// The probe queries as a plain walk of every road and block near the point,
+// by positions: what the box shortcuts must agree with.
+std::optional<RoadPoint> plain_road_point(const CityLayout& layout, WorldTile p, double r, double min_end) {
+    const Position pp = world_position(p.x, p.y);
+    std::optional<RoadPoint> best;
+    double best_distance = std::numeric_limits<double>::infinity();
+    std::vector<Position> scratch;
+    for (const RoadId id : roads_near_point(layout.road_cells, p, r)) {
+        const std::span<const Position> pts = road_course(layout.road_network, id, scratch);
+        for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
+            const SegmentProjection s = project_point_on_segment(pp, pts[k], pts[k + 1]);
+            if (s.distance > r) continue;
+            const TileF q = tile_f(s.point);
+            const TileF s0 = tile_f(pts[k]);
+            const TileF s1 = tile_f(pts[k + 1]);
+            if (min_end > std::hypot(q.x - s0.x, q.y - s0.y) || min_end > std::hypot(q.x - s1.x, q.y - s1.y)) continue;
+            if (!best || s.distance < best_distance) {
+                best = RoadPoint{s.point, id, k};
+                best_distance = s.distance;
+            }
+        }
+    }
+    return best;
+}
+
+bool plain_connectors_clear(const CityLayout& layout, RoadId road, std::uint64_t segment, WorldTile p) {
+    std::vector<Position> scratch;
+    const std::span<const Position> pts = road_course(layout.road_network, road, scratch);
+    if (!(segment + 1 < pts.size())) return false;
+    for (const Position& end : {pts[segment], pts[segment + 1]}) {
+        const WorldTile a = position_to_world_tile(end);
+        for (const BlockId id : blocks_near_segment(layout.block_cells, a, p)) {
+            if (segment_crosses_polygon(a, p, layout.blocks.at(id).polygon)) return false;
+        }
+    }
+    return true;
+}
 
 struct Town {
     CityLayout layout;
@@ -208,7 +249,7 @@ TEST(SegmentsCrossProperly, TheBoxTestAgreesWithTheOrientations) {
     EXPECT_GT(crossings, 0u);
 }
 
-TEST(ProbeQueries, AgreeWithTheRoadSplitQueries) {
+TEST(ProbeQueries, AgreeWithAPlainWalk) {
     // Roads that bend, cross and end near each other, blocks among them; every
     // probe point of a window and a few reaches.
     CityLayout layout;
@@ -236,7 +277,7 @@ TEST(ProbeQueries, AgreeWithTheRoadSplitQueries) {
         for (std::int32_t y = -50; y <= 100; y += 3) {
             for (std::int32_t x = -50; x <= 110; x += 3) {
                 const WorldTile p{x, y};
-                const auto expected = nearest_road_point(layout, p, r, 0.15 * r);
+                const auto expected = plain_road_point(layout, p, r, 0.15 * r);
                 const auto got = road_point_near(layout, p, r, 0.15 * r);
                 ASSERT_EQ(got.has_value(), expected.has_value()) << x << ", " << y << " r " << r;
                 if (!expected) continue;
@@ -244,7 +285,7 @@ TEST(ProbeQueries, AgreeWithTheRoadSplitQueries) {
                 EXPECT_EQ(got->point, expected->point);
                 EXPECT_EQ(got->road, expected->road);
                 EXPECT_EQ(got->segment, expected->segment);
-                const bool clear = connectors_clear_of_blocks(layout, expected->road, expected->segment, p);
+                const bool clear = plain_connectors_clear(layout, expected->road, expected->segment, p);
                 refused += clear ? 0 : 1;
                 EXPECT_EQ(connectors_clear(layout, expected->road, expected->segment, p), clear);
                 EXPECT_EQ(connectors_clear(layout, expected->road, expected->segment, p, &lookup), clear);
@@ -270,6 +311,32 @@ TEST(ProbeQueries, AgreeWithTheRoadSplitQueries) {
         }
     }
     EXPECT_GT(nodes, 0u);
+}
+
+TEST(RoadPointNear, RadiusEndsAndTies) {
+    CityLayout layout;
+    const RoadId low = lay_road(layout, {0, 0}, {20, 0});
+    const RoadId high = lay_road(layout, {0, 10}, {20, 10});
+    // Equally near both: the lower road id wins.
+    const auto hit = road_point_near(layout, {8, 5}, 6.0, 1.0);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->road, low);
+    EXPECT_EQ(hit->point, P(8, 0));
+    EXPECT_EQ(hit->segment, 0u);
+    EXPECT_EQ(road_point_near(layout, {8, 7}, 6.0, 1.0)->road, high);
+    EXPECT_FALSE(road_point_near(layout, {8, 5}, 4.0, 1.0).has_value());
+    EXPECT_FALSE(road_point_near(layout, {8, 5}, 6.0, 11.0).has_value());
+}
+
+TEST(ConnectorsClear, RefusesAConnectorThroughABlock) {
+    CityLayout layout;
+    const RoadId r = lay_road(layout, {0, 0}, {40, 0});
+    const Block b = new_block(BlockId{0}, DistrictId{0}, r, {10, 0}, {30, 0}, 1, 2, 20, 20, 0);
+    index_block_cells(layout.block_cells, b.id, b.polygon);
+    layout.blocks[b.id] = b;
+    EXPECT_FALSE(connectors_clear(layout, r, 0, {20, 30}));  // (0,0) and (40,0) to behind the block
+    EXPECT_TRUE(connectors_clear(layout, r, 0, {20, -30}));
+    EXPECT_FALSE(connectors_clear(layout, r, 1, {20, -30}));  // no such segment
 }
 
 }  // namespace

@@ -180,44 +180,4 @@ bool segment_crosses_polygon(WorldTile a, WorldTile b, std::span<const Position>
     return true;
 }
 
-std::optional<RoadPoint> nearest_road_point(const CityLayout& layout, WorldTile p, double r, double min_end) {
-    const RoadNetwork& net = layout.road_network;
-    const Position pp = world_position(p.x, p.y);
-    std::optional<RoadPoint> best;
-    double best_distance = std::numeric_limits<double>::infinity();
-    std::vector<Position> scratch;
-    for (const RoadId id : roads_near_point(layout.road_cells, p, r)) {
-        const std::span<const Position> pts = road_course(net, id, scratch);
-        for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
-            const SegmentProjection s = project_point_on_segment(pp, pts[k], pts[k + 1]);
-            if (s.distance > r) continue;
-            const TileF q = tile_f(s.point);
-            const TileF s0 = tile_f(pts[k]);
-            const TileF s1 = tile_f(pts[k + 1]);
-            if (min_end > std::hypot(q.x - s0.x, q.y - s0.y) || min_end > std::hypot(q.x - s1.x, q.y - s1.y)) continue;
-            if (!best || s.distance < best_distance) {
-                best = RoadPoint{s.point, id, k};
-                best_distance = s.distance;
-            }
-        }
-    }
-    return best;
-}
-
-bool connectors_clear_of_blocks(const CityLayout& layout, RoadId road, std::uint64_t segment, WorldTile p) {
-    const RoadNetwork& net = layout.road_network;
-    std::vector<Position> scratch;
-    const std::span<const Position> pts = road_course(net, road, scratch);
-    if (!(segment + 1 < pts.size())) return false;
-    for (const Position& end : {pts[segment], pts[segment + 1]}) {
-        const WorldTile a = position_to_world_tile(end);
-        for (const BlockId id : blocks_near_segment(layout.block_cells, a, p)) {
-            auto it = layout.blocks.find(id);
-            if (it == layout.blocks.end()) platform::fatal("no entry found for key");
-            if (segment_crosses_polygon(a, p, it->second.polygon)) return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace halvane::city_layout

@@ -37,13 +37,6 @@ struct RoadPoint {
     RoadId road;
     std::uint64_t segment = 0;
 };
-// The nearest projection within r that lies at least min_end from both ends
-// of its segment; the lower road, then segment, wins a tie.
-std::optional<RoadPoint> nearest_road_point(const CityLayout& layout, WorldTile p, double r, double min_end);
-
-// False when either connector from the segment's ends to p cuts a block.
-bool connectors_clear_of_blocks(const CityLayout& layout, RoadId road, std::uint64_t segment, WorldTile p);
-
 // The ids, in the given order, whose rounded anchor is strictly nearer to
 // `first` than to `second`.
 std::vector<BlockId> blocks_strictly_nearer(std::span<const BlockId> ids, const std::map<BlockId, Block>& blocks,

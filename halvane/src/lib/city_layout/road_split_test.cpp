@@ -283,32 +283,6 @@ TEST(SegmentCrossesPolygon, OnlyDeepCrossings) {
     }
 }
 
-TEST(NearestRoadPoint, RadiusEndsAndTies) {
-    CityLayout layout;
-    const RoadId low = lay_road(layout, {0, 0}, {20, 0});
-    const RoadId high = lay_road(layout, {0, 10}, {20, 10});
-    // Equally near both: the lower road id wins.
-    const auto hit = nearest_road_point(layout, {8, 5}, 6.0, 1.0);
-    ASSERT_TRUE(hit.has_value());
-    EXPECT_EQ(hit->road, low);
-    EXPECT_EQ(hit->point, P(8, 0));
-    EXPECT_EQ(hit->segment, 0u);
-    EXPECT_EQ(nearest_road_point(layout, {8, 7}, 6.0, 1.0)->road, high);
-    EXPECT_FALSE(nearest_road_point(layout, {8, 5}, 4.0, 1.0).has_value());
-    EXPECT_FALSE(nearest_road_point(layout, {8, 5}, 6.0, 11.0).has_value());
-}
-
-TEST(ConnectorsClearOfBlocks, RefusesAConnectorThroughABlock) {
-    CityLayout layout;
-    const RoadId r = lay_road(layout, {0, 0}, {40, 0});
-    const Block b = new_block(BlockId{0}, DistrictId{0}, r, {10, 0}, {30, 0}, 1, 2, 20, 20, 0);
-    index_block_cells(layout.block_cells, b.id, b.polygon);
-    layout.blocks[b.id] = b;
-    EXPECT_FALSE(connectors_clear_of_blocks(layout, r, 0, {20, 30}));  // (0,0) and (40,0) to behind the block
-    EXPECT_TRUE(connectors_clear_of_blocks(layout, r, 0, {20, -30}));
-    EXPECT_FALSE(connectors_clear_of_blocks(layout, r, 1, {20, -30}));  // no such segment
-}
-
 TEST(BlocksStrictlyNearer, TiesAndShortListsDoNotYield) {
     std::map<BlockId, Block> blocks;
     Block b;
