@@ -311,6 +311,15 @@ std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const Growth
 
 std::optional<BlockPlacement> outlying_road_step(CityLayout& layout, const GrowthRequest& q, const District& district,
                                                  Sides sides, const std::vector<NearNode>& plain) {
+    // A road's course starts on its node's tile, so no road leaves a node on
+    // refused ground: without a node elsewhere nothing here can succeed, and
+    // the search, which changes nothing until it does, is not worth running.
+    auto on_allowed_ground = [&](const WorldTile& t) {
+        return q.constraint == nullptr || tile_allowed_by_world(*q.constraint, t.x, t.y);
+    };
+    if (std::none_of(plain.begin(), plain.end(), [&](const NearNode& n) { return on_allowed_ground(n.tile); })) {
+        return std::nullopt;
+    }
     const WorldTile p = position_to_world_tile(q.hint ? *q.hint : district.position);
     std::vector<WorldTile> ring{p};
     for (const double radius : kRingRadii) {
@@ -371,7 +380,7 @@ std::optional<BlockPlacement> outlying_road_step(CityLayout& layout, const Growt
                 const std::size_t count = std::min(nodes.size(), kStep7Nodes);
                 for (std::size_t i = 0; i < count; ++i) {
                     const NodeCandidate& n = nodes[i];
-                    if (n.tile == end) continue;
+                    if (n.tile == end || !on_allowed_ground(n.tile)) continue;
                     std::vector<Position> interior;
                     if (n.tile != start) interior.push_back(world_position(start.x, start.y));
                     if (first_road.empty()) {

@@ -192,6 +192,49 @@ TEST(GrowDistrict, FailingCallAddsNoRoad) {
     }
 }
 
+TEST(GrowDistrict, OutlyingRoadsLeaveOnlyFromNodesOnAllowedGround) {
+    // 32 x 32 cells of 16 tiles: layout tile x is world tile x + 256. The
+    // founding road's end nodes (-17, 8) and (33, 8) lie in cells (14, 16)
+    // and (18, 16); the farmland at (8, 150) and the land around it are dry.
+    struct Case {
+        const char* name;
+        bool river_at_start;
+        bool river_at_end;
+    };
+    const Case cases[] = {
+        {"both ends dry", false, false},
+        {"start in a river", true, false},
+        {"end in a river", false, true},
+        {"both ends in rivers", true, true},
+    };
+    for (const Case& c : cases) {
+        corvale::GeneratedWorld w = testing::layout_world(32, 32, 16);
+        if (c.river_at_start) testing::paint_river(w, 14, 16);
+        if (c.river_at_end) testing::paint_river(w, 18, 16);
+        const WorldConstraint ground = make_world_constraint(testing::share(std::move(w)));
+        Town t(DistrictKind::Agricultural, {8, 150});
+        t.layout.founding_frontage_used = true;
+        t.layout.road_owner_district[t.layout.founding_road] = DistrictId{9};
+        const CityLayout before = t.layout;
+        auto p = grow_district(t.layout,
+                               GrowthRequest{BlockId{0}, DistrictId{0}, t.shapes, kRequest, 3, P(8, 150), &ground});
+        if (c.river_at_start && c.river_at_end) {
+            // Trial blocks fit out on the dry land, but no road can reach them.
+            ASSERT_FALSE(p) << c.name;
+            EXPECT_EQ(p.error().full(), "connected city layout could not find space for a new Agricultural block in "
+                                        "district DistrictId(0) on day 3");
+            EXPECT_EQ(t.layout, before) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(p) << c.name;
+        const Road& r = t.layout.road_network.roads.at(p->road);
+        const WorldTile from = position_to_world_tile(t.layout.road_network.nodes.at(r.start).position);
+        EXPECT_TRUE(tile_allowed_by_world(ground, from.x, from.y)) << c.name;
+        EXPECT_EQ(from, c.river_at_start ? (WorldTile{33, 8}) : c.river_at_end ? (WorldTile{-17, 8}) : from) << c.name;
+        EXPECT_EQ(testing::layout_invariant_faults(t.layout), "") << c.name;
+    }
+}
+
 TEST(OrderHeadings, NearestStepEndFirstInHalfStepBands) {
     const std::vector<double> headings{0.0, kPi / 2.0, kPi, -kPi / 2.0};
     // From (0, 0), a step of 10 towards a centre at (-30, 0): west first, then north/south in input order, east last.
