@@ -504,6 +504,9 @@ DeadEndOptions dead_end_options(const CityLayout& layout, const DeadEndRequest& 
     DeadEndOptions o;
     o.reach = platform::round_to<std::uint16_t>((1.7 + 0.8 * static_cast<double>(layout.style.regularity)) * q.frontage);
     const WorldTile d = q.dead_end;
+    // Every option's course starts on the dead end's tile: on refused ground
+    // none would pass, so there is nothing to probe.
+    if (q.constraint && !tile_allowed_by_world(*q.constraint, d.x, d.y)) return o;
     // The network stays as it is until an option is taken: the nodes near the
     // dead end and the roads ending there serve every probe and option.
     const std::vector<NearNode> nodes = plain_index_current(layout.road_network)

@@ -11,6 +11,7 @@
 #include "halvane/src/lib/city_layout/road_split.hpp"
 #include "halvane/src/lib/testing/layout_fixtures.hpp"
 #include "halvane/src/lib/testing/layout_invariants.hpp"
+#include "halvane/src/lib/testing/layout_world.hpp"
 #include "platform/numeric.hpp"
 
 namespace halvane::city_layout {
@@ -108,6 +109,29 @@ TEST(ReconnectDeadEnd, FreeRoadEastwardsRecordsOwnerTipsAndPlacement) {
     EXPECT_DOUBLE_EQ(tips[0].heading, kPi / 2.0);
     EXPECT_EQ((WorldTile{tips[1].x, tips[1].y}), (WorldTile{0, 0}));
     EXPECT_EQ(testing::layout_invariant_faults(t.layout), "");
+}
+
+TEST(ReconnectDeadEnd, NoRoadLeavesADeadEndOnRefusedGround) {
+    // 8 x 8 cells of 16 tiles: layout tile (0, 0) is world tile (64, 64), in cell (4, 4).
+    for (const bool river : {false, true}) {
+        corvale::GeneratedWorld w = testing::layout_world(8, 8, 16);
+        if (river) testing::paint_river(w, 4, 4);
+        const WorldConstraint ground = make_world_constraint(testing::share(std::move(w)));
+        Town t;
+        lay_road(t.layout, {-60, 0}, {0, 0});
+        const CityLayout before = t.layout;
+        DeadEndRequest q = t.request({0, 0}, {0.0, kPi / 2.0, -kPi / 2.0});
+        q.constraint = &ground;
+        const auto placement = reconnect_dead_end(t.layout, q);
+        if (river) {
+            EXPECT_FALSE(placement);
+            EXPECT_EQ(t.layout, before);
+        } else {
+            ASSERT_TRUE(placement);
+            EXPECT_EQ(placement->start, (WorldTile{0, 0}));
+            EXPECT_EQ(testing::layout_invariant_faults(t.layout), "");
+        }
+    }
 }
 
 TEST(ReconnectDeadEnd, GridSnappingRefusesADiagonalNode) {
