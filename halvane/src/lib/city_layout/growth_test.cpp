@@ -193,24 +193,34 @@ TEST(GrowDistrict, FailingCallAddsNoRoad) {
 }
 
 TEST(GrowDistrict, OutlyingRoadsLeaveOnlyFromNodesOnAllowedGround) {
-    // 32 x 32 cells of 16 tiles: layout tile x is world tile x + 256. The
-    // founding road's end nodes (-17, 8) and (33, 8) lie in cells (14, 16)
-    // and (18, 16); the farmland at (8, 150) and the land around it are dry.
+    // Cells of 16 tiles, 32 rows of them: layout tile (x, y) is world tile
+    // (x + 8 x width in cells, y + 256). The founding road's end nodes
+    // (-17, 8) and (33, 8) lie in cells (14, 16) and (18, 16) of a world 32
+    // cells wide; in one 4 cells wide the first lies in cell (0, 16) and the
+    // second off the world's east edge. The farmland at (8, 150) and the
+    // land around it are dry.
     struct Case {
         const char* name;
+        std::uint32_t width;  // cells
         bool river_at_start;
         bool river_at_end;
+        std::optional<WorldTile> from;  // the new road's first node; none: nothing can be laid
     };
+    const std::optional<WorldTile> start = WorldTile{-17, 8};
+    const std::optional<WorldTile> end = WorldTile{33, 8};
     const Case cases[] = {
-        {"both ends dry", false, false},
-        {"start in a river", true, false},
-        {"end in a river", false, true},
-        {"both ends in rivers", true, true},
+        {"both ends dry", 32, false, false, start},
+        {"start in a river", 32, true, false, end},
+        {"end in a river", 32, false, true, start},
+        {"both ends in rivers", 32, true, true, std::nullopt},
+        {"end off the world", 4, false, false, start},
+        {"end off the world, start in a river", 4, true, false, std::nullopt},
     };
     for (const Case& c : cases) {
-        corvale::GeneratedWorld w = testing::layout_world(32, 32, 16);
-        if (c.river_at_start) testing::paint_river(w, 14, 16);
-        if (c.river_at_end) testing::paint_river(w, 18, 16);
+        corvale::GeneratedWorld w = testing::layout_world(c.width, 32, 16);
+        const std::uint32_t offset = c.width / 2 * 16;  // tiles
+        if (c.river_at_start) testing::paint_river(w, (offset - 17) / 16, 16);
+        if (c.river_at_end) testing::paint_river(w, (offset + 33) / 16, 16);
         const WorldConstraint ground = make_world_constraint(testing::share(std::move(w)));
         Town t(DistrictKind::Agricultural, {8, 150});
         t.layout.founding_frontage_used = true;
@@ -218,7 +228,7 @@ TEST(GrowDistrict, OutlyingRoadsLeaveOnlyFromNodesOnAllowedGround) {
         const CityLayout before = t.layout;
         auto p = grow_district(t.layout,
                                GrowthRequest{BlockId{0}, DistrictId{0}, t.shapes, kRequest, 3, P(8, 150), &ground});
-        if (c.river_at_start && c.river_at_end) {
+        if (!c.from) {
             // Trial blocks fit out on the dry land, but no road can reach them.
             ASSERT_FALSE(p) << c.name;
             EXPECT_EQ(p.error().full(), "connected city layout could not find space for a new Agricultural block in "
@@ -229,8 +239,45 @@ TEST(GrowDistrict, OutlyingRoadsLeaveOnlyFromNodesOnAllowedGround) {
         ASSERT_TRUE(p) << c.name;
         const Road& r = t.layout.road_network.roads.at(p->road);
         const WorldTile from = position_to_world_tile(t.layout.road_network.nodes.at(r.start).position);
+        EXPECT_EQ(from, *c.from) << c.name;
         EXPECT_TRUE(tile_allowed_by_world(ground, from.x, from.y)) << c.name;
-        EXPECT_EQ(from, c.river_at_start ? (WorldTile{33, 8}) : c.river_at_end ? (WorldTile{-17, 8}) : from) << c.name;
+        EXPECT_EQ(testing::layout_invariant_faults(t.layout), "") << c.name;
+    }
+}
+
+TEST(GrowDistrict, OutlyingRoadRunsOutAlongADryCorridor) {
+    // Rivers on the cell rows either side of the founding road's (rows 15
+    // and 17 of 32, cells 13 to 21; layout tile (x, y) is world tile
+    // (x + 256, y + 256)) leave it a corridor 16 tiles wide: no block fits
+    // beside a road near the town, so the farmland east of it, at (150, 8),
+    // is reached by the ring search's road. With the corridor cut at the
+    // nearer node's cell (18, 16), that node stands in the river and the
+    // road leaves from the other one, westwards.
+    struct Case {
+        const char* name;
+        bool cut;
+        WorldTile from;
+    };
+    for (const Case& c : {Case{"open corridor", false, {33, 8}}, Case{"corridor cut at the east node", true, {-17, 8}}}) {
+        corvale::GeneratedWorld w = testing::layout_world(32, 32, 16);
+        for (std::uint32_t x = 13; x <= 21; ++x) {
+            testing::paint_river(w, x, 15);
+            testing::paint_river(w, x, 17);
+        }
+        if (c.cut) testing::paint_river(w, 18, 16);
+        const WorldConstraint ground = make_world_constraint(testing::share(std::move(w)));
+        Town t(DistrictKind::Agricultural, {150, 8}, 0.8f);
+        t.layout.founding_frontage_used = true;
+        t.layout.road_owner_district[t.layout.founding_road] = DistrictId{9};
+        auto p = grow_district(t.layout,
+                               GrowthRequest{BlockId{0}, DistrictId{0}, t.shapes, kRequest, 3, P(150, 8), &ground});
+        ASSERT_TRUE(p) << c.name;
+        const Road& r = t.layout.road_network.roads.at(p->road);
+        EXPECT_EQ(position_to_world_tile(t.layout.road_network.nodes.at(r.start).position), c.from) << c.name;
+        // The ring search's road runs through the frontage's start to its end.
+        ASSERT_EQ(r.polyline.size(), 1u) << c.name;
+        EXPECT_EQ(position_to_world_tile(r.polyline[0]), p->start) << c.name;
+        EXPECT_EQ(p->tip, p->end) << c.name;
         EXPECT_EQ(testing::layout_invariant_faults(t.layout), "") << c.name;
     }
 }
