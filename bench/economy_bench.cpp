@@ -27,8 +27,10 @@ using namespace halvane;
 void BM_SettlementDay(benchmark::State& state) {
     const auto citizens = static_cast<std::size_t>(state.range(0));
     const auto& defs = testing::shipped_definitions();
-    // Land all round, with room for every business the town finances: the
-    // town sits in the middle of 64 by 64 cells of 16 tiles.
+    // Land all round, 64 by 64 cells of 16 tiles. A settlement's chunk maps
+    // to world cell chunk + 32, so the town at chunk (32, 32) sits at the
+    // world's far corner: its founding road's nodes lie off the world, and
+    // no road can be laid out to farmland or extraction sites.
     const auto world = testing::small_world(64, 64, [](std::uint32_t, std::uint32_t) { return true; });
     pellmark::Culture culture;  // free wage labour under private property: every step has work
     culture.values.private_property = 0.9f;
