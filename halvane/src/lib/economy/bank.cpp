@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "halvane/src/lib/utils/id_spans.hpp"
 #include "platform/numeric.hpp"
 
 namespace halvane {
@@ -90,47 +89,35 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
         if (loan.lender.index() == 0) lender[std::get<0>(loan.lender).value] = 1;
     }
 
-    // The pool is only needed when someone asks; most days nobody does.
-    // The askers are found span by span of household ids, on the pool for a
-    // big town, and joined in id order. The tasks read this thread's debts
-    // through a plain pointer: the thread_local's name would be their own.
-    const std::int64_t* const debts = debt.data();
-    const std::uint8_t* const lends = lender.data();
-    const auto& accounts = economy.accounts.balances;
-    // The households able to lend come from the same walk: until the first
-    // household loan below, this run changes no balance of theirs (bank
-    // loans leave a borrower far below the lending threshold), so their
-    // balances then are the ones read here.
+    // The households able to lend come from the same walk that finds those
+    // asking: until the first household loan below, this run changes no
+    // balance of theirs (bank loans leave a borrower far below the lending
+    // threshold), so their balances then are the ones read here. One walk in
+    // id order beside the ledger's households (first in it, in id order):
+    // each step is a few loads, so spreading it over the pool costs more
+    // than it saves even in the biggest town.
     struct Lender {
         std::int64_t balance;
         HouseholdId id;
         bool gone;
     };
-    const std::size_t spans = id_spans(population.households);
-    std::vector<std::vector<std::pair<HouseholdId, std::int64_t>>> asking(spans);
-    std::vector<std::vector<Lender>> able(spans);
-    for_id_spans(population.households, [&](std::size_t span, auto first, auto last) {
-        if (first == last) return;
-        auto account = accounts.lower_bound(household_owner(first->first));
-        for (; first != last; ++first) {
-            const HouseholdId id = first->first;
-            while (account != accounts.end() && owner_key(account->first) < id.value) ++account;
-            const std::int64_t b =
-                account != accounts.end() && owner_key(account->first) == id.value ? account->second : 0;
-            if (b <= kBorrowingThreshold && debts[id.value] <= kDebtCeiling - 1) asking[span].emplace_back(id, b);
-            if (b >= kLendingThreshold && !lends[id.value]) able[span].push_back(Lender{b, id, false});
+    thread_local std::vector<std::pair<HouseholdId, std::int64_t>> candidates;
+    thread_local std::vector<Lender> lending_pool;
+    candidates.clear();
+    lending_pool.clear();
+    {
+        HouseholdBalances balances(economy.accounts);
+        for (const auto& [id, household] : population.households) {
+            const std::int64_t b = balances.at(id);
+            if (b <= kBorrowingThreshold && debt[id.value] <= kDebtCeiling - 1) candidates.emplace_back(id, b);
+            if (b >= kLendingThreshold && !lender[id.value]) lending_pool.push_back(Lender{b, id, false});
         }
-    });
-    std::vector<std::pair<HouseholdId, std::int64_t>> candidates;
-    for (const auto& part : asking) candidates.insert(candidates.end(), part.begin(), part.end());
+    }
     if (candidates.empty()) return;
     // The lenders ascending by (balance, id), sorted at the first ask that
     // reaches them. A lender that lends leaves the pool.
-    thread_local std::vector<Lender> lending_pool;
     bool pool_ready = false;
     auto gather_pool = [&] {
-        lending_pool.clear();
-        for (const auto& part : able) lending_pool.insert(lending_pool.end(), part.begin(), part.end());
         std::sort(lending_pool.begin(), lending_pool.end(), [](const Lender& a, const Lender& b) {
             return a.balance != b.balance ? a.balance < b.balance : a.id < b.id;
         });
