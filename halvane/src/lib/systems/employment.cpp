@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "halvane/src/lib/utils/id_spans.hpp"
 #include "platform/log.hpp"
 #include "platform/numeric.hpp"
 
@@ -51,6 +50,10 @@ struct Slot {
 struct Staff {
     std::vector<Slot> slots;
     std::vector<std::int32_t> slot_of;  // by BusinessId value, -1 for none
+    // The slots that can hold a worker in this run, in id order: one that
+    // takes none and has none (a dwelling) is never chosen, moved to or
+    // hired into, so the choices need not look at it.
+    std::vector<Slot*> able;
 
     Staff(SettlementEconomy& economy, const KindFacts& facts) {
         slots.reserve(economy.businesses.size());
@@ -61,6 +64,9 @@ struct Staff {
         }
         slot_of.assign(slots.empty() ? 0 : std::size_t{slots.back().id.value} + 1, -1);
         for (std::size_t i = 0; i < slots.size(); ++i) slot_of[slots[i].id.value] = static_cast<std::int32_t>(i);
+        for (Slot& s : slots) {
+            if (s.max_workers > 0 || s.workers > 0) able.push_back(&s);
+        }
     }
     void recount() {
         for (Slot& s : slots) s.workers = worker_count(*s.business);
@@ -76,9 +82,9 @@ struct Staff {
 template <class Eligible, class Better>
 Slot* choose(Staff& staff, Eligible eligible, Better better) {
     Slot* best = nullptr;
-    for (Slot& s : staff.slots) {
-        if (!eligible(s)) continue;
-        if (!best || better(s, *best)) best = &s;
+    for (Slot* s : staff.able) {
+        if (!eligible(*s)) continue;
+        if (!best || better(*s, *best)) best = s;
     }
     return best;
 }
@@ -103,8 +109,8 @@ void move_between(Slot& from, Slot& to, SettlementEconomy& economy) {
 
 std::uint64_t essential_staff(const Staff& staff) {
     std::uint64_t e = 0;
-    for (const Slot& s : staff.slots) {
-        if (s.operating && s.essential) e += s.workers;
+    for (const Slot* s : staff.able) {
+        if (s->operating && s->essential) e += s->workers;
     }
     return e;
 }
@@ -127,8 +133,8 @@ std::uint64_t target_for(std::size_t citizens, std::uint64_t adults, const Busin
 
 std::uint64_t essential_crews(const Staff& staff) {
     std::uint64_t k = 0;
-    for (const Slot& s : staff.slots) {
-        if (s.operating && s.essential && s.max_workers > 0) ++k;
+    for (const Slot* s : staff.able) {
+        if (s->operating && s->essential && s->max_workers > 0) ++k;
     }
     return k;
 }
@@ -186,8 +192,8 @@ void safeguard_food(SettlementEconomy& economy, Staff& staff, std::size_t citize
     const float need = static_cast<float>(citizens) * 0.25f * 1.1f;
     while (true) {
         float capacity = 0.0f;
-        for (const Slot& s : staff.slots) {
-            if (s.operating && s.food) capacity += static_cast<float>(s.workers) * s.output_per_worker;
+        for (const Slot* s : staff.able) {
+            if (s->operating && s->food) capacity += static_cast<float>(s->workers) * s->output_per_worker;
         }
         if (capacity >= need) return;
         Slot* to = choose(
@@ -306,42 +312,17 @@ std::uint64_t labour_target(const Population& population, const BusinessKindSet&
 void run_employment(EmploymentState& state, SettlementEconomy& economy, const Population& population,
                     const BusinessKindSet& kinds) {
     // One walk of the citizens gives the fingerprint's counts and the adults
-    // in id order, which the rest of the run reads instead of the map.
-    // A big town's walk runs span by span on the pool; the spans' adults are
-    // joined in id order.
+    // in id order, which the rest of the run reads instead of the map. Each
+    // step is a load and a compare, so even the biggest town walks in turn:
+    // the pool would cost more than it saves.
     EmploymentFingerprint f0;
     f0.citizens = population.citizens.size();
-    // A run that cannot be skipped also sorts out the jobs span by span (see
-    // below): jobs and adults are split by the same ranges of citizen ids.
-    struct SpanWalk {
-        std::vector<CitizenId> adults;
-        std::vector<CitizenId> seekers;
-        std::vector<CitizenId> gone;
-    };
-    const bool jobs_in_spans = !state.employment_fingerprint && !population.citizens.empty();
-    std::vector<SpanWalk> walks(id_spans(population.citizens));
-    const auto& jobs = economy.jobs;
-    for_id_spans(population.citizens, [&](std::size_t span, auto first, auto last) {
-        SpanWalk& walk = walks[span];
-        for (; first != last; ++first) {
-            if (is_adult(first->second.age_days)) walk.adults.push_back(first->first);
-        }
-        if (!jobs_in_spans) return;
-        using Rep = decltype(CitizenId{}.value);
-        const auto from = span == 0 ? jobs.begin() : jobs.lower_bound(CitizenId{static_cast<Rep>(span * kIdSpan)});
-        const auto to =
-            span + 1 == walks.size() ? jobs.end() : jobs.lower_bound(CitizenId{static_cast<Rep>((span + 1) * kIdSpan)});
-        sort_out_jobs(walk.adults, from, to, walk.seekers, walk.gone);
-    });
-    // Filled only after the pool's work: a task taken up while waiting may
-    // run another town's employment on this thread.
     thread_local std::vector<CitizenId> adults;
     adults.clear();
-    for (const SpanWalk& walk : walks) {
-        for (const CitizenId id : walk.adults) {
-            adults.push_back(id);
-            f0.adult_id_sum += id.value;
-        }
+    for (const auto& [id, citizen] : population.citizens) {
+        if (!is_adult(citizen.age_days)) continue;
+        adults.push_back(id);
+        f0.adult_id_sum += id.value;
     }
     f0.adults = adults.size();
     f0.businesses = economy.businesses.size();
@@ -367,14 +348,7 @@ void run_employment(EmploymentState& state, SettlementEconomy& economy, const Po
     std::vector<CitizenId> gone;
     thread_local std::vector<CitizenId> seekers;
     seekers.clear();
-    if (jobs_in_spans) {
-        for (const SpanWalk& walk : walks) {
-            seekers.insert(seekers.end(), walk.seekers.begin(), walk.seekers.end());
-            gone.insert(gone.end(), walk.gone.begin(), walk.gone.end());
-        }
-    } else {
-        sort_out_jobs(adults, economy.jobs.begin(), economy.jobs.end(), seekers, gone);
-    }
+    sort_out_jobs(adults, economy.jobs.begin(), economy.jobs.end(), seekers, gone);
     for (CitizenId citizen : gone) end_employment(economy, citizen);
     const std::size_t kept_jobs = economy.jobs.size();
     if (!gone.empty()) staff.recount();
