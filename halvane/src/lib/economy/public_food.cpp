@@ -51,6 +51,15 @@ void supply_household_food(SettlementEconomy& economy, FoodReserveClock clock, c
     const float u = s * p;
 
     HouseholdBalances balances(economy.accounts);
+    // The government's entry, looked up once: map entries stay put while
+    // others are added, and none is removed here.
+    Accounts& accounts = economy.accounts;
+    const auto no_account = accounts.balances.end();
+    LedgerEntry treasury{accounts.balances.find(government), accounts.income.end()};
+    auto credit_government = [&](std::int64_t amount) {
+        if (treasury.balance == no_account) treasury = ledger_entry(accounts, government);
+        credit_entry(accounts, treasury, amount, false);
+    };
     auto hunger_at = economy.hunger.begin();
     for (const auto& [id, household] : population.households) {
         if (household.members.empty()) continue;
@@ -70,7 +79,7 @@ void supply_household_food(SettlementEconomy& economy, FoodReserveClock clock, c
                 LedgerEntry entry{account, economy.accounts.income.end()};
                 credit_entry(economy.accounts, entry, -paid, false);
                 if (institutions.property != PropertyRegime::Private) {
-                    credit_account(economy.accounts, government, paid, false);
+                    credit_government(paid);
                 } else {
                     economy.money_flows.food_purchases += paid;
                 }
@@ -83,15 +92,14 @@ void supply_household_food(SettlementEconomy& economy, FoodReserveClock clock, c
         const float aid = nan_max(share - taken, 0.0f) * institutions.redistribution;
         if (aid > 0.0f) {
             const std::int64_t aid_cost = money_ceil(aid * p);
-            auto gov = economy.accounts.balances.find(government);
-            if (aid_cost > 0 && gov != economy.accounts.balances.end() && gov->second > 0) {
-                std::int64_t spent = std::min(gov->second, aid_cost);
+            if (aid_cost > 0 && treasury.balance != no_account && treasury.balance->second > 0) {
+                std::int64_t spent = std::min(treasury.balance->second, aid_cost);
                 const float bought = aid * static_cast<float>(spent) / static_cast<float>(aid_cost);
                 const float extra = nan_min(store, bought);
                 // Aid pays only for the food the store could deliver.
                 if (extra < bought) spent = std::min(spent, money_ceil(extra * p));
                 if (spent > 0) {
-                    credit_account(economy.accounts, government, -spent, false);
+                    credit_government(-spent);
                     economy.public_spending += spent;
                     economy.money_flows.food_aid += spent;
                 }
