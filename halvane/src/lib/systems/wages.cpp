@@ -1,11 +1,11 @@
 #include "halvane/src/lib/systems/wages.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
 
 #include "halvane/src/lib/economy/market.hpp"
-#include "halvane/src/lib/utils/id_spans.hpp"
 #include "platform/log.hpp"
 #include "platform/numeric.hpp"
 
@@ -33,20 +33,13 @@ void pay_wages(SettlementEconomy& economy, const Population& population, const I
     thread_local std::vector<std::uint32_t> earners;
     household_of.assign(population.citizens.empty() ? 0 : population.citizens.rbegin()->first.value + 1u, 0);
     std::size_t households = population.households.empty() ? 0 : population.households.rbegin()->first.value + 1u;
-    // Span by span on the pool for a big town, each span writing its own
-    // citizens' entries and keeping its own largest household id. The
-    // tasks write this thread's table through a plain pointer: a name or a
-    // reference of the thread_local would be their own threads' tables.
-    std::uint32_t* const table = household_of.data();
-    std::vector<std::size_t> span_households(id_spans(population.citizens), 0);
-    for_id_spans(population.citizens, [&](std::size_t span, auto first, auto last) {
-        for (; first != last; ++first) {
-            const std::uint32_t h = first->second.household.value + 1u;
-            table[first->first.value] = h;
-            span_households[span] = std::max<std::size_t>(span_households[span], h);
-        }
-    });
-    for (const std::size_t h : span_households) households = std::max(households, h);
+    // One walk in turn: each step is a store and a compare, so the pool
+    // would cost more than it saves even in the biggest town.
+    for (const auto& [id, citizen] : population.citizens) {
+        const std::uint32_t h = citizen.household.value + 1u;
+        household_of[id.value] = h;
+        households = std::max<std::size_t>(households, h);
+    }
     members.assign(households, 0);
     earners.assign(households, 0);
     for (const auto& [id, h] : population.households) members[id.value] = static_cast<std::uint32_t>(h.members.size()) + 1u;
