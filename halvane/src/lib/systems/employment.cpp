@@ -140,16 +140,13 @@ std::uint64_t essential_crews(const Staff& staff) {
 }
 
 // Employment order: essential first, then effective employment priority,
-// then priority, then id.
-bool employs_before(const Business& a, const Business& b, const BusinessKindSet& kinds) {
-    const auto& ka = kinds[a.kind];
-    const auto& kb = kinds[b.kind];
-    if (ka.essential != kb.essential) return ka.essential;
-    const std::uint8_t ea = ka.employment_priority.value_or(ka.priority);
-    const std::uint8_t eb = kb.employment_priority.value_or(kb.priority);
-    if (ea != eb) return ea < eb;
-    if (ka.priority != kb.priority) return ka.priority < kb.priority;
-    return a.id < b.id;
+// then priority, then id, as one number per business so that sorting
+// compares numbers rather than looking up both kinds each time.
+std::uint64_t hiring_rank(const Business& b, const BusinessKindSet& kinds) {
+    const auto& k = kinds[b.kind];
+    const std::uint64_t effective = k.employment_priority.value_or(k.priority);
+    return (std::uint64_t{k.essential ? 0u : 1u} << 48) | (effective << 40) | (std::uint64_t{k.priority} << 32) |
+           b.id.value;
 }
 
 void balance_staff(SettlementEconomy& economy, Staff& staff, std::uint64_t target) {
@@ -375,13 +372,13 @@ void run_employment(EmploymentState& state, SettlementEconomy& economy, const Po
     const std::pair<std::uint64_t, std::uint64_t> key{f0.businesses, f0.operating_businesses};
     if (state.hiring_order_key != key) {
         state.hiring_order.clear();
-        std::vector<const Business*> operating;
+        std::vector<std::uint64_t> ranks;
         for (const Slot& s : staff.slots) {
-            if (s.operating) operating.push_back(s.business);
+            if (s.operating) ranks.push_back(hiring_rank(*s.business, kinds));
         }
-        std::sort(operating.begin(), operating.end(),
-                  [&](const Business* a, const Business* b) { return employs_before(*a, *b, kinds); });
-        for (const Business* b : operating) state.hiring_order.push_back(b->id);
+        std::sort(ranks.begin(), ranks.end());
+        using Rep = decltype(BusinessId{}.value);
+        for (const std::uint64_t r : ranks) state.hiring_order.push_back(BusinessId{static_cast<Rep>(r & 0xffffu)});
         state.hiring_order_key = key;
     }
 

@@ -308,9 +308,55 @@ TEST(Employment, AfterAFullyEmployedRunEachChangeGivesWhatAFreshRunGives) {
     }
 }
 
-TEST(Employment, ABigTownSortsOutItsJobsSpanBySpanAsInOneWalk) {
-    // Adults with ids over two spans of citizen ids; jobs held by departed
-    // citizens inside a span and past the last citizen's id.
+TEST(Employment, DwellingsBetweenWorkplacesChangeNoChoice) {
+    // Kinds: 0 farm (essential), 1 inn, 2 field (essential food), 3 cottage
+    // (takes no workers). Each case runs with its workplaces at ids 0, 2, 4..
+    // alone, then with a cottage after each; the workplaces end the same.
+    const auto kinds = testing::kinds_of({kind("farm", true, 10, 1), kind("inn", false, 10, 2),
+                                          kind("field", true, 10, 1, std::nullopt, "food", 1.0f),
+                                          kind("cottage", false, 0, 0)});
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint64_t, std::uint16_t>> workplaces;  // kind, workers
+        std::size_t adults;
+        std::size_t children;
+    };
+    const std::vector<Case> cases{
+        {"essential fill from others", {{0, 1}, {1, 6}}, 7, 3},
+        {"essential release keeps one", {{0, 4}, {0, 1}, {1, 0}}, 5, 1},
+        {"evening out and hiring", {{1, 5}, {1, 0}, {1, 1}}, 9, 0},
+        {"food safeguard", {{1, 4}, {2, 0}, {1, 0}}, 4, 8},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<CitizenId>> ends[2];
+        for (const bool dwellings : {false, true}) {
+            SettlementEconomy e;
+            std::uint16_t next_citizen = 0;
+            for (std::size_t i = 0; i < c.workplaces.size(); ++i) {
+                const auto id = static_cast<std::uint16_t>(2 * i);
+                add(e, id, c.workplaces[i].first);
+                staff(e, id, next_citizen, c.workplaces[i].second);
+                next_citizen = static_cast<std::uint16_t>(next_citizen + c.workplaces[i].second);
+                if (dwellings) add(e, static_cast<std::uint16_t>(id + 1), 3);
+            }
+            const Population p = people(c.adults, c.children);
+            EmploymentState state;
+            run_employment(state, e, p, *kinds);
+            for (std::size_t i = 0; i < c.workplaces.size(); ++i) {
+                ends[dwellings].push_back(e.businesses.at(BusinessId{static_cast<std::uint16_t>(2 * i)}).workers);
+                if (dwellings) {
+                    EXPECT_TRUE(e.businesses.at(BusinessId{static_cast<std::uint16_t>(2 * i + 1)}).workers.empty())
+                        << c.what;
+                }
+            }
+        }
+        EXPECT_EQ(ends[0], ends[1]) << c.what;
+    }
+}
+
+TEST(Employment, ABigTownSortsOutItsJobsTheSameWithOrWithoutAStaleFingerprint) {
+    // Adults with ids past a thousand; jobs held by departed citizens among
+    // them and past the last citizen's id.
     const auto kinds = testing::kinds_of({kind("farm", true, 1200, 1), kind("inn", false, 1200, 2)});
     SettlementEconomy e;
     add(e, 0, 0);
