@@ -124,8 +124,10 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
         pool_ready = true;
     };
 
-    // Only the bank's own loans below change its balance.
+    // Only the bank's own loans below change its balance, and the lenders
+    // only leave: when neither can lend at the start, nobody borrows today.
     std::int64_t bank_balance = bank_owner ? balance_of(economy.accounts, *bank_owner) : 0;
+    if ((!bank_owner || bank_balance - kBankReserve < kSmallestLoan) && lending_pool.empty()) return;
     for (const auto& [h, b] : candidates) {
         if (economy.loans.size() >= kLoanIdSpace) return;
         const Owner borrower_owner = household_owner(h);
