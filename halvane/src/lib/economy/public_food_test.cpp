@@ -152,6 +152,29 @@ TEST(PublicFood, FoodAidBuysWhatAHouseholdCannotPayFor) {
     EXPECT_FLOAT_EQ(t.economy.hunger.at(HouseholdId{0}), 0.5f);
 }
 
+TEST(PublicFood, AidSpendsWhatEarlierHouseholdsPaidTheGovernmentThatDay) {
+    // Communal property and a government without an account: the first
+    // household's payment of 1 opens it, and the second household, which
+    // cannot pay, gets its 0.5 units of aid out of that same unit.
+    Town t;
+    t.people = households_of({4, 4});
+    t.institutions.market_freedom = 0.5f;
+    t.institutions.redistribution = 1.0f;
+    t.institutions.labor = LaborRegime::FreeWage;
+    t.institutions.property = PropertyRegime::Communal;
+    t.economy.stocks[0] = 100.0f;
+    t.economy.prices[0] = 2.0f;
+    credit_account(t.economy.accounts, household_owner(HouseholdId{0}), 10, false);
+    ASSERT_FALSE(t.economy.accounts.balances.contains(kGov));
+    t.run();
+    EXPECT_EQ(t.economy.accounts.balances.at(household_owner(HouseholdId{0})), 9);
+    EXPECT_EQ(t.economy.accounts.balances.at(kGov), 0);
+    EXPECT_EQ(t.economy.money_flows.food_aid, 1);
+    EXPECT_EQ(t.economy.public_spending, 1);
+    EXPECT_FLOAT_EQ(t.economy.stocks.at(0), 98.0f);
+    EXPECT_EQ(t.economy.food_shortfall.at(HouseholdId{1}), 0.0f);
+}
+
 TEST(PublicFood, AidCutShortByTheStoreIsChargedOnlyForWhatArrives) {
     // A household that lists more members than the settlement counts
     // citizens: its share of 1 exceeds the 0.5 in store, so after it takes
