@@ -89,6 +89,21 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
         if (loan.lender.index() == 0) lender[std::get<0>(loan.lender).value] = 1;
     }
 
+    // Only the bank's own loans below change its balance, and the lenders
+    // only leave: when neither the bank nor any household can lend at the
+    // start, nobody borrows today. Households rich enough to lend are found
+    // among the ledger's accounts, fewer than the households.
+    std::int64_t bank_balance = bank_owner ? balance_of(economy.accounts, *bank_owner) : 0;
+    if (!bank_owner || bank_balance - kBankReserve < kSmallestLoan) {
+        bool any_lender = false;
+        const auto& balances = economy.accounts.balances;
+        for (auto it = balances.begin(); it != balances.end() && it->first.index() == 0 && !any_lender; ++it) {
+            const HouseholdId id = std::get<0>(it->first);
+            any_lender = it->second >= kLendingThreshold && population.households.contains(id) && !lender[id.value];
+        }
+        if (!any_lender) return;
+    }
+
     // The households able to lend come from the same walk that finds those
     // asking: until the first household loan below, this run changes no
     // balance of theirs (bank loans leave a borrower far below the lending
@@ -124,10 +139,6 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
         pool_ready = true;
     };
 
-    // Only the bank's own loans below change its balance, and the lenders
-    // only leave: when neither can lend at the start, nobody borrows today.
-    std::int64_t bank_balance = bank_owner ? balance_of(economy.accounts, *bank_owner) : 0;
-    if ((!bank_owner || bank_balance - kBankReserve < kSmallestLoan) && lending_pool.empty()) return;
     for (const auto& [h, b] : candidates) {
         if (economy.loans.size() >= kLoanIdSpace) return;
         const Owner borrower_owner = household_owner(h);

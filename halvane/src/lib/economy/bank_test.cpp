@@ -104,6 +104,35 @@ TEST(Bank, HouseholdLoansComeFromTheRichestHouseholdOncePerRun) {
     EXPECT_EQ(e.loans.size(), 2u);
 }
 
+TEST(Bank, OnlyHouseholdsOfTheTownLendWhenTheBankCannot) {
+    // Household 9 holds 500 in the ledger; the bank holds 205 (5 above its
+    // reserve, too little for a loan) or none is open.
+    struct Case {
+        const char* name;
+        bool bank;
+        bool lender_in_town;
+        std::size_t loans;
+    };
+    const Case cases[] = {
+        {"no bank, lender in town", false, true, 1},
+        {"no bank, lender gone", false, false, 0},
+        {"poor bank, lender in town", true, true, 1},
+        {"poor bank, lender gone", true, false, 0},
+    };
+    const auto kinds = testing::kinds_of({bank_kind()});
+    for (const Case& c : cases) {
+        SettlementEconomy e;
+        if (c.bank) add_bank(e, 0, 205);
+        credit_account(e.accounts, h(9), 500, false);
+        run_bank(e, 1, c.lender_in_town ? households({1, 9}) : households({1}), *kinds);
+        ASSERT_EQ(e.loans.size(), c.loans) << c.name;
+        if (c.loans > 0) {
+            EXPECT_EQ(e.loans.at(0), (Loan{50, 1, kHouseholdLoanRate, h(9), h(1)})) << c.name;
+        }
+        EXPECT_EQ(e.accounts.balances.at(h(9)), 500 - 50 * static_cast<std::int64_t>(c.loans)) << c.name;
+    }
+}
+
 TEST(Bank, WhenTheBankRunsDryInARunHouseholdsLendToTheRest) {
     const auto kinds = testing::kinds_of({bank_kind()});
     SettlementEconomy e;
