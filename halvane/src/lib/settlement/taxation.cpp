@@ -24,51 +24,81 @@ void collect_taxes(Settlement& s) {
     Accounts& acc = e.accounts;
     const Owner government = government_owner(s.id);
     const Institutions& inst = s.institutions;
-    std::vector<Owner> payers;
-    switch (inst.tax_base) {
-        case TaxBase::Head:
-            for (const auto& [id, h] : s.population.households) payers.push_back(household_owner(id));
-            break;
-        case TaxBase::Production: {
+    // The government's entry is looked up once: map entries stay put while
+    // others are added, and none is removed until the income is cleared.
+    const auto no_account = acc.balances.end();
+    LedgerEntry treasury{acc.balances.find(government), acc.income.end()};
+    auto credit_government = [&](std::int64_t amount) {
+        if (treasury.balance == no_account) treasury = ledger_entry(acc, government);
+        credit_entry(acc, treasury, amount, false);
+    };
+    // Takes what the payer has of the tax, from its balance entry (or
+    // no_account without one), to the government.
+    std::int64_t collected = 0;
+    auto pay_tax = [&](OwnerMap<std::int64_t>::iterator account, std::int64_t tax) {
+        std::int64_t pay = 0;
+        if (account != no_account) {
+            pay = std::min(std::max(account->second, std::int64_t{0}), tax);
+            if (account->second > 0) {
+                LedgerEntry entry{account, acc.income.end()};
+                credit_entry(acc, entry, -pay, false);
+            }
+        }
+        credit_government(pay);
+        collected += pay;
+    };
+    if (inst.tax_base == TaxBase::Head) {
+        // The households in id order, their accounts found by one walk
+        // beside them (the ledger keeps households first, in id order).
+        HouseholdBalances balances(acc);
+        for (const auto& [id, h] : s.population.households) {
+            const std::int64_t tax = to_money(static_cast<float>(h.members.size()) * inst.tax_rate * 5.0f);
+            if (tax <= 0) continue;
+            pay_tax(balances.find(id), tax);
+        }
+    } else {
+        std::vector<Owner> payers;
+        if (inst.tax_base == TaxBase::Production) {
             std::set<Owner, OwnerLess> owners;
             for (const auto& [id, b] : e.businesses)
                 if (b.owner != government) owners.insert(b.owner);
             payers.assign(owners.begin(), owners.end());
-            break;
-        }
-        case TaxBase::Income:
+        } else {
             for (const auto& [owner, balance] : acc.balances)
                 if (owner != government) payers.push_back(owner);
-            break;
-    }
-    std::int64_t collected = 0;
-    for (const Owner& payer : payers) {
-        std::int64_t tax = 0;
-        if (inst.tax_base == TaxBase::Head) {
-            auto h = s.population.households.find(std::get<0>(payer));
-            const float m = h == s.population.households.end() ? 0.0f : static_cast<float>(h->second.members.size());
-            tax = to_money(m * inst.tax_rate * 5.0f);
-        } else {
+        }
+        for (const Owner& payer : payers) {
             if (acc.income.empty()) break;
             auto v = acc.income.find(payer);
             if (v == acc.income.end() || v->second <= 0) continue;
-            tax = to_money(static_cast<float>(v->second) * inst.tax_rate);
+            const std::int64_t tax = to_money(static_cast<float>(v->second) * inst.tax_rate);
+            if (tax <= 0) continue;
+            pay_tax(acc.balances.find(payer), tax);
         }
-        if (tax <= 0) continue;
-        std::int64_t pay = 0;
-        if (auto b = acc.balances.find(payer); b != acc.balances.end()) {
-            pay = std::min(std::max(b->second, std::int64_t{0}), tax);
-            if (b->second > 0) credit_account(acc, payer, -pay, false);
-        }
-        credit_account(acc, government, pay, false);
-        collected += pay;
     }
-    for (const auto& [owner, balance] : acc.balances) acc.income.erase(owner);
+    // Every owner with an account starts afresh; one walk of both maps in
+    // their common order.
+    {
+        auto account = acc.balances.begin();
+        for (auto it = acc.income.begin(); it != acc.income.end();) {
+            const std::uint32_t key = owner_key(it->first);
+            while (account != acc.balances.end() && owner_key(account->first) < key) ++account;
+            if (account != acc.balances.end() && owner_key(account->first) == key) {
+                it = acc.income.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
 
     const std::int64_t pool = to_money(static_cast<float>(collected) * inst.redistribution);
     if (pool > 0 && !s.population.households.empty()) {
         std::vector<std::pair<HouseholdId, std::int64_t>> list;
-        for (const auto& [id, h] : s.population.households) list.emplace_back(id, balance_of(acc, household_owner(id)));
+        list.reserve(s.population.households.size());
+        {
+            HouseholdBalances balances(acc);
+            for (const auto& [id, h] : s.population.households) list.emplace_back(id, balances.at(id));
+        }
         std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
         const auto k = static_cast<std::int64_t>((list.size() + 1) / 2);
         // The government pays out no more than it holds.

@@ -41,6 +41,33 @@ TEST(Taxation, HeadTaxRoundsHalvesUpAndTakesWhatAPayerHas) {
     EXPECT_EQ(bal(small, kGov), 1 + 2);
 }
 
+TEST(Taxation, IncomeIsClearedForOwnersWithAnAccountAndHouseholdsWithoutOnePayNothing) {
+    // Households 0 and 2 hold accounts, 1 and 3 none; the government has no
+    // account before the run. Income is also recorded for household 1 and
+    // for a business, neither of which holds a balance entry.
+    for (const TaxBase base : {TaxBase::Head, TaxBase::Income}) {
+        Settlement s = settlement_of({2, 2, 2, 2}, {}, base, 0.5f);
+        credit_account(s.economy.accounts, household_owner(HouseholdId{0}), 40, false);
+        credit_account(s.economy.accounts, household_owner(HouseholdId{2}), 40, false);
+        auto& income = s.economy.accounts.income;
+        income[household_owner(HouseholdId{0})] = 10;
+        income[household_owner(HouseholdId{1})] = 10;
+        income[business_owner(BusinessId{7})] = 10;
+        collect_taxes(s);
+        const auto& balances = s.economy.accounts.balances;
+        // 2 members at 0.5 owe 5 a head tax; 10 of income at 0.5 owes 5.
+        const std::int64_t paid_by_0 = 5;
+        const std::int64_t paid_by_2 = base == TaxBase::Head ? 5 : 0;
+        EXPECT_EQ(bal(s, household_owner(HouseholdId{0})), 40 - paid_by_0) << static_cast<int>(base);
+        EXPECT_EQ(bal(s, household_owner(HouseholdId{2})), 40 - paid_by_2) << static_cast<int>(base);
+        EXPECT_FALSE(balances.contains(household_owner(HouseholdId{1}))) << static_cast<int>(base);
+        EXPECT_FALSE(balances.contains(household_owner(HouseholdId{3}))) << static_cast<int>(base);
+        EXPECT_EQ(bal(s, kGov), paid_by_0 + paid_by_2) << static_cast<int>(base);
+        EXPECT_EQ(income, (OwnerMap<std::int64_t>{{household_owner(HouseholdId{1}), 10}, {business_owner(BusinessId{7}), 10}}))
+            << static_cast<int>(base);
+    }
+}
+
 TEST(Taxation, IncomeAndProductionTaxRecordedIncome) {
     Settlement s = settlement_of({2, 2}, {200, 200}, TaxBase::Income, 0.1f);
     s.economy.accounts.income[household_owner(HouseholdId{0})] = 125;
