@@ -221,13 +221,19 @@ bool hire_seekers(SettlementEconomy& economy, Staff& staff, const std::vector<Bu
                   const std::vector<CitizenId>& seekers, std::uint64_t essential_shortfall) {
     std::size_t next = 0;
     const bool log = platform::log::enabled(platform::log::Level::Debug, kTarget);
+    // Each pass sweeps only its own class, in hiring order, and only the
+    // businesses that take workers at all: the others never have room.
+    std::vector<Slot*> takers[2];
+    for (BusinessId id : order) {
+        Slot* s = staff.find(id);
+        if (s && s->max_workers > 0) takers[s->essential ? 1 : 0].push_back(s);
+    }
     for (bool essential_pass : {true, false}) {
         while (true) {
             bool hired = false;
-            for (BusinessId id : order) {
-                Slot* s = staff.find(id);
-                if (!s) continue;
-                if (s->essential != essential_pass || !s->has_room()) continue;
+            for (Slot* s : takers[essential_pass ? 1 : 0]) {
+                if (!s->has_room()) continue;
+                const BusinessId id = s->id;
                 if (essential_pass && essential_shortfall == 0) goto pass_done;
                 if (next == seekers.size()) return false;
                 const CitizenId citizen = seekers[next++];
