@@ -1,6 +1,7 @@
 // Sending settlers: whose turn it is, why they leave, under which charter,
 // where they go, and how the party is financed and provisioned.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -18,13 +19,16 @@
 #include "corvale/src/resources/output.hpp"
 #include "platform/log.hpp"
 #include "platform/numeric.hpp"
+#include "platform/pool.hpp"
 
 namespace halvane::colonisation_detail {
 namespace {
 
 constexpr std::uint64_t kTurnPeriod = 90;
 constexpr std::size_t kLeastCitizens = 400;
-constexpr int kSiteAttempts = 900;
+constexpr std::size_t kSiteAttempts = 900;
+// Trial sites tested per pool task.
+constexpr std::size_t kSiteTrialsPerTask = 60;
 constexpr double kChunksPerDay = 500.0;
 
 struct Claim {
@@ -175,46 +179,67 @@ struct SearchArea {
     std::span<const std::uint16_t> wishes;
 };
 
+// The trial sites are drawn in turn; their tests and scores read only the
+// world, so they run on the pool, and the best is taken in draw order.
 std::optional<Site> search_site(Pass& pass, ChunkCoord origin, const SearchArea& area) {
     const auto& world = pass.world;
     const std::int64_t hx = world.width / 2;
     const std::int64_t hy = world.height / 2;
     const double r_min2 = area.r_min * area.r_min;
-    std::optional<Site> best;
-    float best_score = 0.0f;
-    for (int attempt = 0; attempt < kSiteAttempts; ++attempt) {
+    struct Trial {
+        ChunkCoord target;
+        double radius = 0.0;
+        bool inside = false;
+        bool usable = false;
+        float score = 0.0f;
+    };
+    std::array<Trial, kSiteAttempts> trials;
+    for (Trial& trial : trials) {
         const double u1 = uniform_unit(pass.rng);
         const double u2 = uniform_unit(pass.rng);
         const double angle =
             area.rival ? std::atan2(double(area.rival->y) - origin.y, double(area.rival->x) - origin.x) +
                              (1.2 * u1 - 0.6)
                        : 2.0 * std::numbers::pi * u1;
-        const double radius = std::sqrt(u2 * (area.r_max * area.r_max - r_min2) + r_min2);
-        const ChunkCoord t{
-            platform::round_to<std::int32_t>(double(origin.x) + std::round(radius * std::cos(angle))),
-            platform::round_to<std::int32_t>(double(origin.y) + std::round(radius * std::sin(angle)))};
-        const std::int64_t cx = t.x + hx;
-        const std::int64_t cy = t.y + hy;
-        if (cx < 0 || cy < 0 || cx >= world.width || cy >= world.height) continue;
-        const auto x = static_cast<std::uint32_t>(cx);
-        const auto y = static_cast<std::uint32_t>(cy);
-        if (!cell_clear(world, x, y)) continue;
-        const auto squared = [&](ChunkCoord c) {
-            const double dx = double(c.x) - t.x;
-            const double dy = double(c.y) - t.y;
-            return dx * dx + dy * dy;
-        };
-        if (std::ranges::any_of(area.taken, [&](ChunkCoord c) { return squared(c) < r_min2; })) continue;
-        if (std::ranges::any_of(area.claims, [&](const Claim& c) {
-                return double(c.radius) * double(c.radius) > squared(c.chunk);
-            })) {
-            continue;
+        trial.radius = std::sqrt(u2 * (area.r_max * area.r_max - r_min2) + r_min2);
+        trial.target = ChunkCoord{
+            platform::round_to<std::int32_t>(double(origin.x) + std::round(trial.radius * std::cos(angle))),
+            platform::round_to<std::int32_t>(double(origin.y) + std::round(trial.radius * std::sin(angle)))};
+        const std::int64_t cx = trial.target.x + hx;
+        const std::int64_t cy = trial.target.y + hy;
+        trial.inside = cx >= 0 && cy >= 0 && cx < world.width && cy < world.height;
+    }
+    platform::parallel_chunks(0, trials.size(), kSiteTrialsPerTask, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t i = lo; i < hi; ++i) {
+            Trial& trial = trials[i];
+            if (!trial.inside) continue;
+            const ChunkCoord t = trial.target;
+            const auto x = static_cast<std::uint32_t>(t.x + hx);
+            const auto y = static_cast<std::uint32_t>(t.y + hy);
+            if (!cell_clear(world, x, y)) continue;
+            const auto squared = [&](ChunkCoord c) {
+                const double dx = double(c.x) - t.x;
+                const double dy = double(c.y) - t.y;
+                return dx * dx + dy * dy;
+            };
+            if (std::ranges::any_of(area.taken, [&](ChunkCoord c) { return squared(c) < r_min2; })) continue;
+            if (std::ranges::any_of(area.claims, [&](const Claim& c) {
+                    return double(c.radius) * double(c.radius) > squared(c.chunk);
+                })) {
+                continue;
+            }
+            trial.score = site_resource_score(world, x, y, area.wishes) + (river_at(world, x, y) ? 0.35f : 0.0f) -
+                          static_cast<float>(0.5 * trial.radius / area.r_max);
+            trial.usable = true;
         }
-        const float score = site_resource_score(world, x, y, area.wishes) + (river_at(world, x, y) ? 0.35f : 0.0f) -
-                            static_cast<float>(0.5 * radius / area.r_max);
-        if (!best || score > best_score) {
-            best = Site{t, radius};
-            best_score = score;
+    });
+    std::optional<Site> best;
+    float best_score = 0.0f;
+    for (const Trial& trial : trials) {
+        if (!trial.usable) continue;
+        if (!best || trial.score > best_score) {
+            best = Site{trial.target, trial.radius};
+            best_score = trial.score;
         }
     }
     return best;

@@ -13,6 +13,7 @@
 #include "halvane/src/lib/economy/accounts.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
 #include "platform/log.hpp"
+#include "platform/pool.hpp"
 
 namespace halvane {
 namespace {
@@ -491,6 +492,27 @@ TEST(Dispatch, TwoPartiesOfOneDayKeepTheirSpacing) {
     const double dy = a.target_chunk_y - b.target_chunk_y;
     EXPECT_GE(dx * dx + dy * dy, double(spacing) * double(spacing));
     EXPECT_EQ(d.state.last_dispatch_day, (std::map<SettlementId, std::uint64_t>{{SettlementId{0}, kDay}, {SettlementId{90}, kDay}}));
+}
+
+// The trial sites are tested on the pool: on patchy ground, where most
+// trials are refused, two parties of one day go to the same sites on 1, 2
+// and 8 threads.
+TEST(Dispatch, PatchyGroundGivesTheSameSitesOnOneTwoAndEightThreads) {
+    std::vector<std::vector<Expedition>> runs;
+    for (const int threads : {1, 2, 8}) {
+        Dispatch d;
+        d.world = testing::small_world(400, 400, [](std::uint32_t x, std::uint32_t y) { return (x / 9 + y / 13) % 3 != 0; });
+        Town t;
+        d.civilisation(t.culture);
+        d.town(0, -60, 0, t);
+        d.town(0, -50, 0, t, 90);
+        platform::with_threads(threads, [&] { d.run(); });
+        runs.push_back(d.state.expeditions);
+    }
+    ASSERT_EQ(runs[0].size(), 2u);
+    EXPECT_NE(runs[0][0].target_chunk_x, runs[0][1].target_chunk_x);
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
 }
 
 }  // namespace
