@@ -1,6 +1,7 @@
 #include "halvane/src/lib/engine/day_loop.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 #include <fmt/format.h>
@@ -39,15 +40,18 @@ void run_settlement_days(HalvaneEngine& engine, std::uint64_t d) {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return weight[a] > weight[b]; });
     const std::span<const std::size_t> jobs(order);
     const std::atomic<bool>* flag = platform::current_cancel_flag();
-    // One settlement per task; the calling thread takes the first (heaviest)
-    // while idle threads steal the rest in order of weight.
+    // One task per settlement, but a task takes the heaviest day not yet
+    // taken rather than the one at its place in the range: idle threads steal
+    // the range's far halves first, which hold the lightest days, and the
+    // second heaviest would otherwise start last.
+    std::atomic<std::size_t> next{0};
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, jobs.size(), 1),
         [&](const tbb::blocked_range<std::size_t>& r) {
             const platform::CancelScope scope(flag);
-            for (std::size_t j = r.begin(); j != r.end(); ++j) {
+            for (std::size_t k = r.begin(); k != r.end(); ++k) {
                 if (platform::cancel_requested(flag)) throw platform::Cancelled();
-                const std::size_t i = jobs[j];
+                const std::size_t i = jobs[next.fetch_add(1, std::memory_order_relaxed)];
                 settlement_day_job(all.subspan(i, 1), i, d, engine);
             }
         },
