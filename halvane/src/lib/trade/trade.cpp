@@ -12,6 +12,7 @@
 #include "halvane/src/lib/economy/accounts.hpp"
 #include "platform/error.hpp"
 #include "platform/numeric.hpp"
+#include "platform/pool.hpp"
 
 namespace halvane {
 namespace {
@@ -29,6 +30,8 @@ constexpr float kMinNeed = 0.04f;
 constexpr float kMinLoad = 0.75f;
 constexpr float kMinMargin = 0.2f;
 constexpr float kDecay = 0.995f;
+// Free routes worked out per pool task.
+constexpr std::size_t kRoutesPerTask = 8;
 
 // Takes up to `amount` from the owner's balance; the amount taken.
 std::int64_t withdraw(Accounts& accounts, const Owner& owner, std::int64_t amount) {
@@ -184,6 +187,16 @@ void consider_direction(const std::vector<Settlement>& settlements, std::size_t 
     }
 }
 
+// Both directions of a route, the better kept.
+std::optional<Candidate> best_on_route(const std::vector<Settlement>& settlements, std::size_t a, std::size_t b,
+                                       std::uint16_t workforce_a, std::uint16_t workforce_b, const TradeRoute& route,
+                                       std::uint64_t food, const GoodSet& goods) {
+    std::optional<Candidate> best;
+    consider_direction(settlements, a, b, workforce_a, route, food, goods, best);
+    consider_direction(settlements, b, a, workforce_b, route, food, goods, best);
+    return best;
+}
+
 // D. On every open route without a caravan, the most profitable shipment leaves.
 void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goods, const KindSet& kinds,
                         TradeState& trade, std::uint64_t today) {
@@ -192,29 +205,52 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
     // Departures change neither businesses nor the settlement list, and each
     // route is visited once, so these lookups hold for the whole step.
     std::map<SettlementId, std::size_t> position;  // the first settlement with an id
-    // Counted when a route first asks: most days most routes are busy.
-    std::vector<std::optional<std::uint16_t>> halls(settlements.size());
-    const auto workforce = [&](std::size_t i) {
-        if (!halls[i]) halls[i] = trading_hall_workforce(settlements[i], kinds);
-        return *halls[i];
-    };
     for (std::size_t i = 0; i < settlements.size(); ++i) position.try_emplace(settlements[i].id, i);
     std::set<std::uint32_t> busy;
     for (const auto& [id, shipment] : trade.shipments) busy.insert(shipment.route);
 
+    struct Free {
+        std::uint32_t key = 0;
+        const TradeRoute* route = nullptr;
+        std::size_t a = 0;
+        std::size_t b = 0;
+        std::optional<Candidate> best;
+    };
+    std::vector<Free> free;
+    // Counted only for settlements on a free route: most days most routes are busy.
+    std::vector<char> asked(settlements.size(), 0);
     for (const auto& [key, route] : trade.routes) {
         if (!route.open || busy.contains(key)) continue;
         const auto from = position.find(route.from);
         const auto to = position.find(route.to);
         if (from == position.end() || to == position.end()) continue;
-        const std::size_t a = from->second;
-        const std::size_t b = to->second;
-        if (a == b) platform::fatal("trade route ends must be different settlements");
-        if (!food) continue;
+        if (from->second == to->second) platform::fatal("trade route ends must be different settlements");
+        free.push_back(Free{key, &route, from->second, to->second, std::nullopt});
+        asked[from->second] = 1;
+        asked[to->second] = 1;
+    }
+    if (free.empty() || !food) return;
+    std::vector<std::uint16_t> halls(settlements.size(), 0);
+    platform::parallel_for(0, settlements.size(), [&](std::size_t i) {
+        if (asked[i]) halls[i] = trading_hall_workforce(settlements[i], kinds);
+    });
+    // Every free route's best shipment from the stocks as they stand, on the
+    // pool. A departure changes only its seller's stocks, so a route with an
+    // end that has sold today is worked out again in its turn.
+    platform::parallel_chunks(0, free.size(), kRoutesPerTask, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t r = lo; r < hi; ++r) {
+            Free& f = free[r];
+            f.best = best_on_route(settlements, f.a, f.b, halls[f.a], halls[f.b], *f.route, *food, goods);
+        }
+    });
+    std::vector<char> sold(settlements.size(), 0);
 
-        std::optional<Candidate> best;
-        consider_direction(settlements, a, b, workforce(a), route, *food, goods, best);
-        consider_direction(settlements, b, a, workforce(b), route, *food, goods, best);
+    for (Free& f : free) {
+        const std::uint32_t key = f.key;
+        std::optional<Candidate> best = std::move(f.best);
+        if (sold[f.a] || sold[f.b]) {
+            best = best_on_route(settlements, f.a, f.b, halls[f.a], halls[f.b], *f.route, *food, goods);
+        }
         if (!best) continue;
 
         Settlement& seller = settlements[best->exporter];
@@ -239,6 +275,7 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
             refund();
             continue;
         }
+        sold[best->exporter] = 1;
         float& food_stock = seller.economy.stocks[*food];
         const float food_taken = std::min(food_stock, best->food_need);
         food_stock -= food_taken;

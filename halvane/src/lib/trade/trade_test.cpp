@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "halvane/src/lib/diplomacy/diplomacy.hpp"
+#include "platform/pool.hpp"
 
 namespace halvane {
 namespace {
@@ -388,6 +389,31 @@ TEST(RunTrade, RouteValueDecay) {
         run_trade(towns, diplomacy, goods, kinds, trade, 2);
         EXPECT_EQ(trade.routes.at(route_key(0, 1)).value, c.after) << c.before;
     }
+}
+
+// A seller's departure on one route leaves its stocks lower for its next
+// route of the day: with 60 cloth, the first buyer takes a full load of 36
+// and the 24 left are less than three quarters of a load for the second.
+// Each route's choice is the same on 1, 2 and 8 threads.
+TEST(RunTrade, ASalesStocksAreWhatItsNextRouteOfTheDaySees) {
+    std::vector<std::vector<Shipment>> runs;
+    for (const int threads : {1, 2, 8}) {
+        Market m;
+        m.towns[0].economy.stocks[kCloth] = 60.0f;
+        m.towns.push_back(town(2, 0, -10));
+        m.towns[2].economy.shortages[kCloth] = 0.9f;
+        m.towns[2].economy.prices[kCloth] = 10.0f;
+        fund(m.towns[2], 1000);
+        platform::with_threads(threads, [&] { m.run(1); });
+        EXPECT_EQ(m.towns[0].economy.stocks.at(kCloth), 24.0f) << threads;
+        std::vector<Shipment> shipped;
+        for (const auto& [id, shipment] : m.trade.shipments) shipped.push_back(shipment);
+        runs.push_back(shipped);
+    }
+    ASSERT_EQ(runs[0].size(), 1u);
+    EXPECT_EQ(runs[0][0].buyer, SettlementId{1});
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
 }
 
 }  // namespace
