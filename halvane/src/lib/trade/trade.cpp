@@ -5,7 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <set>
+#include <span>
 #include <string_view>
 
 #include "halvane/src/lib/diplomacy/diplomacy.hpp"
@@ -86,6 +86,8 @@ void found_trading_halls(std::vector<Settlement>& settlements, const GoodSet& go
 
 // B. Every pair of settlements has a route; its open flag follows the treaty.
 void refresh_routes(const std::vector<Settlement>& settlements, const DiplomacyState& diplomacy, TradeState& trade) {
+    // The pairs come in key order, so the routes are walked alongside them.
+    auto at = trade.routes.begin();
     for (std::size_t i = 0; i < settlements.size(); ++i) {
         for (std::size_t j = i + 1; j < settlements.size(); ++j) {
             const Settlement& a = settlements[i];
@@ -96,12 +98,15 @@ void refresh_routes(const std::vector<Settlement>& settlements, const DiplomacyS
                 if (treaty != diplomacy.treaties.end()) open = !treaty->second.at_war && treaty->second.trade_access;
             }
             const std::uint32_t key = route_key(i, j);
-            if (auto it = trade.routes.find(key); it != trade.routes.end()) {
-                it->second.open = open;
+            while (at != trade.routes.end() && at->first < key) ++at;
+            if (at != trade.routes.end() && at->first == key) {
+                at->second.open = open;
+                ++at;
                 continue;
             }
             const float distance = chunk_distance(a, b);
-            trade.routes.emplace(key, TradeRoute{route_travel_days(distance), 0, key, a.id, b.id, distance, 0.0f, open});
+            trade.routes.emplace_hint(at, key,
+                                      TradeRoute{route_travel_days(distance), 0, key, a.id, b.id, distance, 0.0f, open});
         }
     }
 }
@@ -146,10 +151,28 @@ struct Candidate {
     float score = 0.0f;
 };
 
-// Considers every good from exporter to importer and keeps the best so far.
+// A good the importer is short of, by at least the least need, and its shortage.
+struct Want {
+    std::uint64_t good = 0;
+    float need = 0.0f;
+};
+
+// The settlement's wants in good order, food left out: departures change no
+// shortage, so they hold for the whole step.
+std::vector<Want> wants_of(const Settlement& s, std::uint64_t food, const GoodSet& goods) {
+    std::vector<Want> out;
+    for (const auto& [g, shortage] : s.economy.shortages) {
+        if (g >= goods.size()) break;
+        if (g == food || shortage < kMinNeed) continue;
+        out.push_back(Want{g, shortage});
+    }
+    return out;
+}
+
+// Considers every good the importer wants from exporter to importer and keeps the best so far.
 void consider_direction(const std::vector<Settlement>& settlements, std::size_t exporter_at, std::size_t importer_at,
-                        std::uint16_t workforce, const TradeRoute& route, std::uint64_t food, const GoodSet& goods,
-                        std::optional<Candidate>& best) {
+                        std::uint16_t workforce, std::span<const Want> wants, const TradeRoute& route,
+                        std::uint64_t food, const GoodSet& goods, std::optional<Candidate>& best) {
     const Settlement& exporter = settlements[exporter_at];
     const Settlement& importer = settlements[importer_at];
     if (workforce == 0) return;
@@ -165,12 +188,8 @@ void consider_direction(const std::vector<Settlement>& settlements, std::size_t 
     const float capacity = crew * 12.0f;
     const auto citizens = static_cast<float>(exporter.population.citizens.size());
 
-    for (std::uint64_t g = 0; g < goods.size(); ++g) {
-        if (g == food) continue;
+    for (const auto& [g, need] : wants) {
         const pellmark::GoodDef& good = goods[g];
-        const auto shortage = importer.economy.shortages.find(g);
-        if (shortage == importer.economy.shortages.end() || shortage->second < kMinNeed) continue;
-        const float need = shortage->second;
         const float surplus = std::max(0.0f, stock_of(exporter, g) - kStockDays * citizens * good.daily_demand_per_capita);
         const float bulk = std::max(good.transport_bulk, 0.1f);
         const float quantity = std::min(capacity / bulk, surplus);
@@ -188,12 +207,17 @@ void consider_direction(const std::vector<Settlement>& settlements, std::size_t 
 }
 
 // Both directions of a route, the better kept.
+struct RouteEnds {
+    std::span<const std::uint16_t> halls;        // trading hall workforce by position
+    std::span<const std::vector<Want>> wants;  // by position
+};
+
 std::optional<Candidate> best_on_route(const std::vector<Settlement>& settlements, std::size_t a, std::size_t b,
-                                       std::uint16_t workforce_a, std::uint16_t workforce_b, const TradeRoute& route,
-                                       std::uint64_t food, const GoodSet& goods) {
+                                       const RouteEnds& ends, const TradeRoute& route, std::uint64_t food,
+                                       const GoodSet& goods) {
     std::optional<Candidate> best;
-    consider_direction(settlements, a, b, workforce_a, route, food, goods, best);
-    consider_direction(settlements, b, a, workforce_b, route, food, goods, best);
+    consider_direction(settlements, a, b, ends.halls[a], ends.wants[b], route, food, goods, best);
+    consider_direction(settlements, b, a, ends.halls[b], ends.wants[a], route, food, goods, best);
     return best;
 }
 
@@ -206,8 +230,10 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
     // route is visited once, so these lookups hold for the whole step.
     std::map<SettlementId, std::size_t> position;  // the first settlement with an id
     for (std::size_t i = 0; i < settlements.size(); ++i) position.try_emplace(settlements[i].id, i);
-    std::set<std::uint32_t> busy;
-    for (const auto& [id, shipment] : trade.shipments) busy.insert(shipment.route);
+    std::vector<std::uint32_t> busy;
+    busy.reserve(trade.shipments.size());
+    for (const auto& [id, shipment] : trade.shipments) busy.push_back(shipment.route);
+    std::ranges::sort(busy);
 
     struct Free {
         std::uint32_t key = 0;
@@ -220,7 +246,7 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
     // Counted only for settlements on a free route: most days most routes are busy.
     std::vector<char> asked(settlements.size(), 0);
     for (const auto& [key, route] : trade.routes) {
-        if (!route.open || busy.contains(key)) continue;
+        if (!route.open || std::ranges::binary_search(busy, key)) continue;
         const auto from = position.find(route.from);
         const auto to = position.find(route.to);
         if (from == position.end() || to == position.end()) continue;
@@ -231,16 +257,20 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
     }
     if (free.empty() || !food) return;
     std::vector<std::uint16_t> halls(settlements.size(), 0);
+    std::vector<std::vector<Want>> wants(settlements.size());
     platform::parallel_for(0, settlements.size(), [&](std::size_t i) {
-        if (asked[i]) halls[i] = trading_hall_workforce(settlements[i], kinds);
+        if (!asked[i]) return;
+        halls[i] = trading_hall_workforce(settlements[i], kinds);
+        wants[i] = wants_of(settlements[i], *food, goods);
     });
+    const RouteEnds ends{halls, wants};
     // Every free route's best shipment from the stocks as they stand, on the
     // pool. A departure changes only its seller's stocks, so a route with an
     // end that has sold today is worked out again in its turn.
     platform::parallel_chunks(0, free.size(), kRoutesPerTask, [&](std::size_t lo, std::size_t hi) {
         for (std::size_t r = lo; r < hi; ++r) {
             Free& f = free[r];
-            f.best = best_on_route(settlements, f.a, f.b, halls[f.a], halls[f.b], *f.route, *food, goods);
+            f.best = best_on_route(settlements, f.a, f.b, ends, *f.route, *food, goods);
         }
     });
     std::vector<char> sold(settlements.size(), 0);
@@ -249,7 +279,7 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
         const std::uint32_t key = f.key;
         std::optional<Candidate> best = std::move(f.best);
         if (sold[f.a] || sold[f.b]) {
-            best = best_on_route(settlements, f.a, f.b, halls[f.a], halls[f.b], *f.route, *food, goods);
+            best = best_on_route(settlements, f.a, f.b, ends, *f.route, *food, goods);
         }
         if (!best) continue;
 
