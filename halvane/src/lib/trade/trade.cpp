@@ -169,12 +169,32 @@ std::vector<Want> wants_of(const Settlement& s, std::uint64_t food, const GoodSe
     return out;
 }
 
+// A route end as the step reads it: its trading hall workforce, its wants,
+// and its stocks and prices by good position. Departures change no price, and
+// a seller's stocks are read back after each of its departures.
+struct RouteEnd {
+    std::uint16_t workforce = 0;
+    std::vector<Want> wants;
+    std::vector<float> stock;
+    std::vector<float> price;
+};
+
+RouteEnd route_end(const Settlement& s, std::uint64_t food, const GoodSet& goods, const KindSet& kinds) {
+    RouteEnd end{trading_hall_workforce(s, kinds), wants_of(s, food, goods), std::vector<float>(goods.size(), 0.0f), {}};
+    for (const auto& [g, quantity] : s.economy.stocks) {
+        if (g < goods.size()) end.stock[g] = quantity;
+    }
+    end.price.reserve(goods.size());
+    for (std::uint64_t g = 0; g < goods.size(); ++g) end.price.push_back(price_of(s, g, goods));
+    return end;
+}
+
 // Considers every good the importer wants from exporter to importer and keeps the best so far.
 void consider_direction(const std::vector<Settlement>& settlements, std::size_t exporter_at, std::size_t importer_at,
-                        std::uint16_t workforce, std::span<const Want> wants, const TradeRoute& route,
-                        std::uint64_t food, const GoodSet& goods, std::optional<Candidate>& best) {
+                        const RouteEnd& from, const RouteEnd& to, const TradeRoute& route, std::uint64_t food,
+                        const GoodSet& goods, std::optional<Candidate>& best) {
     const Settlement& exporter = settlements[exporter_at];
-    const Settlement& importer = settlements[importer_at];
+    const std::uint16_t workforce = from.workforce;
     if (workforce == 0) return;
     const auto crew = static_cast<float>(std::max<std::uint16_t>(workforce, 3));
     const auto& v = exporter.culture.values;
@@ -184,18 +204,18 @@ void consider_direction(const std::vector<Settlement>& settlements, std::size_t 
                                    ? std::numeric_limits<std::uint64_t>::max()
                                    : 2 * days;
     const float food_need = crew * static_cast<float>(trip) * 0.25f;
-    if (!(stock_of(exporter, food) + kEpsilon >= food_need)) return;
+    if (!(from.stock[food] + kEpsilon >= food_need)) return;
     const float capacity = crew * 12.0f;
     const auto citizens = static_cast<float>(exporter.population.citizens.size());
 
-    for (const auto& [g, need] : wants) {
+    for (const auto& [g, need] : to.wants) {
         const pellmark::GoodDef& good = goods[g];
-        const float surplus = std::max(0.0f, stock_of(exporter, g) - kStockDays * citizens * good.daily_demand_per_capita);
+        const float surplus = std::max(0.0f, from.stock[g] - kStockDays * citizens * good.daily_demand_per_capita);
         const float bulk = std::max(good.transport_bulk, 0.1f);
         const float quantity = std::min(capacity / bulk, surplus);
         if (!(bulk * quantity >= kMinLoad * capacity)) continue;
-        const auto revenue = platform::round_to<std::int64_t>(quantity * price_of(importer, g, goods));
-        const float cost = quantity * price_of(exporter, g, goods) + food_need * price_of(exporter, food, goods) +
+        const auto revenue = platform::round_to<std::int64_t>(quantity * to.price[g]);
+        const float cost = quantity * from.price[g] + food_need * from.price[food] +
                            static_cast<float>(trip);
         const float profit = static_cast<float>(revenue) - cost;
         if (profit < kMinMargin * cost) continue;
@@ -207,17 +227,12 @@ void consider_direction(const std::vector<Settlement>& settlements, std::size_t 
 }
 
 // Both directions of a route, the better kept.
-struct RouteEnds {
-    std::span<const std::uint16_t> halls;        // trading hall workforce by position
-    std::span<const std::vector<Want>> wants;  // by position
-};
-
 std::optional<Candidate> best_on_route(const std::vector<Settlement>& settlements, std::size_t a, std::size_t b,
-                                       const RouteEnds& ends, const TradeRoute& route, std::uint64_t food,
+                                       std::span<const RouteEnd> ends, const TradeRoute& route, std::uint64_t food,
                                        const GoodSet& goods) {
     std::optional<Candidate> best;
-    consider_direction(settlements, a, b, ends.halls[a], ends.wants[b], route, food, goods, best);
-    consider_direction(settlements, b, a, ends.halls[b], ends.wants[a], route, food, goods, best);
+    consider_direction(settlements, a, b, ends[a], ends[b], route, food, goods, best);
+    consider_direction(settlements, b, a, ends[b], ends[a], route, food, goods, best);
     return best;
 }
 
@@ -256,14 +271,10 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
         asked[to->second] = 1;
     }
     if (free.empty() || !food) return;
-    std::vector<std::uint16_t> halls(settlements.size(), 0);
-    std::vector<std::vector<Want>> wants(settlements.size());
+    std::vector<RouteEnd> ends(settlements.size());
     platform::parallel_for(0, settlements.size(), [&](std::size_t i) {
-        if (!asked[i]) return;
-        halls[i] = trading_hall_workforce(settlements[i], kinds);
-        wants[i] = wants_of(settlements[i], *food, goods);
+        if (asked[i]) ends[i] = route_end(settlements[i], *food, goods, kinds);
     });
-    const RouteEnds ends{halls, wants};
     // Every free route's best shipment from the stocks as they stand, on the
     // pool. A departure changes only its seller's stocks, so a route with an
     // end that has sold today is worked out again in its turn.
@@ -312,12 +323,15 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
         float& goods_stock = seller.economy.stocks[best->good];
         const float goods_taken = std::min(goods_stock, best->quantity);
         goods_stock -= goods_taken;
-        if (food_taken + kEpsilon < best->food_need || goods_taken <= 0.0f) {
+        const bool short_load = food_taken + kEpsilon < best->food_need || goods_taken <= 0.0f;
+        if (short_load) {
             refund();
             seller.economy.stocks[*food] += food_taken;
             seller.economy.stocks[best->good] += goods_taken;
-            continue;
         }
+        ends[best->exporter].stock[*food] = seller.economy.stocks[*food];
+        ends[best->exporter].stock[best->good] = seller.economy.stocks[best->good];
+        if (short_load) continue;
         credit_account(seller.economy.accounts, seller_gov, take_b, true);
         buyer.economy.money_flows.trade_paid += take_b;
         seller.economy.money_flows.trade_spent += take_s;
