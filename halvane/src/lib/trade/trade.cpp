@@ -32,6 +32,7 @@ constexpr float kMinMargin = 0.2f;
 constexpr float kDecay = 0.995f;
 // Free routes worked out per pool task.
 constexpr std::size_t kRoutesPerTask = 8;
+constexpr std::size_t kRoutesOnPoolFrom = 512;
 
 // Takes up to `amount` from the owner's balance; the amount taken.
 std::int64_t withdraw(Accounts& accounts, const Owner& owner, std::int64_t amount) {
@@ -243,8 +244,16 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
     const auto food = goods.position(kFood);
     // Departures change neither businesses nor the settlement list, and each
     // route is visited once, so these lookups hold for the whole step.
-    std::map<SettlementId, std::size_t> position;  // the first settlement with an id
-    for (std::size_t i = 0; i < settlements.size(); ++i) position.try_emplace(settlements[i].id, i);
+    // The first settlement with an id, by id.
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::size_t ids = 0;
+    for (const Settlement& s : settlements) ids = std::max<std::size_t>(ids, std::size_t{s.id.value} + 1);
+    std::vector<std::size_t> position(ids, kNone);
+    for (std::size_t i = 0; i < settlements.size(); ++i) {
+        std::size_t& at = position[settlements[i].id.value];
+        if (at == kNone) at = i;
+    }
+    const auto position_of = [&](SettlementId id) { return id.value < ids ? position[id.value] : kNone; };
     std::vector<std::uint32_t> busy;
     busy.reserve(trade.shipments.size());
     for (const auto& [id, shipment] : trade.shipments) busy.push_back(shipment.route);
@@ -262,23 +271,34 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
     std::vector<char> asked(settlements.size(), 0);
     for (const auto& [key, route] : trade.routes) {
         if (!route.open || std::ranges::binary_search(busy, key)) continue;
-        const auto from = position.find(route.from);
-        const auto to = position.find(route.to);
-        if (from == position.end() || to == position.end()) continue;
-        if (from->second == to->second) platform::fatal("trade route ends must be different settlements");
-        free.push_back(Free{key, &route, from->second, to->second, std::nullopt});
-        asked[from->second] = 1;
-        asked[to->second] = 1;
+        const std::size_t from = position_of(route.from);
+        const std::size_t to = position_of(route.to);
+        if (from == kNone || to == kNone) continue;
+        if (from == to) platform::fatal("trade route ends must be different settlements");
+        free.push_back(Free{key, &route, from, to, std::nullopt});
+        asked[from] = 1;
+        asked[to] = 1;
     }
     if (free.empty() || !food) return;
+    // A few routes are worked out faster in turn than by waking the pool.
+    const bool on_pool = free.size() >= kRoutesOnPoolFrom;
+    const auto chunks = [&](std::size_t n, std::size_t grain, const auto& body) {
+        if (on_pool) {
+            platform::parallel_chunks(0, n, grain, body);
+        } else {
+            body(std::size_t{0}, n);
+        }
+    };
     std::vector<RouteEnd> ends(settlements.size());
-    platform::parallel_for(0, settlements.size(), [&](std::size_t i) {
-        if (asked[i]) ends[i] = route_end(settlements[i], *food, goods, kinds);
+    chunks(settlements.size(), 1, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t i = lo; i < hi; ++i) {
+            if (asked[i]) ends[i] = route_end(settlements[i], *food, goods, kinds);
+        }
     });
     // Every free route's best shipment from the stocks as they stand, on the
     // pool. A departure changes only its seller's stocks, so a route with an
     // end that has sold today is worked out again in its turn.
-    platform::parallel_chunks(0, free.size(), kRoutesPerTask, [&](std::size_t lo, std::size_t hi) {
+    chunks(free.size(), kRoutesPerTask, [&](std::size_t lo, std::size_t hi) {
         for (std::size_t r = lo; r < hi; ++r) {
             Free& f = free[r];
             f.best = best_on_route(settlements, f.a, f.b, ends, *f.route, *food, goods);

@@ -416,5 +416,46 @@ TEST(RunTrade, ASalesStocksAreWhatItsNextRouteOfTheDaySees) {
     EXPECT_EQ(runs[0], runs[2]);
 }
 
+// Enough towns that the free routes are worked out on the pool: exporters
+// (even positions, 60 cloth each) and buyers (odd) in a row. Each exporter
+// ships one full load on its first free route, in key order, and has too
+// little left for any later one; the same on 1, 2 and 8 threads.
+TEST(RunTrade, ManyRoutesOnThePoolGiveTheSameShipmentsOnOneTwoAndEightThreads) {
+    constexpr std::uint16_t kTowns = 34;  // 561 routes
+    std::vector<std::vector<Shipment>> runs;
+    for (const int threads : {1, 2, 8}) {
+        Market m;
+        m.towns.clear();
+        for (std::uint16_t i = 0; i < kTowns; ++i) {
+            Settlement t = town(i, 0, 10 * i);
+            if (i % 2 == 0) {
+                add_hall(t, 1);
+                t.economy.stocks[kFood] = 10.0f;
+                t.economy.stocks[kCloth] = 60.0f;
+                fund(t, 50);
+            } else {
+                t.economy.shortages[kCloth] = 0.5f + 0.01f * i;
+                t.economy.prices[kCloth] = 10.0f;
+                fund(t, 1000);
+            }
+            m.towns.push_back(std::move(t));
+        }
+        platform::with_threads(threads, [&] { m.run(1); });
+        std::vector<Shipment> shipped;
+        for (const auto& [id, shipment] : m.trade.shipments) shipped.push_back(shipment);
+        for (std::uint16_t i = 0; i < kTowns; i += 2) {
+            EXPECT_EQ(m.towns[i].economy.stocks.at(kCloth), 24.0f) << i << ", " << threads << " threads";
+        }
+        runs.push_back(shipped);
+    }
+    ASSERT_EQ(runs[0].size(), kTowns / 2u);
+    EXPECT_EQ(runs[0][0].seller, SettlementId{0});
+    EXPECT_EQ(runs[0][0].buyer, SettlementId{1});
+    EXPECT_EQ(runs[0][1].seller, SettlementId{2});
+    EXPECT_EQ(runs[0][1].buyer, SettlementId{1});
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
+}
+
 }  // namespace
 }  // namespace halvane
