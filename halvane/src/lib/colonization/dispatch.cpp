@@ -194,6 +194,7 @@ std::optional<Site> search_site(Pass& pass, ChunkCoord origin, const SearchArea&
         float score = 0.0f;
     };
     std::array<Trial, kSiteAttempts> trials;
+    const std::vector<std::uint16_t> base = base_resource_indices(world);
     for (Trial& trial : trials) {
         const double u1 = uniform_unit(pass.rng);
         const double u2 = uniform_unit(pass.rng);
@@ -228,7 +229,7 @@ std::optional<Site> search_site(Pass& pass, ChunkCoord origin, const SearchArea&
                 })) {
                 continue;
             }
-            trial.score = site_resource_score(world, x, y, area.wishes) + (river_at(world, x, y) ? 0.35f : 0.0f) -
+            trial.score = site_resource_score(world, x, y, base, area.wishes) + (river_at(world, x, y) ? 0.35f : 0.0f) -
                           static_cast<float>(0.5 * trial.radius / area.r_max);
             trial.usable = true;
         }

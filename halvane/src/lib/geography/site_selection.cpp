@@ -61,12 +61,23 @@ bool site_viable(const corvale::GeneratedWorld& world, std::uint32_t x, std::uin
            !site_row_blocked(world, x, y, width, height, 1);
 }
 
+std::vector<std::uint16_t> base_resource_indices(const corvale::GeneratedWorld& world) {
+    std::vector<std::uint16_t> out;
+    for (const char* id : {"fertile_soil", "wild_food", "fish"}) {
+        if (auto index = resource_index(world, id)) out.push_back(*index);
+    }
+    return out;
+}
+
 float site_resource_score(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y,
                           std::span<const std::uint16_t> preferred) {
+    return site_resource_score(world, x, y, base_resource_indices(world), preferred);
+}
+
+float site_resource_score(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y,
+                          std::span<const std::uint16_t> base_indices, std::span<const std::uint16_t> preferred) {
     float base = 0.0f;
-    for (const char* id : {"fertile_soil", "wild_food", "fish"}) {
-        if (auto index = resource_index(world, id)) base = base + corvale::resource_at_cell(world, *index, x, y);
-    }
+    for (std::uint16_t index : base_indices) base = base + corvale::resource_at_cell(world, index, x, y);
     float p = 0.0f;
     for (std::uint16_t index : preferred) p = p + corvale::resource_at_cell(world, index, x, y);
     return p * 0.6f + base;
@@ -110,6 +121,7 @@ std::optional<Cell> search_founding_site(const corvale::GeneratedWorld& world, S
     const double centre_y = h * 0.5;
     const __int128 min_sq = static_cast<__int128>(distance) * distance;
 
+    const std::vector<std::uint16_t> base = base_resource_indices(world);
     std::array<Cell, kSamples> samples;
     std::array<float, kSamples> scores;
     std::array<std::uint8_t, kSamples> candidate;
@@ -160,7 +172,7 @@ std::optional<Cell> search_founding_site(const corvale::GeneratedWorld& world, S
                     ok = dx * dx + dy * dy >= min_sq;
                 }
                 candidate[i] = ok ? 1 : 0;
-                scores[i] = ok ? site_resource_score(world, s.x, s.y, preferred) : 0.0f;
+                scores[i] = ok ? site_resource_score(world, s.x, s.y, base, preferred) : 0.0f;
             }
         });
         std::optional<std::size_t> best;

@@ -35,6 +35,12 @@ bool site_viable(const corvale::GeneratedWorld& world, std::uint32_t x, std::uin
 // preferred abundance x 0.6 + fertile_soil + wild_food + fish.
 float site_resource_score(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y,
                           std::span<const std::uint16_t> preferred);
+// The registry indices of fertile_soil, wild_food and fish, in that order,
+// those the world knows: looked up once for a search of many cells.
+std::vector<std::uint16_t> base_resource_indices(const corvale::GeneratedWorld& world);
+// The same score with base_resource_indices(world) given.
+float site_resource_score(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y,
+                          std::span<const std::uint16_t> base_indices, std::span<const std::uint16_t> preferred);
 
 // The registry indices of the ids the world knows, in order; others skipped.
 std::vector<std::uint16_t> preferred_resource_indices(const corvale::GeneratedWorld& world,
