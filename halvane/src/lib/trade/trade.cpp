@@ -42,16 +42,6 @@ std::int64_t withdraw(Accounts& accounts, const Owner& owner, std::int64_t amoun
     return take;
 }
 
-float stock_of(const Settlement& s, std::uint64_t good) {
-    const auto it = s.economy.stocks.find(good);
-    return it == s.economy.stocks.end() ? 0.0f : it->second;
-}
-
-float price_of(const Settlement& s, std::uint64_t good, const GoodSet& goods) {
-    const auto it = s.economy.prices.find(good);
-    return it == s.economy.prices.end() ? goods[good].base_price : it->second;
-}
-
 std::uint64_t ceil_days(float ratio) {
     return std::max<std::uint64_t>(1, platform::saturating_cast<std::uint64_t>(std::ceil(ratio)));
 }
@@ -186,7 +176,10 @@ RouteEnd route_end(const Settlement& s, std::uint64_t food, const GoodSet& goods
         if (g < goods.size()) end.stock[g] = quantity;
     }
     end.price.reserve(goods.size());
-    for (std::uint64_t g = 0; g < goods.size(); ++g) end.price.push_back(price_of(s, g, goods));
+    for (std::uint64_t g = 0; g < goods.size(); ++g) end.price.push_back(goods[g].base_price);
+    for (const auto& [g, price] : s.economy.prices) {
+        if (g < goods.size()) end.price[g] = price;
+    }
     return end;
 }
 
