@@ -62,18 +62,52 @@ SeededRng keyed_rng(const std::array<std::uint32_t, 8>& key) {
 
 SeededRng seed_rng(std::uint64_t seed) { return keyed_rng(seed_key_words(seed)); }
 
+// The four blocks of a refill side by side: lane b of every vector works on
+// block b, so one pass of vector operations does the rounds of all four.
+// Integer arithmetic only: the words are those of chacha_block for each
+// counter.
 void SeededRng::refill() {
-    std::array<std::uint32_t, 16> block{};
-    std::uint64_t counter = (static_cast<std::uint64_t>(state[13]) << 32) | state[12];
+    using Lanes = std::uint32_t __attribute__((vector_size(16)));
+    const std::uint64_t counter = (static_cast<std::uint64_t>(state[13]) << 32) | state[12];
+    Lanes input[16];
+    for (int i = 0; i < 16; ++i) input[i] = Lanes{state[i], state[i], state[i], state[i]};
     for (int b = 0; b < 4; ++b) {
-        state[12] = static_cast<std::uint32_t>(counter);
-        state[13] = static_cast<std::uint32_t>(counter >> 32);
-        chacha_block(state, block, kSeededRngRounds);
-        for (int i = 0; i < 16; ++i) buffer[b * 16 + i] = block[i];
-        ++counter;
+        const std::uint64_t c = counter + static_cast<std::uint64_t>(b);
+        input[12][b] = static_cast<std::uint32_t>(c);
+        input[13][b] = static_cast<std::uint32_t>(c >> 32);
     }
-    state[12] = static_cast<std::uint32_t>(counter);
-    state[13] = static_cast<std::uint32_t>(counter >> 32);
+    Lanes x[16];
+    for (int i = 0; i < 16; ++i) x[i] = input[i];
+    const auto rotl = [](Lanes v, int n) { return (v << n) | (v >> (32 - n)); };
+    // Turning by 16 swaps the halves of each word: one shuffle of 16-bit parts.
+    const auto swap_halves = [](Lanes v) {
+        using Halves = std::uint16_t __attribute__((vector_size(16)));
+        const Halves order = {1, 0, 3, 2, 5, 4, 7, 6};
+        return reinterpret_cast<Lanes>(__builtin_shuffle(reinterpret_cast<Halves>(v), order));
+    };
+    const auto quarter = [&](int a, int b, int c, int d) {
+        x[a] += x[b]; x[d] = swap_halves(x[d] ^ x[a]);
+        x[c] += x[d]; x[b] = rotl(x[b] ^ x[c], 12);
+        x[a] += x[b]; x[d] = rotl(x[d] ^ x[a], 8);
+        x[c] += x[d]; x[b] = rotl(x[b] ^ x[c], 7);
+    };
+    for (int r = 0; r < kSeededRngRounds; r += 2) {
+        quarter(0, 4, 8, 12);
+        quarter(1, 5, 9, 13);
+        quarter(2, 6, 10, 14);
+        quarter(3, 7, 11, 15);
+        quarter(0, 5, 10, 15);
+        quarter(1, 6, 11, 12);
+        quarter(2, 7, 8, 13);
+        quarter(3, 4, 9, 14);
+    }
+    for (int i = 0; i < 16; ++i) {
+        const Lanes out = x[i] + input[i];
+        for (int b = 0; b < 4; ++b) buffer[b * 16 + i] = out[b];
+    }
+    const std::uint64_t next = counter + 4;
+    state[12] = static_cast<std::uint32_t>(next);
+    state[13] = static_cast<std::uint32_t>(next >> 32);
     position = 0;
 }
 

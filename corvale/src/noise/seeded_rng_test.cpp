@@ -84,6 +84,33 @@ TEST(SeededRng, StreamIsTheTwelveRoundKeystreamBlockAfterBlock) {
     EXPECT_GT(differing, 90);
 }
 
+TEST(SeededRng, RefillIsFourKeystreamBlocksFromAnyCounter) {
+    // Counters whose four blocks carry into the high word or wrap past 2^64.
+    const std::uint64_t counters[] = {0ull,           1ull,          0xFFFFFFFDull, 0xFFFFFFFFull, 0x100000000ull,
+                                      0x123456789ull, ~0ull - 1ull,  ~0ull};
+    for (std::uint64_t seed : {0ull, 42ull, 0xDEADBEEFCAFEF00Dull}) {
+        const SeededRng fresh = seed_rng(seed);
+        for (const std::uint64_t counter : counters) {
+            SeededRng rng = fresh;
+            rng.state[12] = static_cast<std::uint32_t>(counter);
+            rng.state[13] = static_cast<std::uint32_t>(counter >> 32);
+            rng.refill();
+            for (std::uint64_t b = 0; b < 4; ++b) {
+                const Block expected = keystream_block(fresh, counter + b);
+                for (int i = 0; i < 16; ++i) {
+                    ASSERT_EQ(rng.buffer[b * 16 + i], expected[i])
+                        << "seed " << seed << " counter " << counter << " block " << b << " word " << i;
+                }
+            }
+            const std::uint64_t next = counter + 4;
+            EXPECT_EQ(rng.state[12], static_cast<std::uint32_t>(next)) << counter;
+            EXPECT_EQ(rng.state[13], static_cast<std::uint32_t>(next >> 32)) << counter;
+            EXPECT_EQ(rng.position, 0u);
+            for (int i : {0, 1, 2, 3, 14, 15}) EXPECT_EQ(rng.state[i], fresh.state[i]) << "word " << i << " stays";
+        }
+    }
+}
+
 TEST(SeededRng, NextU64StraddlesARefill) {
     const SeededRng fresh = seed_rng(7);
     SeededRng rng = fresh;

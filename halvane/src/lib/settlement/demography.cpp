@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
-#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -12,7 +12,6 @@
 #include <fmt/format.h>
 
 #include "halvane/src/lib/settlement/household_housing.hpp"
-#include "halvane/src/lib/utils/id_spans.hpp"
 #include "halvane/src/lib/utils/clamp.hpp"
 #include "platform/log.hpp"
 #include "platform/numeric.hpp"
@@ -83,6 +82,23 @@ double combined_death_chance(double daily_base, double daily_hazard, bool frail,
     return 1.0 - (1.0 - base) * (1.0 - hazard);
 }
 
+// A death band and frailty by whole years of age: every band ends on a
+// whole year, so the year alone finds both.
+struct YearRow {
+    std::uint8_t band = 0;
+    bool frail = false;
+};
+constexpr std::array<YearRow, 0xFFFF / 365 + 1> kYearRows = [] {
+    std::array<YearRow, 0xFFFF / 365 + 1> rows{};
+    for (unsigned year = 0; year < rows.size(); ++year) {
+        std::uint8_t band = 0;
+        for (const std::uint16_t end : kBandEnds) band = static_cast<std::uint8_t>(band + (end / 365u <= year ? 1 : 0));
+        rows[year] = YearRow{band, year < 5 || year >= 65};
+    }
+    return rows;
+}();
+static_assert(std::ranges::all_of(kBandEnds, [](std::uint16_t end) { return end % 365 == 0; }));
+
 // Towns from this many citizens read their chances from a DeathChances.
 constexpr std::size_t kDeathChancesFrom = 1024;
 
@@ -109,62 +125,33 @@ bool share_a_parent(const Citizen& a, const Citizen& b) {
     return false;
 }
 
-// One citizen's draw: its chance, or the household whose missing condition
-// stops the step.
-struct Draw {
-    CitizenId id;
-    CitizenId partner;  // the spouse, for a birth
-    double chance = 0.0;
-    std::optional<HouseholdId> missing;
-};
+// The walks below draw as they go, in id order. A citizen costs a few
+// nanoseconds in them, so even a big town's spans of ids are too thin for
+// the pool: handing them out and joining them cost more than they share.
 
-// `n` emptied per-span lists, kept from run to run on this thread so that
-// their memory is reused. The thread only waits for its own spans while
-// they run, so no other run takes the lists meanwhile.
-template <class T>
-std::span<std::vector<T>> span_lists(std::vector<std::vector<T>>& lists, std::size_t n) {
-    if (lists.size() < n) lists.resize(n);
-    for (std::size_t i = 0; i < n; ++i) lists[i].clear();
-    return std::span<std::vector<T>>(lists.data(), n);
-}
-
-// Ages every citizen by `days` in the walk that works out the death
-// chances: the household conditions they read do not depend on age. The
-// chances are worked out span by span on the pool and drawn in id order.
+// Ages every citizen by `days` in the walk that draws the death trials:
+// the household conditions they read do not depend on age.
 platform::Status age_and_remove_deaths(Settlement& s, SimRng& rng, std::uint32_t days) {
     Population& people = s.population;
     const DeathTable& table = s.demography.daily_death_probability;
     std::optional<DeathChances> table_of_chances;
     if (people.citizens.size() >= kDeathChancesFrom) table_of_chances.emplace(table, days);
     const DeathChances* const chances = table_of_chances ? &*table_of_chances : nullptr;
-    thread_local std::vector<std::vector<Draw>> lists;
-    const std::span<std::vector<Draw>> spans = span_lists(lists, id_spans(people.citizens));
-    for_id_spans(people.citizens, [&](std::size_t span, auto first, auto last) {
-        std::vector<Draw>& out = spans[span];
-        bool stopped = false;
-        for (; first != last; ++first) {
-            Citizen& c = first->second;
-            c.age_days = static_cast<std::uint16_t>(c.age_days + days);
-            if (stopped) continue;
-            const HouseholdCondition* condition = condition_of(s, c.household);
-            if (!condition) {
-                out.push_back(Draw{first->first, {}, 0.0, c.household});
-                stopped = true;
-                continue;
-            }
-            const double chance = chances ? chances->of(c.age_days, *condition)
-                                          : death_chance(table, c.age_days, *condition, days);
-            out.push_back(Draw{first->first, {}, chance, std::nullopt});
-        }
-    });
     std::vector<CitizenId> dead;
-    // The spans in turn are the draws in id order.
-    for (const auto& part : spans) {
-        for (const Draw& d : part) {
-            if (d.missing) return platform::fail(missing_condition(*d.missing));
-            if (rng.trial(d.chance)) dead.push_back(d.id);
+    std::optional<HouseholdId> missing;
+    for (auto& [id, c] : people.citizens) {
+        c.age_days = static_cast<std::uint16_t>(c.age_days + days);
+        if (missing) continue;  // the rest still age
+        const HouseholdCondition* condition = condition_of(s, c.household);
+        if (!condition) {
+            missing = c.household;
+            continue;
         }
+        const double chance =
+            chances ? chances->of(c.age_days, *condition) : death_chance(table, c.age_days, *condition, days);
+        if (rng.trial(chance)) dead.push_back(id);
     }
+    if (missing) return platform::fail(missing_condition(*missing));
     const bool log = debug_on(kTarget);
     std::vector<HouseholdId> homes;
     for (const CitizenId id : dead) {
@@ -186,27 +173,14 @@ struct Candidate {
 };
 
 std::vector<std::pair<Candidate, Candidate>> pair_candidates(const Settlement& s, SimRng& rng) {
-    const std::size_t spans = id_spans(s.population.citizens);
-    thread_local std::vector<std::vector<Candidate>> men_lists;
-    thread_local std::vector<std::vector<Candidate>> women_lists;
-    const std::span<std::vector<Candidate>> span_men = span_lists(men_lists, spans);
-    const std::span<std::vector<Candidate>> span_women = span_lists(women_lists, spans);
-    for_id_spans(s.population.citizens, [&](std::size_t span, auto first, auto last) {
-        for (; first != last; ++first) {
-            const Citizen& c = first->second;
-            if (c.spouse || c.age_days < kAdultAgeDays) continue;
-            // The condition table holds each household's entry of the hunger
-            // map (0 without one), and demography changes no hunger.
-            const HouseholdCondition* condition = condition_of(s, c.household);
-            (c.female == 1 ? span_women : span_men)[span].push_back(
-                Candidate{first->first, condition ? condition->hunger : 0.0f});
-        }
-    });
     std::vector<Candidate> men;
     std::vector<Candidate> women;
-    for (std::size_t span = 0; span < spans; ++span) {
-        men.insert(men.end(), span_men[span].begin(), span_men[span].end());
-        women.insert(women.end(), span_women[span].begin(), span_women[span].end());
+    for (const auto& [id, c] : s.population.citizens) {
+        if (c.spouse || c.age_days < kAdultAgeDays) continue;
+        // The condition table holds each household's entry of the hunger
+        // map (0 without one), and demography changes no hunger.
+        const HouseholdCondition* condition = condition_of(s, c.household);
+        (c.female == 1 ? women : men).push_back(Candidate{id, condition ? condition->hunger : 0.0f});
     }
     rng.stream.shuffle_slice(men);
     rng.stream.shuffle_slice(women);
@@ -282,12 +256,47 @@ struct BirthDraws {
     std::uint64_t men = 0;
 };
 
+// 1 - (1 - annual)^years: a yearly chance raised to a run of `years` years.
+double over_years(float annual, double years) { return 1.0 - std::pow(1.0 - double(annual), years); }
+
+// The yearly chance of a child before it is raised to the run's length.
+float annual_birth_rate(float rate, const HouseholdCondition& household, const BirthTerms& terms) {
+    const float wealth = terms.unlimited
+                             ? 1.0f
+                             : clamp_min_max(static_cast<float>(household.balance) / terms.child_cost,
+                                             kSmallestWealthFactor, 1.0f);
+    const float housing = household.housed ? 1.0f : kUnhousedBirthFactor;
+    const float fed = clamp_min_max(1.0f - household.hunger / kFertilityHungerDays, kSmallestHungerFactor, 1.0f);
+    return housing * (rate * wealth) * fed;
+}
+
+// over_years in one run, by the yearly chance's bits: the power is the
+// costly part, and a town's couples share few yearly chances.
+class RaisedBirthRates {
+public:
+    explicit RaisedBirthRates(double years) : years_(years) {}
+    double of(float annual) {
+        const auto bits = std::bit_cast<std::uint32_t>(annual);
+        Slot& slot = slots_[(bits * 0x9E3779B1u) >> 26];
+        if (!slot.used || slot.bits != bits) slot = Slot{bits, true, over_years(annual, years_)};
+        return slot.chance;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t bits = 0;
+        bool used = false;
+        double chance = 0.0;
+    };
+    double years_;
+    std::array<Slot, 64> slots_{};
+};
+
 platform::Result<BirthDraws> decide_births(const Settlement& s, SimRng& rng, double years) {
     const Population& people = s.population;
     const BirthTerms terms = birth_terms(s.institutions);
     // Each citizen's place in the map by id, so that a spouse is one index
-    // away rather than a search. The tasks read this thread's table through
-    // a plain pointer: the thread_local's name would be their own.
+    // away rather than a search.
     thread_local std::vector<std::uint32_t> places;
     constexpr std::uint32_t kNoPlace = ~std::uint32_t{0};
     places.assign(people.citizens.empty() ? 0 : std::size_t{people.citizens.rbegin()->first.value} + 1, kNoPlace);
@@ -295,54 +304,35 @@ platform::Result<BirthDraws> decide_births(const Settlement& s, SimRng& rng, dou
         std::uint32_t at = 0;
         for (const auto& entry : people.citizens) places[entry.first.value] = at++;
     }
-    const std::uint32_t* const place = places.data();
-    const std::size_t known = places.size();
     const auto citizens = people.citizens.begin();
-    thread_local std::vector<std::vector<Draw>> lists;
-    const std::span<std::vector<Draw>> spans = span_lists(lists, id_spans(people.citizens));
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> adults(spans.size());  // (women, men) by span
-    for_id_spans(people.citizens, [&](std::size_t span, auto first, auto last) {
-        std::vector<Draw>& out = spans[span];
-        auto& [women, men] = adults[span];
-        bool stopped = false;
-        for (; first != last; ++first) {
-            const auto& [id, c] = *first;
-            if (c.age_days >= kAdultAgeDays) ++(c.female == 1 ? women : men);
-            if (stopped) continue;
-            if (!c.spouse || !(id < *c.spouse)) continue;
-            const std::size_t v = c.spouse->value;
-            if (v >= known || place[v] == kNoPlace) continue;
-            const Citizen& spouse = citizens[place[v]].second;
-            const Citizen* mother = nullptr;
-            if (c.female != 0) {
-                mother = &c;
-            } else if (spouse.female == 1) {
-                mother = &spouse;
-            } else {
-                continue;
-            }
-            const float rate = fertility_rate(mother->age_days);
-            if (rate == 0.0f) continue;  // no draw outside the fertile ages
-            const HouseholdCondition* condition = condition_of(s, mother->household);
-            if (!condition) {
-                out.push_back(Draw{id, *c.spouse, 0.0, mother->household});
-                stopped = true;
-                continue;
-            }
-            out.push_back(Draw{id, *c.spouse, birth_chance(rate, *condition, terms, years), std::nullopt});
-        }
-    });
+    RaisedBirthRates raised(years);
     BirthDraws births;
-    for (const auto& [women, men] : adults) {
-        births.women += women;
-        births.men += men;
-    }
-    for (const auto& part : spans) {
-        for (const Draw& d : part) {
-            if (d.missing) return platform::fail(missing_condition(*d.missing));
-            if (rng.trial(d.chance)) births.couples.emplace_back(d.id, d.partner);
+    std::optional<HouseholdId> missing;
+    for (const auto& [id, c] : people.citizens) {
+        if (c.age_days >= kAdultAgeDays) ++(c.female == 1 ? births.women : births.men);
+        if (missing) continue;
+        if (!c.spouse || !(id < *c.spouse)) continue;
+        const std::size_t v = c.spouse->value;
+        if (v >= places.size() || places[v] == kNoPlace) continue;
+        const Citizen& spouse = citizens[places[v]].second;
+        const Citizen* mother = nullptr;
+        if (c.female != 0) {
+            mother = &c;
+        } else if (spouse.female == 1) {
+            mother = &spouse;
+        } else {
+            continue;
         }
+        const float rate = fertility_rate(mother->age_days);
+        if (rate == 0.0f) continue;  // no draw outside the fertile ages
+        const HouseholdCondition* condition = condition_of(s, mother->household);
+        if (!condition) {
+            missing = mother->household;
+            continue;
+        }
+        if (rng.trial(raised.of(annual_birth_rate(rate, *condition, terms)))) births.couples.emplace_back(id, *c.spouse);
     }
+    if (missing) return platform::fail(missing_condition(*missing));
     return births;
 }
 
@@ -387,8 +377,8 @@ DeathChances::DeathChances(const DeathTable& table, std::uint32_t days) {
 }
 
 double DeathChances::of(std::uint16_t age_days, const HouseholdCondition& condition) const {
-    return chances_[index(death_band(age_days), death_column(condition), hunger_level(condition.hunger),
-                          frail_age(age_days))];
+    const YearRow row = kYearRows[age_days / 365u];
+    return chances_[index(row.band, death_column(condition), hunger_level(condition.hunger), row.frail)];
 }
 
 double death_chance(const DeathTable& table, std::uint16_t age_days, const HouseholdCondition& condition,
@@ -416,14 +406,7 @@ BirthTerms birth_terms(const Institutions& institutions) {
 }
 
 double birth_chance(float rate, const HouseholdCondition& household, const BirthTerms& terms, double years) {
-    const float wealth = terms.unlimited
-                             ? 1.0f
-                             : clamp_min_max(static_cast<float>(household.balance) / terms.child_cost,
-                                             kSmallestWealthFactor, 1.0f);
-    const float housing = household.housed ? 1.0f : kUnhousedBirthFactor;
-    const float fed = clamp_min_max(1.0f - household.hunger / kFertilityHungerDays, kSmallestHungerFactor, 1.0f);
-    const float annual = housing * (rate * wealth) * fed;
-    return 1.0 - std::pow(1.0 - double(annual), years);
+    return over_years(annual_birth_rate(rate, household, terms), years);
 }
 
 double newborn_boy_chance(std::uint64_t women, std::uint64_t men) {

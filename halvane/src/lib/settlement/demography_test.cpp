@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,14 @@ TEST(Demography, DeathChanceCombinesTheTableWithTheHungerHazard) {
 TEST(Demography, TheTableOfDeathChancesGivesDeathChanceBitForBit) {
     const DeathTable table = build_death_table();
     const float hungers[] = {-5.0f, 0.0f, 13.9f, 14.0f, 29.9f, 30.0f, 59.9f, 60.0f, 89.9f, 90.0f, 400.0f, NAN};
+    // Every seventh day of age, and both sides of every birthday.
+    std::vector<std::uint32_t> ages;
+    for (std::uint32_t age = 0; age <= 0xFFFF; age += 7) ages.push_back(age);
+    for (std::uint32_t year = 365; year <= 0xFFFF; year += 365) ages.insert(ages.end(), {year - 1, year});
+    ages.push_back(0xFFFF);
     for (const std::uint32_t days : {1u, 365u}) {
         const DeathChances chances(table, days);
-        for (std::uint32_t age = 0; age <= 0xFFFF; age += 7) {
+        for (const std::uint32_t age : ages) {
             for (const float hunger : hungers) {
                 for (const bool housed : {false, true}) {
                     for (const bool poor : {false, true}) {

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "halvane/src/lib/utils/id_spans.hpp"
 
 namespace halvane {
 
@@ -82,10 +81,11 @@ void compute_household_conditions(Settlement& settlement) {
     const auto& hunger = settlement.economy.hunger;
     const auto& balances = settlement.economy.accounts.balances;
     // Households, accounts, hunger and capacity are all in household id
-    // order, so one walk of each finds every entry: a walk per span of
-    // household ids, on the pool for a big town, each writing its own entries.
-    for_id_spans(households, [&](std::size_t, auto first, auto last) {
-        if (first == last) return;
+    // order, so one walk of each finds every entry. A household costs a few
+    // nanoseconds here: even a big town's spans of ids are too thin for the pool.
+    {
+        auto first = households.begin();
+        const auto last = households.end();
         auto account = balances.lower_bound(household_owner(first->first));
         auto hungry = hunger.lower_bound(first->first);
         auto room = capacity.lower_bound(first->first);
@@ -102,7 +102,7 @@ void compute_household_conditions(Settlement& settlement) {
             c.housed = have >= static_cast<std::uint16_t>(household.members.size());
             conditions[id.value] = c;
         }
-    });
+    }
 }
 
 }  // namespace halvane

@@ -19,13 +19,6 @@ bool SimRng::bernoulli(double p) {
     return word < threshold;
 }
 
-bool SimRng::trial(double p) {
-    if (p >= 1.0) return true;
-    const std::uint64_t u = stream.next_u64();
-    if (!(p > 0.0)) return false;
-    return u < static_cast<std::uint64_t>(p * 18446744073709551616.0);
-}
-
 std::size_t SimRng::weighted(std::initializer_list<std::uint32_t> weights) {
     std::uint64_t total = 0;
     for (std::uint32_t w : weights) total += w;

@@ -24,8 +24,13 @@ struct SimRng {
     bool bernoulli(double p);
     // True with probability p on one 64-bit value u: u < floor(p * 2^64).
     // A chance of 1 (or more) succeeds without a draw; every other chance,
-    // 0 and NaN included, draws.
-    bool trial(double p);
+    // 0 and NaN included, draws. Inline: a big town takes one per citizen a day.
+    bool trial(double p) {
+        if (p >= 1.0) return true;
+        const std::uint64_t u = stream.next_u64();
+        if (!(p > 0.0)) return false;
+        return u < static_cast<std::uint64_t>(p * 18446744073709551616.0);
+    }
     // An index into the weights, chosen with probability weight / total.
     std::size_t weighted(std::initializer_list<std::uint32_t> weights);
     // A fair random bit (the top bit of one word).
