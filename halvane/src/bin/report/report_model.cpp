@@ -61,6 +61,15 @@ ReportHeader report_header(const SettlementView& view) {
     return h;
 }
 
+namespace {
+// An empty sum is -0.0, and a tiny negative rounds to it: both read 0.0.
+std::string tenths_without_negative_zero(float value) {
+    std::string text = fmt::format("{:.1f}", value);
+    if (text == "-0.0") text.erase(0, 1);
+    return text;
+}
+}  // namespace
+
 std::vector<GridRow> people_grid(const SettlementSummary& s) {
     return {
         grid_row("Population", decimal(s.population)),
@@ -70,7 +79,7 @@ std::vector<GridRow> people_grid(const SettlementSummary& s) {
         grid_row("People housed", decimal(s.people_housed)),
         grid_row("People unhoused", decimal(s.people_unhoused)),
         grid_row("Hungry households", decimal(s.hungry_households)),
-        grid_row("Food deficit", fmt::format("{:.1f}", s.food_deficit)),
+        grid_row("Food deficit", tenths_without_negative_zero(s.food_deficit)),
     };
 }
 

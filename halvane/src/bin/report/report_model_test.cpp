@@ -162,6 +162,18 @@ TEST(ReportSections, PeopleAndEconomyGrids) {
                                        }));
 }
 
+TEST(ReportSections, FoodDeficitNeverShowsANegativeZero) {
+    // A dead town's empty shortfall map sums to -0.0.
+    const std::pair<float, const char*> cases[] = {
+        {-0.0f, "0.0"}, {0.0f, "0.0"}, {-0.04f, "0.0"}, {0.04f, "0.0"}, {8.26f, "8.3"}, {-2.5f, "-2.5"},
+    };
+    SettlementView v = fixture_view();
+    for (const auto& [deficit, shown] : cases) {
+        v.summary.food_deficit = deficit;
+        EXPECT_EQ(people_grid(v.summary).back(), (GridRow{"Food deficit", shown})) << deficit;
+    }
+}
+
 TEST(ReportSections, BuildingsGoodsAndTrade) {
     SettlementView v = fixture_view();
     // Ascending byte order: capitals before lower case.
