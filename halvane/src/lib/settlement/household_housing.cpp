@@ -9,19 +9,29 @@ namespace halvane {
 
 IdMap<HouseholdId, std::uint16_t> compute_housing_capacity(const IdMap<BusinessId, Business>& businesses,
                                                            const BusinessKindSet& kinds) {
-    // Residences come in business order, households in any: gathered and
-    // sorted first, so that the map fills by appending. The sums wrap the
-    // same in any order.
-    std::vector<std::pair<HouseholdId, std::uint16_t>> homes;
+    // Residences come in business order, households in any: summed in a
+    // table by household id first, so that the map fills by appending in id
+    // order. The sums wrap the same in any order.
+    std::size_t top = 0;
     for (const auto& [id, b] : businesses) {
-        if (b.resident_household) homes.emplace_back(*b.resident_household, kinds[b.kind].residential_capacity);
+        if (b.resident_household) top = std::max<std::size_t>(top, std::size_t{b.resident_household->value} + 1);
     }
-    std::ranges::sort(homes, {}, &std::pair<HouseholdId, std::uint16_t>::first);
+    thread_local std::vector<std::uint16_t> room;
+    thread_local std::vector<std::uint8_t> housed;
+    room.assign(top, 0);
+    housed.assign(top, 0);
+    std::size_t households = 0;
+    for (const auto& [id, b] : businesses) {
+        if (!b.resident_household) continue;
+        const std::size_t h = b.resident_household->value;
+        room[h] = static_cast<std::uint16_t>(room[h] + kinds[b.kind].residential_capacity);
+        households += housed[h] == 0 ? 1 : 0;
+        housed[h] = 1;
+    }
     IdMap<HouseholdId, std::uint16_t> capacity;
-    capacity.reserve(homes.size());
-    for (const auto& [household, room] : homes) {
-        auto& c = capacity[household];
-        c = static_cast<std::uint16_t>(c + room);
+    capacity.reserve(households);
+    for (std::size_t h = 0; h < top; ++h) {
+        if (housed[h]) capacity[HouseholdId{static_cast<decltype(HouseholdId::value)>(h)}] = room[h];
     }
     return capacity;
 }

@@ -200,5 +200,24 @@ TEST(HousingCapacity, SumsEveryResidenceOfAHouseholdWhateverTheBusinessOrder) {
     EXPECT_EQ(capacity, (IdMap<HouseholdId, std::uint16_t>{{a, 6}, {b, 0}, {c, 8}}));
 }
 
+TEST(HousingCapacity, SumsWrapAtSixteenBitsAndEachCallStandsAlone) {
+    auto kinds = testing::kinds_of({testing::residential_kind("hall", 40000), testing::residential_kind("hut", 1)});
+    struct Case {
+        std::vector<std::pair<std::uint64_t, std::uint16_t>> residents;  // kind, household id
+        IdMap<HouseholdId, std::uint16_t> want;
+    };
+    const std::vector<Case> cases = {
+        {{{0, 7}, {0, 7}, {1, 7}}, {{HouseholdId{7}, 14465}}},            // 80001 wraps to 14465
+        {{{1, 300}, {1, 2}, {0, 300}}, {{HouseholdId{2}, 1}, {HouseholdId{300}, 40001}}},
+        {{{1, 5}}, {{HouseholdId{5}, 1}}},                                 // nothing left of the calls before
+        {{}, {}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        Settlement s;
+        for (const auto& [kind, household] : cases[c].residents) house(s, kind, HouseholdId{household});
+        EXPECT_EQ(compute_housing_capacity(s.economy.businesses, *kinds), cases[c].want) << "case " << c;
+    }
+}
+
 }  // namespace
 }  // namespace halvane
