@@ -1,7 +1,9 @@
 #include "halvane/src/lib/trade/trade.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -96,8 +98,9 @@ void refresh_routes(const std::vector<Settlement>& settlements, const DiplomacyS
                 continue;
             }
             const float distance = chunk_distance(a, b);
-            trade.routes.emplace_hint(at, key,
-                                      TradeRoute{route_travel_days(distance), 0, key, a.id, b.id, distance, 0.0f, open});
+            // An insertion moves the entries after it, so the walk goes on from the new one.
+            at = std::next(trade.routes.emplace_hint(
+                at, key, TradeRoute{route_travel_days(distance), 0, key, a.id, b.id, distance, 0.0f, open}));
         }
     }
 }
@@ -181,6 +184,31 @@ RouteEnd route_end(const Settlement& s, std::uint64_t food, const GoodSet& goods
         if (g < goods.size()) end.price[g] = price;
     }
     return end;
+}
+
+// The asked settlements' route ends. Each reads its town's businesses, stocks
+// and prices, which the town's own day left in another thread's cache, so the
+// ends are read side by side whenever there are two or more, the towns with
+// the most businesses first: the biggest town's walk bounds the step. Each
+// task writes only its own end.
+void read_route_ends(const std::vector<Settlement>& settlements, std::span<const char> asked, std::uint64_t food,
+                     const GoodSet& goods, const KindSet& kinds, std::span<RouteEnd> ends) {
+    std::vector<std::size_t> jobs;
+    for (std::size_t i = 0; i < settlements.size(); ++i) {
+        if (asked[i]) jobs.push_back(i);
+    }
+    const auto read = [&](std::size_t i) { ends[i] = route_end(settlements[i], food, goods, kinds); };
+    if (jobs.size() < 2) {
+        for (const std::size_t i : jobs) read(i);
+        return;
+    }
+    std::ranges::stable_sort(jobs, [&](std::size_t a, std::size_t b) {
+        return settlements[a].economy.businesses.size() > settlements[b].economy.businesses.size();
+    });
+    std::atomic<std::size_t> next{0};
+    platform::parallel_chunks(0, jobs.size(), 1, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t k = lo; k < hi; ++k) read(jobs[next.fetch_add(1, std::memory_order_relaxed)]);
+    });
 }
 
 // Considers every good the importer wants from exporter to importer and keeps the best so far.
@@ -283,11 +311,7 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
         }
     };
     std::vector<RouteEnd> ends(settlements.size());
-    chunks(settlements.size(), 1, [&](std::size_t lo, std::size_t hi) {
-        for (std::size_t i = lo; i < hi; ++i) {
-            if (asked[i]) ends[i] = route_end(settlements[i], *food, goods, kinds);
-        }
-    });
+    read_route_ends(settlements, asked, *food, goods, kinds, ends);
     // Every free route's best shipment from the stocks as they stand, on the
     // pool. A departure changes only its seller's stocks, so a route with an
     // end that has sold today is worked out again in its turn.
