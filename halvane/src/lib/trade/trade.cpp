@@ -214,7 +214,7 @@ void read_route_ends(const std::vector<Settlement>& settlements, std::span<const
 // Considers every good the importer wants from exporter to importer and keeps the best so far.
 void consider_direction(const std::vector<Settlement>& settlements, std::size_t exporter_at, std::size_t importer_at,
                         const RouteEnd& from, const RouteEnd& to, const TradeRoute& route, std::uint64_t food,
-                        const GoodSet& goods, std::optional<Candidate>& best) {
+                        const GoodSet& goods, std::optional<Candidate>& best, bool* unordered = nullptr) {
     const Settlement& exporter = settlements[exporter_at];
     const std::uint16_t workforce = from.workforce;
     if (workforce == 0) return;
@@ -242,6 +242,7 @@ void consider_direction(const std::vector<Settlement>& settlements, std::size_t 
         const float profit = static_cast<float>(revenue) - cost;
         if (profit < kMinMargin * cost) continue;
         const float score = (need + 1.0f) * profit;
+        if (unordered != nullptr && std::isnan(score)) *unordered = true;
         if (!best || score > best->score) {
             best = Candidate{exporter_at, importer_at, g, quantity, food_need, revenue, days, trip, score};
         }
@@ -256,6 +257,30 @@ std::optional<Candidate> best_on_route(const std::vector<Settlement>& settlement
     consider_direction(settlements, a, b, ends[a], ends[b], route, food, goods, best);
     consider_direction(settlements, b, a, ends[b], ends[a], route, food, goods, best);
     return best;
+}
+
+// One direction's best on its own, and whether a score failed to compare.
+struct DirectionBest {
+    std::optional<Candidate> best;
+    bool unordered = false;
+};
+
+DirectionBest direction_best(const std::vector<Settlement>& settlements, std::size_t exporter, std::size_t importer,
+                             std::span<const RouteEnd> ends, const TradeRoute& route, std::uint64_t food,
+                             const GoodSet& goods) {
+    DirectionBest out;
+    consider_direction(settlements, exporter, importer, ends[exporter], ends[importer], route, food, goods, out.best,
+                       &out.unordered);
+    return out;
+}
+
+// What best_on_route keeps, from its two directions taken apart: the second
+// only when strictly better, as one scan of both keeps the first of the
+// highest scores. Only when every score compares; the caller checks.
+std::optional<Candidate> better_of(const DirectionBest& first, const DirectionBest& second) {
+    if (!first.best) return second.best;
+    if (!second.best) return first.best;
+    return second.best->score > first.best->score ? second.best : first.best;
 }
 
 // D. On every open route without a caravan, the most profitable shipment leaves.
@@ -285,7 +310,8 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
         const TradeRoute* route = nullptr;
         std::size_t a = 0;
         std::size_t b = 0;
-        std::optional<Candidate> best;
+        DirectionBest from_a;  // a to b
+        DirectionBest from_b;  // b to a
     };
     std::vector<Free> free;
     // Counted only for settlements on a free route: most days most routes are busy.
@@ -296,7 +322,7 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
         const std::size_t to = position_of(route.to);
         if (from == kNone || to == kNone) continue;
         if (from == to) platform::fatal("trade route ends must be different settlements");
-        free.push_back(Free{key, &route, from, to, std::nullopt});
+        free.push_back(Free{key, &route, from, to, {}, {}});
         asked[from] = 1;
         asked[to] = 1;
     }
@@ -312,23 +338,27 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
     };
     std::vector<RouteEnd> ends(settlements.size());
     read_route_ends(settlements, asked, *food, goods, kinds, ends);
-    // Every free route's best shipment from the stocks as they stand, on the
-    // pool. A departure changes only its seller's stocks, so a route with an
-    // end that has sold today is worked out again in its turn.
+    // Both directions' best shipments on every free route from the stocks as
+    // they stand, on the pool. A departure changes only its seller's stocks,
+    // which only the seller's own direction reads, so a direction whose
+    // exporter has sold today is worked out again in its turn.
     chunks(free.size(), kRoutesPerTask, [&](std::size_t lo, std::size_t hi) {
         for (std::size_t r = lo; r < hi; ++r) {
             Free& f = free[r];
-            f.best = best_on_route(settlements, f.a, f.b, ends, *f.route, *food, goods);
+            f.from_a = direction_best(settlements, f.a, f.b, ends, *f.route, *food, goods);
+            f.from_b = direction_best(settlements, f.b, f.a, ends, *f.route, *food, goods);
         }
     });
     std::vector<char> sold(settlements.size(), 0);
 
     for (Free& f : free) {
         const std::uint32_t key = f.key;
-        std::optional<Candidate> best = std::move(f.best);
-        if (sold[f.a] || sold[f.b]) {
-            best = best_on_route(settlements, f.a, f.b, ends, *f.route, *food, goods);
-        }
+        if (sold[f.a]) f.from_a = direction_best(settlements, f.a, f.b, ends, *f.route, *food, goods);
+        if (sold[f.b]) f.from_b = direction_best(settlements, f.b, f.a, ends, *f.route, *food, goods);
+        // A NaN score orders nothing: the route is scanned as one.
+        std::optional<Candidate> best = f.from_a.unordered || f.from_b.unordered
+                                            ? best_on_route(settlements, f.a, f.b, ends, *f.route, *food, goods)
+                                            : better_of(f.from_a, f.from_b);
         if (!best) continue;
 
         Settlement& seller = settlements[best->exporter];
