@@ -28,7 +28,7 @@ constexpr std::uint64_t kTurnPeriod = 90;
 constexpr std::size_t kLeastCitizens = 400;
 constexpr std::size_t kSiteAttempts = 900;
 // Trial sites tested per pool task.
-constexpr std::size_t kSiteTrialsPerTask = 60;
+constexpr std::size_t kSiteTrialsPerTask = 20;
 constexpr double kChunksPerDay = 500.0;
 
 struct Claim {
