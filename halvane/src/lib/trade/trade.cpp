@@ -105,18 +105,13 @@ void refresh_routes(const std::vector<Settlement>& settlements, const DiplomacyS
     }
 }
 
-// C. Caravans due today unload at their buyer.
+// C. Caravans due today unload at their buyer, in id order, and all leave
+// the list in one pass afterwards: unloading reads no other caravan.
 void deliver_shipments(std::vector<Settlement>& settlements, TradeState& trade, std::uint64_t today) {
-    std::vector<std::uint64_t> due;
-    for (const auto& [id, shipment] : trade.shipments) {
-        if (shipment.arrival_day <= today) due.push_back(id);
-    }
-    for (const std::uint64_t id : due) {
-        const auto it = trade.shipments.find(id);
-        if (it == trade.shipments.end()) platform::fatal("arrival id exists");
-        const Shipment shipment = std::move(it->second);
-        trade.shipments.erase(it);
-
+    bool any = false;
+    for (auto& [id, shipment] : trade.shipments) {
+        if (shipment.arrival_day > today) continue;
+        any = true;
         auto buyer = std::ranges::find(settlements, shipment.buyer, &Settlement::id);
         float carried = 0.0f;
         for (const auto& [good, quantity] : shipment.freight) {
@@ -127,10 +122,12 @@ void deliver_shipments(std::vector<Settlement>& settlements, TradeState& trade, 
             route->second.volume += carried;
             route->second.value += shipment.price;
         }
-        trade.deliveries.push_back(TradeRecord{shipment.freight, today, shipment.price, shipment.transport_cost,
-                                               shipment.provisions, shipment.seller, shipment.buyer});
+        trade.deliveries.push_back(TradeRecord{std::move(shipment.freight), today, shipment.price,
+                                               shipment.transport_cost, shipment.provisions, shipment.seller,
+                                               shipment.buyer});
         while (trade.deliveries.size() > kDeliveryHistory) trade.deliveries.pop_front();
     }
+    if (any) erase_if(trade.shipments, [&](const auto& entry) { return entry.second.arrival_day <= today; });
 }
 
 struct Candidate {

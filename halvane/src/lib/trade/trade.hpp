@@ -67,7 +67,7 @@ struct TradeState {
     // One entry per pair of settlements, walked in key order several times a
     // day: kept in one sorted vector rather than as scattered tree nodes.
     IdMap<std::uint32_t, TradeRoute> routes;
-    std::map<std::uint64_t, Shipment> shipments;
+    IdMap<std::uint64_t, Shipment> shipments;  // by id, which only grows
     std::uint64_t next_shipment_id = 0;
     friend bool operator==(const TradeState&, const TradeState&) = default;
 };
