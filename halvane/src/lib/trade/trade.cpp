@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -79,17 +80,29 @@ void found_trading_halls(std::vector<Settlement>& settlements, const GoodSet& go
 
 // B. Every pair of settlements has a route; its open flag follows the treaty.
 void refresh_routes(const std::vector<Settlement>& settlements, const DiplomacyState& diplomacy, TradeState& trade) {
+    const auto treaty_open = [&](CivilisationId x, CivilisationId y) {
+        const auto treaty = diplomacy.treaties.find(treaty_key(x, y));
+        return treaty == diplomacy.treaties.end() || (!treaty->second.at_war && treaty->second.trade_access);
+    };
+    // Many pairs of towns share one pair of civilisations, whose treaty is
+    // then looked up once (for a few hundred civilisations at most).
+    constexpr std::size_t kMemoCivilisations = 256;
+    std::size_t civs = 0;
+    for (const Settlement& s : settlements) civs = std::max<std::size_t>(civs, std::size_t{s.civilisation} + 1);
+    std::vector<std::int8_t> memo(civs <= kMemoCivilisations ? civs * civs : 0, -1);
+    const auto open_between = [&](CivilisationId x, CivilisationId y) {
+        if (memo.empty()) return treaty_open(x, y);
+        std::int8_t& known = memo[std::size_t{x} * civs + y];
+        if (known < 0) known = treaty_open(x, y) ? 1 : 0;
+        return known == 1;
+    };
     // The pairs come in key order, so the routes are walked alongside them.
     auto at = trade.routes.begin();
     for (std::size_t i = 0; i < settlements.size(); ++i) {
         for (std::size_t j = i + 1; j < settlements.size(); ++j) {
             const Settlement& a = settlements[i];
             const Settlement& b = settlements[j];
-            bool open = true;
-            if (a.civilisation != b.civilisation) {
-                const auto treaty = diplomacy.treaties.find(treaty_key(a.civilisation, b.civilisation));
-                if (treaty != diplomacy.treaties.end()) open = !treaty->second.at_war && treaty->second.trade_access;
-            }
+            const bool open = a.civilisation == b.civilisation || open_between(a.civilisation, b.civilisation);
             const std::uint32_t key = route_key(i, j);
             while (at != trade.routes.end() && at->first < key) ++at;
             if (at != trade.routes.end() && at->first == key) {
