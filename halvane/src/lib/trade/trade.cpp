@@ -36,6 +36,8 @@ constexpr float kDecay = 0.995f;
 // Free routes worked out per pool task.
 constexpr std::size_t kRoutesPerTask = 8;
 constexpr std::size_t kRoutesOnPoolFrom = 512;
+// Fewer businesses at the route ends are walked faster in turn than by waking the pool.
+constexpr std::size_t kEndsOnPoolFromBusinesses = 2048;
 
 // Takes up to `amount` from the owner's balance; the amount taken.
 std::int64_t withdraw(Accounts& accounts, const Owner& owner, std::int64_t amount) {
@@ -197,18 +199,21 @@ RouteEnd route_end(const Settlement& s, std::uint64_t food, const GoodSet& goods
 }
 
 // The asked settlements' route ends. Each reads its town's businesses, stocks
-// and prices, which the town's own day left in another thread's cache, so the
-// ends are read side by side whenever there are two or more, the towns with
-// the most businesses first: the biggest town's walk bounds the step. Each
-// task writes only its own end.
+// and prices, which the town's own day left in another thread's cache, so
+// once the towns hold many businesses the ends are read side by side, the
+// towns with the most businesses first: the biggest town's walk bounds the
+// step. Each task writes only its own end.
 void read_route_ends(const std::vector<Settlement>& settlements, std::span<const char> asked, std::uint64_t food,
                      const GoodSet& goods, const KindSet& kinds, std::span<RouteEnd> ends) {
     std::vector<std::size_t> jobs;
+    std::size_t businesses = 0;
     for (std::size_t i = 0; i < settlements.size(); ++i) {
-        if (asked[i]) jobs.push_back(i);
+        if (!asked[i]) continue;
+        jobs.push_back(i);
+        businesses += settlements[i].economy.businesses.size();
     }
     const auto read = [&](std::size_t i) { ends[i] = route_end(settlements[i], food, goods, kinds); };
-    if (jobs.size() < 2) {
+    if (jobs.size() < 2 || businesses < kEndsOnPoolFromBusinesses) {
         for (const std::size_t i : jobs) read(i);
         return;
     }

@@ -422,8 +422,9 @@ TEST(RunTrade, ASalesStocksAreWhatItsNextRouteOfTheDaySees) {
     EXPECT_EQ(runs[0], runs[2]);
 }
 
-// Enough towns that the free routes are worked out on the pool: exporters
-// (even positions, 60 cloth each) and buyers (odd) in a row. Each exporter
+// Enough towns that the free routes are worked out on the pool, and enough
+// businesses (64 houses in each town) that the route ends are read there
+// too: exporters (even positions, 60 cloth each) and buyers (odd) in a row. Each exporter
 // ships one full load on its first free route, in key order, and has too
 // little left for any later one; the same on 1, 2 and 8 threads.
 TEST(RunTrade, ManyRoutesOnThePoolGiveTheSameShipmentsOnOneTwoAndEightThreads) {
@@ -434,6 +435,11 @@ TEST(RunTrade, ManyRoutesOnThePoolGiveTheSameShipmentsOnOneTwoAndEightThreads) {
         m.towns.clear();
         for (std::uint16_t i = 0; i < kTowns; ++i) {
             Settlement t = town(i, 0, 10 * i);
+            for (std::uint16_t h = 0; h < 64; ++h) {
+                Business house;
+                house.id = BusinessId{h};
+                t.economy.businesses.emplace(house.id, house);
+            }
             if (i % 2 == 0) {
                 add_hall(t, 1);
                 t.economy.stocks[kFood] = 10.0f;
