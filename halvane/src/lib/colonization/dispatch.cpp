@@ -28,7 +28,7 @@ constexpr std::uint64_t kTurnPeriod = 90;
 constexpr std::size_t kLeastCitizens = 400;
 constexpr std::size_t kSiteAttempts = 900;
 // Trial sites tested per pool task.
-constexpr std::size_t kSiteTrialsPerTask = 60;
+constexpr std::size_t kSiteTrialsPerTask = 20;
 constexpr double kChunksPerDay = 500.0;
 
 struct Claim {
@@ -179,45 +179,45 @@ struct SearchArea {
     std::span<const std::uint16_t> wishes;
 };
 
-// The trial sites are drawn in turn; their tests and scores read only the
-// world, so they run on the pool, and the best is taken in draw order.
+// Only the trial sites' draws are taken in turn; where each lands, its tests
+// and its score follow from its two draws and read only the world, so they
+// run on the pool, and the best is taken in draw order.
 std::optional<Site> search_site(Pass& pass, ChunkCoord origin, const SearchArea& area) {
     const auto& world = pass.world;
     const std::int64_t hx = world.width / 2;
     const std::int64_t hy = world.height / 2;
     const double r_min2 = area.r_min * area.r_min;
     struct Trial {
+        double u1 = 0.0;
+        double u2 = 0.0;
         ChunkCoord target;
         double radius = 0.0;
-        bool inside = false;
         bool usable = false;
         float score = 0.0f;
     };
     std::array<Trial, kSiteAttempts> trials;
     const std::vector<std::uint16_t> base = base_resource_indices(world);
     for (Trial& trial : trials) {
-        const double u1 = uniform_unit(pass.rng);
-        const double u2 = uniform_unit(pass.rng);
-        const double angle =
-            area.rival ? std::atan2(double(area.rival->y) - origin.y, double(area.rival->x) - origin.x) +
-                             (1.2 * u1 - 0.6)
-                       : 2.0 * std::numbers::pi * u1;
-        trial.radius = std::sqrt(u2 * (area.r_max * area.r_max - r_min2) + r_min2);
-        trial.target = ChunkCoord{
-            platform::round_to<std::int32_t>(double(origin.x) + std::round(trial.radius * std::cos(angle))),
-            platform::round_to<std::int32_t>(double(origin.y) + std::round(trial.radius * std::sin(angle)))};
-        const std::int64_t cx = trial.target.x + hx;
-        const std::int64_t cy = trial.target.y + hy;
-        trial.inside = cx >= 0 && cy >= 0 && cx < world.width && cy < world.height;
+        trial.u1 = uniform_unit(pass.rng);
+        trial.u2 = uniform_unit(pass.rng);
     }
+    const double toward =
+        area.rival ? std::atan2(double(area.rival->y) - origin.y, double(area.rival->x) - origin.x) : 0.0;
     platform::parallel_chunks(0, trials.size(), kSiteTrialsPerTask, [&](std::size_t lo, std::size_t hi) {
         for (std::size_t i = lo; i < hi; ++i) {
             Trial& trial = trials[i];
-            if (!trial.inside) continue;
+            const double u1 = trial.u1;
+            const double angle = area.rival ? toward + (1.2 * u1 - 0.6) : 2.0 * std::numbers::pi * u1;
+            trial.radius = std::sqrt(trial.u2 * (area.r_max * area.r_max - r_min2) + r_min2);
+            trial.target = ChunkCoord{
+                platform::round_to<std::int32_t>(double(origin.x) + std::round(trial.radius * std::cos(angle))),
+                platform::round_to<std::int32_t>(double(origin.y) + std::round(trial.radius * std::sin(angle)))};
             const ChunkCoord t = trial.target;
-            const auto x = static_cast<std::uint32_t>(t.x + hx);
-            const auto y = static_cast<std::uint32_t>(t.y + hy);
-            if (!cell_clear(world, x, y)) continue;
+            const std::int64_t cx = t.x + hx;
+            const std::int64_t cy = t.y + hy;
+            if (cx < 0 || cy < 0 || cx >= world.width || cy >= world.height) continue;
+            // The tests against the taken sites and the claims read no world
+            // cells, so they go first: a trial either passes every test or not.
             const auto squared = [&](ChunkCoord c) {
                 const double dx = double(c.x) - t.x;
                 const double dy = double(c.y) - t.y;
@@ -229,6 +229,9 @@ std::optional<Site> search_site(Pass& pass, ChunkCoord origin, const SearchArea&
                 })) {
                 continue;
             }
+            const auto x = static_cast<std::uint32_t>(cx);
+            const auto y = static_cast<std::uint32_t>(cy);
+            if (!cell_clear(world, x, y)) continue;
             trial.score = site_resource_score(world, x, y, base, area.wishes) + (river_at(world, x, y) ? 0.35f : 0.0f) -
                           static_cast<float>(0.5 * trial.radius / area.r_max);
             trial.usable = true;

@@ -76,10 +76,14 @@ float site_resource_score(const corvale::GeneratedWorld& world, std::uint32_t x,
 
 float site_resource_score(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y,
                           std::span<const std::uint16_t> base_indices, std::span<const std::uint16_t> preferred) {
+    // Every resource reads 0 off the grid; on it, one sample of the cell
+    // serves them all, as sampling is the costly part of each read.
+    if (x >= world.width || y >= world.height || (base_indices.empty() && preferred.empty())) return 0.0f;
+    const corvale::CellSample sample = corvale::sample_world_cell(world, x, y);
     float base = 0.0f;
-    for (std::uint16_t index : base_indices) base = base + corvale::resource_at_cell(world, index, x, y);
+    for (std::uint16_t index : base_indices) base = base + corvale::resource_at_sampled_cell(world, index, x, y, sample);
     float p = 0.0f;
-    for (std::uint16_t index : preferred) p = p + corvale::resource_at_cell(world, index, x, y);
+    for (std::uint16_t index : preferred) p = p + corvale::resource_at_sampled_cell(world, index, x, y, sample);
     return p * 0.6f + base;
 }
 

@@ -105,8 +105,10 @@ TEST(SiteScore, BasePlusWeightedPreferred) {
     const auto index = [&](const char* id) { return *corvale::resource_index_of(reg, id); };
     const std::vector<std::uint16_t> preferred = preferred_resource_indices(*world, {"iron", "no_such_thing", "stone"});
     ASSERT_EQ(preferred, (std::vector<std::uint16_t>{index("iron"), index("stone")}));
-    for (std::uint32_t x : {120u, 200u, 260u}) {
-        const std::uint32_t y = 200;
+    // Three cells on the grid, and one beyond each of its edges.
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> cells = {
+        {120u, 200u}, {200u, 200u}, {260u, 200u}, {world->width, 200u}, {120u, world->height}};
+    for (const auto& [x, y] : cells) {
         float base = 0.0f;
         for (const char* id : {"fertile_soil", "wild_food", "fish"}) base += corvale::resource_at_cell(*world, index(id), x, y);
         const float p = corvale::resource_at_cell(*world, index("iron"), x, y) +

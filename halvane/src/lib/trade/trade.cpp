@@ -1,7 +1,10 @@
 #include "halvane/src/lib/trade/trade.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -33,6 +36,8 @@ constexpr float kDecay = 0.995f;
 // Free routes worked out per pool task.
 constexpr std::size_t kRoutesPerTask = 8;
 constexpr std::size_t kRoutesOnPoolFrom = 512;
+// Fewer businesses at the route ends are walked faster in turn than by waking the pool.
+constexpr std::size_t kEndsOnPoolFromBusinesses = 2048;
 
 // Takes up to `amount` from the owner's balance; the amount taken.
 std::int64_t withdraw(Accounts& accounts, const Owner& owner, std::int64_t amount) {
@@ -77,17 +82,29 @@ void found_trading_halls(std::vector<Settlement>& settlements, const GoodSet& go
 
 // B. Every pair of settlements has a route; its open flag follows the treaty.
 void refresh_routes(const std::vector<Settlement>& settlements, const DiplomacyState& diplomacy, TradeState& trade) {
+    const auto treaty_open = [&](CivilisationId x, CivilisationId y) {
+        const auto treaty = diplomacy.treaties.find(treaty_key(x, y));
+        return treaty == diplomacy.treaties.end() || (!treaty->second.at_war && treaty->second.trade_access);
+    };
+    // Many pairs of towns share one pair of civilisations, whose treaty is
+    // then looked up once (for a few hundred civilisations at most).
+    constexpr std::size_t kMemoCivilisations = 256;
+    std::size_t civs = 0;
+    for (const Settlement& s : settlements) civs = std::max<std::size_t>(civs, std::size_t{s.civilisation} + 1);
+    std::vector<std::int8_t> memo(civs <= kMemoCivilisations ? civs * civs : 0, -1);
+    const auto open_between = [&](CivilisationId x, CivilisationId y) {
+        if (memo.empty()) return treaty_open(x, y);
+        std::int8_t& known = memo[std::size_t{x} * civs + y];
+        if (known < 0) known = treaty_open(x, y) ? 1 : 0;
+        return known == 1;
+    };
     // The pairs come in key order, so the routes are walked alongside them.
     auto at = trade.routes.begin();
     for (std::size_t i = 0; i < settlements.size(); ++i) {
         for (std::size_t j = i + 1; j < settlements.size(); ++j) {
             const Settlement& a = settlements[i];
             const Settlement& b = settlements[j];
-            bool open = true;
-            if (a.civilisation != b.civilisation) {
-                const auto treaty = diplomacy.treaties.find(treaty_key(a.civilisation, b.civilisation));
-                if (treaty != diplomacy.treaties.end()) open = !treaty->second.at_war && treaty->second.trade_access;
-            }
+            const bool open = a.civilisation == b.civilisation || open_between(a.civilisation, b.civilisation);
             const std::uint32_t key = route_key(i, j);
             while (at != trade.routes.end() && at->first < key) ++at;
             if (at != trade.routes.end() && at->first == key) {
@@ -96,24 +113,20 @@ void refresh_routes(const std::vector<Settlement>& settlements, const DiplomacyS
                 continue;
             }
             const float distance = chunk_distance(a, b);
-            trade.routes.emplace_hint(at, key,
-                                      TradeRoute{route_travel_days(distance), 0, key, a.id, b.id, distance, 0.0f, open});
+            // An insertion moves the entries after it, so the walk goes on from the new one.
+            at = std::next(trade.routes.emplace_hint(
+                at, key, TradeRoute{route_travel_days(distance), 0, key, a.id, b.id, distance, 0.0f, open}));
         }
     }
 }
 
-// C. Caravans due today unload at their buyer.
+// C. Caravans due today unload at their buyer, in id order, and all leave
+// the list in one pass afterwards: unloading reads no other caravan.
 void deliver_shipments(std::vector<Settlement>& settlements, TradeState& trade, std::uint64_t today) {
-    std::vector<std::uint64_t> due;
-    for (const auto& [id, shipment] : trade.shipments) {
-        if (shipment.arrival_day <= today) due.push_back(id);
-    }
-    for (const std::uint64_t id : due) {
-        const auto it = trade.shipments.find(id);
-        if (it == trade.shipments.end()) platform::fatal("arrival id exists");
-        const Shipment shipment = std::move(it->second);
-        trade.shipments.erase(it);
-
+    bool any = false;
+    for (auto& [id, shipment] : trade.shipments) {
+        if (shipment.arrival_day > today) continue;
+        any = true;
         auto buyer = std::ranges::find(settlements, shipment.buyer, &Settlement::id);
         float carried = 0.0f;
         for (const auto& [good, quantity] : shipment.freight) {
@@ -124,10 +137,12 @@ void deliver_shipments(std::vector<Settlement>& settlements, TradeState& trade, 
             route->second.volume += carried;
             route->second.value += shipment.price;
         }
-        trade.deliveries.push_back(TradeRecord{shipment.freight, today, shipment.price, shipment.transport_cost,
-                                               shipment.provisions, shipment.seller, shipment.buyer});
+        trade.deliveries.push_back(TradeRecord{std::move(shipment.freight), today, shipment.price,
+                                               shipment.transport_cost, shipment.provisions, shipment.seller,
+                                               shipment.buyer});
         while (trade.deliveries.size() > kDeliveryHistory) trade.deliveries.pop_front();
     }
+    if (any) erase_if(trade.shipments, [&](const auto& entry) { return entry.second.arrival_day <= today; });
 }
 
 struct Candidate {
@@ -183,10 +198,38 @@ RouteEnd route_end(const Settlement& s, std::uint64_t food, const GoodSet& goods
     return end;
 }
 
+// The asked settlements' route ends. Each reads its town's businesses, stocks
+// and prices, which the town's own day left in another thread's cache, so
+// once the towns hold many businesses the ends are read side by side, the
+// towns with the most businesses first: the biggest town's walk bounds the
+// step. Each task writes only its own end.
+void read_route_ends(const std::vector<Settlement>& settlements, std::span<const char> asked, std::uint64_t food,
+                     const GoodSet& goods, const KindSet& kinds, std::span<RouteEnd> ends) {
+    std::vector<std::size_t> jobs;
+    std::size_t businesses = 0;
+    for (std::size_t i = 0; i < settlements.size(); ++i) {
+        if (!asked[i]) continue;
+        jobs.push_back(i);
+        businesses += settlements[i].economy.businesses.size();
+    }
+    const auto read = [&](std::size_t i) { ends[i] = route_end(settlements[i], food, goods, kinds); };
+    if (jobs.size() < 2 || businesses < kEndsOnPoolFromBusinesses) {
+        for (const std::size_t i : jobs) read(i);
+        return;
+    }
+    std::ranges::stable_sort(jobs, [&](std::size_t a, std::size_t b) {
+        return settlements[a].economy.businesses.size() > settlements[b].economy.businesses.size();
+    });
+    std::atomic<std::size_t> next{0};
+    platform::parallel_chunks(0, jobs.size(), 1, [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t k = lo; k < hi; ++k) read(jobs[next.fetch_add(1, std::memory_order_relaxed)]);
+    });
+}
+
 // Considers every good the importer wants from exporter to importer and keeps the best so far.
 void consider_direction(const std::vector<Settlement>& settlements, std::size_t exporter_at, std::size_t importer_at,
                         const RouteEnd& from, const RouteEnd& to, const TradeRoute& route, std::uint64_t food,
-                        const GoodSet& goods, std::optional<Candidate>& best) {
+                        const GoodSet& goods, std::optional<Candidate>& best, bool* unordered = nullptr) {
     const Settlement& exporter = settlements[exporter_at];
     const std::uint16_t workforce = from.workforce;
     if (workforce == 0) return;
@@ -214,6 +257,7 @@ void consider_direction(const std::vector<Settlement>& settlements, std::size_t 
         const float profit = static_cast<float>(revenue) - cost;
         if (profit < kMinMargin * cost) continue;
         const float score = (need + 1.0f) * profit;
+        if (unordered != nullptr && std::isnan(score)) *unordered = true;
         if (!best || score > best->score) {
             best = Candidate{exporter_at, importer_at, g, quantity, food_need, revenue, days, trip, score};
         }
@@ -228,6 +272,30 @@ std::optional<Candidate> best_on_route(const std::vector<Settlement>& settlement
     consider_direction(settlements, a, b, ends[a], ends[b], route, food, goods, best);
     consider_direction(settlements, b, a, ends[b], ends[a], route, food, goods, best);
     return best;
+}
+
+// One direction's best on its own, and whether a score failed to compare.
+struct DirectionBest {
+    std::optional<Candidate> best;
+    bool unordered = false;
+};
+
+DirectionBest direction_best(const std::vector<Settlement>& settlements, std::size_t exporter, std::size_t importer,
+                             std::span<const RouteEnd> ends, const TradeRoute& route, std::uint64_t food,
+                             const GoodSet& goods) {
+    DirectionBest out;
+    consider_direction(settlements, exporter, importer, ends[exporter], ends[importer], route, food, goods, out.best,
+                       &out.unordered);
+    return out;
+}
+
+// What best_on_route keeps, from its two directions taken apart: the second
+// only when strictly better, as one scan of both keeps the first of the
+// highest scores. Only when every score compares; the caller checks.
+std::optional<Candidate> better_of(const DirectionBest& first, const DirectionBest& second) {
+    if (!first.best) return second.best;
+    if (!second.best) return first.best;
+    return second.best->score > first.best->score ? second.best : first.best;
 }
 
 // D. On every open route without a caravan, the most profitable shipment leaves.
@@ -257,7 +325,8 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
         const TradeRoute* route = nullptr;
         std::size_t a = 0;
         std::size_t b = 0;
-        std::optional<Candidate> best;
+        DirectionBest from_a;  // a to b
+        DirectionBest from_b;  // b to a
     };
     std::vector<Free> free;
     // Counted only for settlements on a free route: most days most routes are busy.
@@ -268,7 +337,7 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
         const std::size_t to = position_of(route.to);
         if (from == kNone || to == kNone) continue;
         if (from == to) platform::fatal("trade route ends must be different settlements");
-        free.push_back(Free{key, &route, from, to, std::nullopt});
+        free.push_back(Free{key, &route, from, to, {}, {}});
         asked[from] = 1;
         asked[to] = 1;
     }
@@ -283,28 +352,28 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
         }
     };
     std::vector<RouteEnd> ends(settlements.size());
-    chunks(settlements.size(), 1, [&](std::size_t lo, std::size_t hi) {
-        for (std::size_t i = lo; i < hi; ++i) {
-            if (asked[i]) ends[i] = route_end(settlements[i], *food, goods, kinds);
-        }
-    });
-    // Every free route's best shipment from the stocks as they stand, on the
-    // pool. A departure changes only its seller's stocks, so a route with an
-    // end that has sold today is worked out again in its turn.
+    read_route_ends(settlements, asked, *food, goods, kinds, ends);
+    // Both directions' best shipments on every free route from the stocks as
+    // they stand, on the pool. A departure changes only its seller's stocks,
+    // which only the seller's own direction reads, so a direction whose
+    // exporter has sold today is worked out again in its turn.
     chunks(free.size(), kRoutesPerTask, [&](std::size_t lo, std::size_t hi) {
         for (std::size_t r = lo; r < hi; ++r) {
             Free& f = free[r];
-            f.best = best_on_route(settlements, f.a, f.b, ends, *f.route, *food, goods);
+            f.from_a = direction_best(settlements, f.a, f.b, ends, *f.route, *food, goods);
+            f.from_b = direction_best(settlements, f.b, f.a, ends, *f.route, *food, goods);
         }
     });
     std::vector<char> sold(settlements.size(), 0);
 
     for (Free& f : free) {
         const std::uint32_t key = f.key;
-        std::optional<Candidate> best = std::move(f.best);
-        if (sold[f.a] || sold[f.b]) {
-            best = best_on_route(settlements, f.a, f.b, ends, *f.route, *food, goods);
-        }
+        if (sold[f.a]) f.from_a = direction_best(settlements, f.a, f.b, ends, *f.route, *food, goods);
+        if (sold[f.b]) f.from_b = direction_best(settlements, f.b, f.a, ends, *f.route, *food, goods);
+        // A NaN score orders nothing: the route is scanned as one.
+        std::optional<Candidate> best = f.from_a.unordered || f.from_b.unordered
+                                            ? best_on_route(settlements, f.a, f.b, ends, *f.route, *food, goods)
+                                            : better_of(f.from_a, f.from_b);
         if (!best) continue;
 
         Settlement& seller = settlements[best->exporter];

@@ -12,6 +12,7 @@
 
 #include "halvane/src/lib/diplomacy/diplomacy_state.hpp"
 #include "halvane/src/lib/settlement/settlement.hpp"
+#include "halvane/src/lib/utils/id_map.hpp"
 #include "pellmark/src/business_kind_def.hpp"
 #include "pellmark/src/definition_set.hpp"
 #include "pellmark/src/good_def.hpp"
@@ -63,8 +64,10 @@ struct TradeRecord {
 
 struct TradeState {
     std::deque<TradeRecord> deliveries;  // oldest first
-    std::map<std::uint32_t, TradeRoute> routes;
-    std::map<std::uint64_t, Shipment> shipments;
+    // One entry per pair of settlements, walked in key order several times a
+    // day: kept in one sorted vector rather than as scattered tree nodes.
+    IdMap<std::uint32_t, TradeRoute> routes;
+    IdMap<std::uint64_t, Shipment> shipments;  // by id, which only grows
     std::uint64_t next_shipment_id = 0;
     friend bool operator==(const TradeState&, const TradeState&) = default;
 };

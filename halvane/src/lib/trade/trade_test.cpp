@@ -334,7 +334,10 @@ TEST(RunTrade, RoutesOpenAndCloseWithTreaties) {
     const KindSet kinds = trade_kinds();
     DiplomacyState diplomacy;
     TradeState trade;
-    std::vector<Settlement> towns{town(0, 0, 0), town(1, 1, 5), town(2, 0, 9)};
+    // Town 3 is of a third civilisation, which stays out of the war; town 4
+    // has a civilisation id beyond the few hundred whose treaties are kept
+    // while the routes are refreshed.
+    std::vector<Settlement> towns{town(0, 0, 0), town(1, 1, 5), town(2, 0, 9), town(3, 2, 14), town(4, 300, 20)};
     const auto open = [&](std::size_t i, std::size_t j) { return trade.routes.at(route_key(i, j)).open; };
     const auto act = [&](DiplomaticActionTag tag) {
         diplomacy.pending_actions.push_back(PendingAction{DiplomaticAction{tag}, SettlementId{0}, SettlementId{1}});
@@ -347,6 +350,9 @@ TEST(RunTrade, RoutesOpenAndCloseWithTreaties) {
     EXPECT_FALSE(open(0, 1));
     EXPECT_FALSE(open(1, 2));
     EXPECT_TRUE(open(0, 2));  // same civilisation
+    for (const auto& [i, j] : {std::pair{0, 3}, {1, 3}, {2, 3}, {0, 4}, {1, 4}, {3, 4}}) {
+        EXPECT_TRUE(open(i, j)) << i << "-" << j;  // no treaty between them
+    }
     act(DiplomaticActionTag::MakePeace);
     EXPECT_FALSE(open(0, 1));  // peace, but trade access was lost with the war
     act(DiplomaticActionTag::GrantTradeAccess);
@@ -416,8 +422,9 @@ TEST(RunTrade, ASalesStocksAreWhatItsNextRouteOfTheDaySees) {
     EXPECT_EQ(runs[0], runs[2]);
 }
 
-// Enough towns that the free routes are worked out on the pool: exporters
-// (even positions, 60 cloth each) and buyers (odd) in a row. Each exporter
+// Enough towns that the free routes are worked out on the pool, and enough
+// businesses (64 houses in each town) that the route ends are read there
+// too: exporters (even positions, 60 cloth each) and buyers (odd) in a row. Each exporter
 // ships one full load on its first free route, in key order, and has too
 // little left for any later one; the same on 1, 2 and 8 threads.
 TEST(RunTrade, ManyRoutesOnThePoolGiveTheSameShipmentsOnOneTwoAndEightThreads) {
@@ -428,6 +435,11 @@ TEST(RunTrade, ManyRoutesOnThePoolGiveTheSameShipmentsOnOneTwoAndEightThreads) {
         m.towns.clear();
         for (std::uint16_t i = 0; i < kTowns; ++i) {
             Settlement t = town(i, 0, 10 * i);
+            for (std::uint16_t h = 0; h < 64; ++h) {
+                Business house;
+                house.id = BusinessId{h};
+                t.economy.businesses.emplace(house.id, house);
+            }
             if (i % 2 == 0) {
                 add_hall(t, 1);
                 t.economy.stocks[kFood] = 10.0f;
