@@ -357,15 +357,32 @@ std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const Growth
                                                         static_cast<double>(p.x) - n.tile.x);
         return founding_headings(layout.style.regularity, bearing, layout.grid_flag, q.block);
     };
+    // The pool works on the options known from earlier shapes, each node's
+    // by one task, and those it makes join them afterwards.
+    std::vector<DeadEndOptions*> had(nodes.size(), nullptr);
+    std::vector<const std::vector<double>*> bearings_had(nodes.size(), nullptr);
+    std::vector<std::optional<DeadEndOptions>> made(nodes.size());
+    if (nodes.size() >= kNearestNodes) {
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (auto o = known.by_frontage.find(std::pair{nodes[i].node, s.frontage}); o != known.by_frontage.end()) {
+                had[i] = &o->second;
+            }
+            if (auto b = known.bearings.find(nodes[i].node); b != known.bearings.end()) bearings_had[i] = &b->second;
+        }
+    }
     const std::vector<std::uint8_t> pooled = sweep_on_the_pool(
         layout, q.constraint, nodes.size(), [&](std::size_t i, const WorldConstraint* constraint, BlockLookup* blocks) {
             const Keyed& n = nodes[i];
             const std::vector<double> headings = headings_from(n);
             const DeadEndRequest r{q.block, q.district, n.tile, n.node, headings, std::nullopt, layout.founding_road,
                                    s.frontage, s.depth, q.request, false, q.day, constraint, &plain, &cells, blocks};
-            DeadEndOptions options = dead_end_options(layout, r);
-            return dead_end_option_fits(layout, r, options);
+            DeadEndOptions* options = had[i];
+            if (!options) options = &made[i].emplace(dead_end_options(layout, r, bearings_had[i]));
+            return dead_end_option_fits(layout, r, *options);
         });
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if (made[i]) known.by_frontage.emplace(std::pair{nodes[i].node, s.frontage}, std::move(*made[i]));
+    }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (!pooled.empty() && pooled[i] == kRuledOut) continue;
         const Keyed& n = nodes[i];

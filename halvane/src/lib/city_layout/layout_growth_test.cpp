@@ -331,7 +331,9 @@ TEST(HemmedGrowth, TheSweepOnThePoolGivesTheSameOutcomesAndPlans) {
         };
         const HemmedRun one = run_on(1);
         const HemmedRun eight = run_on(8);
-        if (c.hemmed) EXPECT_GT(eight.wide_failures, 0);
+        if (c.hemmed) {
+            EXPECT_GT(eight.wide_failures, 0);
+        }
         EXPECT_EQ(one.wide_failures, eight.wide_failures);
         ASSERT_EQ(one.steps.size(), eight.steps.size());
         for (std::size_t i = 0; i < one.steps.size(); ++i) ASSERT_EQ(one.steps[i], eight.steps[i]) << "call " << i;
