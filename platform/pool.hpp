@@ -65,4 +65,8 @@ decltype(auto) isolated(F&& f) {
 // Threads available to the current arena.
 inline int pool_threads() { return tbb::this_task_arena::max_concurrency(); }
 
+// The calling thread's slot in the current arena, from 0 to pool_threads() - 1,
+// held by no other running thread; -1 outside an arena.
+inline int thread_slot() { return tbb::this_task_arena::current_thread_index(); }
+
 }  // namespace platform

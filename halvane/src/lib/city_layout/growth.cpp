@@ -2,18 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <numbers>
 #include <unordered_map>
 
 #include <fmt/format.h>
+#include <memory>
 
 #include "halvane/src/lib/city_layout/block_fit.hpp"
 #include "halvane/src/lib/city_layout/orderings.hpp"
 #include "halvane/src/lib/city_layout/reconnection.hpp"
 #include "halvane/src/lib/utils/clamp.hpp"
 #include "platform/numeric.hpp"
+#include "platform/pool.hpp"
 
 namespace halvane::city_layout {
 namespace {
@@ -28,6 +31,9 @@ constexpr std::size_t kNearbyRoads = 12;
 constexpr std::size_t kNearestNodes = 24;
 constexpr std::size_t kStep7Nodes = 32;
 constexpr int kTipTries = 3;
+// The nearest-node sweep checks a node list of kNearestNodes or more on
+// the pool first, in chunks of kSweepGrain nodes.
+constexpr std::size_t kSweepGrain = 8;
 
 WorldTile add(WorldTile a, WorldTile b) {
     return WorldTile{static_cast<std::int32_t>(static_cast<std::uint32_t>(a.x) + static_cast<std::uint32_t>(b.x)),
@@ -253,6 +259,63 @@ std::optional<BlockPlacement> founding_road_step(CityLayout& layout, const Growt
     return std::nullopt;
 }
 
+// What the pool found of `count` nodes in the sweep's order, by fits(i,
+// ground, lookup): kRuledOut, kFits, or kUnasked past the first node that
+// fits. Empty when the list is short or the pool has one thread, and every
+// node is then tried in turn. The checks are the sweep's own on the same
+// plan, and a node that fails changes nothing, so the sweep may pass over
+// the nodes ruled out and keep its result. The ground's memo belongs to one
+// thread and the block lookup fills itself as it is read: each thread asks
+// its own copy of the ground (kept in the constraint from call to call),
+// each chunk keeps its own lookup.
+constexpr std::uint8_t kRuledOut = 0;
+constexpr std::uint8_t kFits = 1;
+constexpr std::uint8_t kUnasked = 2;
+
+template <class Fits>
+std::vector<std::uint8_t> sweep_on_the_pool(const CityLayout& layout, const WorldConstraint* constraint,
+                                            std::size_t count, Fits fits) {
+    if (count < kNearestNodes || platform::pool_threads() < 2) return {};
+    std::vector<std::uint8_t> found(count, kUnasked);
+    if (constraint) {
+        auto& grounds = constraint->for_threads;
+        const auto slots = static_cast<std::size_t>(platform::pool_threads());
+        if (grounds.size() < slots) grounds.resize(slots);
+        for (std::unique_ptr<WorldConstraint>& g : grounds) {
+            if (!g) g = std::make_unique<WorldConstraint>(same_ground(*constraint));
+        }
+    }
+    // Nodes past the first that fits are never reached by the sweep.
+    std::atomic<std::size_t> first{count};
+    platform::isolated([&] {
+        platform::parallel_chunks(0, count, kSweepGrain, [&](std::size_t lo, std::size_t hi) {
+            if (lo > first.load(std::memory_order_relaxed)) return;
+            const int slot = platform::thread_slot();  // its own while it runs the chunk
+            std::unique_ptr<WorldConstraint> spare;
+            const WorldConstraint* ground = nullptr;
+            if (constraint && slot >= 0 && static_cast<std::size_t>(slot) < constraint->for_threads.size()) {
+                ground = constraint->for_threads[static_cast<std::size_t>(slot)].get();
+            } else if (constraint) {
+                spare = std::make_unique<WorldConstraint>(same_ground(*constraint));
+                ground = spare.get();
+            }
+            BlockLookup blocks(layout.blocks);
+            for (std::size_t i = lo; i < hi && i <= first.load(std::memory_order_relaxed); ++i) {
+                if (!fits(i, ground, &blocks)) {
+                    found[i] = kRuledOut;
+                    continue;
+                }
+                found[i] = kFits;
+                std::size_t seen = first.load(std::memory_order_relaxed);
+                while (i < seen && !first.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+                }
+                break;
+            }
+        });
+    });
+    return found;
+}
+
 // A node's road options by frontage, from earlier shapes of the same call:
 // the network does not change until a step succeeds, and the options do not
 // depend on the depth.
@@ -288,12 +351,42 @@ std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const Growth
     } else {
         std::sort(nodes.begin(), nodes.end(), less);
     }
-    for (const Keyed& n : nodes) {
+    auto headings_from = [&](const Keyed& n) {
         const double bearing = n.tile == p ? normalised(district_bearing(district.kind))
                                            : std::atan2(static_cast<double>(p.y) - n.tile.y,
                                                         static_cast<double>(p.x) - n.tile.x);
-        const std::vector<double> headings =
-            founding_headings(layout.style.regularity, bearing, layout.grid_flag, q.block);
+        return founding_headings(layout.style.regularity, bearing, layout.grid_flag, q.block);
+    };
+    // The pool works on the options known from earlier shapes, each node's
+    // by one task, and those it makes join them afterwards.
+    std::vector<DeadEndOptions*> had(nodes.size(), nullptr);
+    std::vector<const std::vector<double>*> bearings_had(nodes.size(), nullptr);
+    std::vector<std::optional<DeadEndOptions>> made(nodes.size());
+    if (nodes.size() >= kNearestNodes) {
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (auto o = known.by_frontage.find(std::pair{nodes[i].node, s.frontage}); o != known.by_frontage.end()) {
+                had[i] = &o->second;
+            }
+            if (auto b = known.bearings.find(nodes[i].node); b != known.bearings.end()) bearings_had[i] = &b->second;
+        }
+    }
+    const std::vector<std::uint8_t> pooled = sweep_on_the_pool(
+        layout, q.constraint, nodes.size(), [&](std::size_t i, const WorldConstraint* constraint, BlockLookup* blocks) {
+            const Keyed& n = nodes[i];
+            const std::vector<double> headings = headings_from(n);
+            const DeadEndRequest r{q.block, q.district, n.tile, n.node, headings, std::nullopt, layout.founding_road,
+                                   s.frontage, s.depth, q.request, false, q.day, constraint, &plain, &cells, blocks};
+            DeadEndOptions* options = had[i];
+            if (!options) options = &made[i].emplace(dead_end_options(layout, r, bearings_had[i]));
+            return dead_end_option_fits(layout, r, *options);
+        });
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if (made[i]) known.by_frontage.emplace(std::pair{nodes[i].node, s.frontage}, std::move(*made[i]));
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!pooled.empty() && pooled[i] == kRuledOut) continue;
+        const Keyed& n = nodes[i];
+        const std::vector<double> headings = headings_from(n);
         DeadEndRequest r{q.block, q.district, n.tile, n.node, headings, std::nullopt, layout.founding_road,
                          s.frontage, s.depth, q.request, false, q.day, q.constraint, &plain, &cells, q.blocks};
         auto [options, fresh] = known.by_frontage.try_emplace(std::pair{n.node, s.frontage});

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "halvane/src/lib/city_layout/allocation.hpp"
+#include "halvane/src/lib/city_layout/court_roads.hpp"
 #include "halvane/src/lib/city_layout/founding.hpp"
+#include "halvane/src/lib/testing/layout_dump.hpp"
 #include "halvane/src/lib/testing/layout_fixtures.hpp"
 #include "halvane/src/lib/testing/layout_invariants.hpp"
+#include "halvane/src/lib/testing/layout_world.hpp"
+#include "platform/pool.hpp"
 
 namespace halvane::city_layout {
 namespace {
@@ -248,6 +255,88 @@ TEST(InfillPendingRegions, EdgeLengthAndDepthLimits) {
             EXPECT_EQ(b.depth, 18);
             EXPECT_EQ(b.frontage, std::min<std::uint16_t>(48, static_cast<std::uint16_t>(c.edge)));
         }
+    }
+}
+
+
+// A town that runs out of room: each round asks twice for a large parcel
+// (the second time on the plan the first left) and once for a small one,
+// which changes the plan when it is placed. Every call's outcome and the
+// whole plan after it, and how many failures swept 24 or more nodes, which go on the pool.
+struct HemmedRun {
+    std::vector<std::string> steps;
+    int wide_failures = 0;
+};
+
+HemmedRun grow_until_hemmed(const WorldConstraint* ground, WorldTile centre, int rounds) {
+    CityLayout l = found_city_layout(P(centre.x, centre.y), CityStyle{},
+                                     FoundingRoadRequest{P(centre.x - 25, centre.y), P(centre.x + 25, centre.y), 2, 0});
+    HemmedRun run;
+    const ParcelRequest large{26, 22, pellmark::LandUse::Residential};
+    const ParcelRequest small{6, 8, pellmark::LandUse::Residential};
+    std::uint64_t day = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const ParcelRequest& r : {large, large, small}) {
+            const std::size_t nodes = all_plain_nodes(l.road_network).size();
+            auto placed = allocate_parcel(l, r, ++day, std::nullopt, ground);
+            if (!placed && nodes >= 24) ++run.wide_failures;
+            run.steps.push_back((placed ? fmt::format("parcel {}", placed->value) : placed.error().full()) + "\n" +
+                                testing::dump_city_layout(l));
+        }
+    }
+    return run;
+}
+
+TEST(HemmedGrowth, TheSweepOnThePoolGivesTheSameOutcomesAndPlans) {
+    struct Case {
+        const char* name;
+        std::function<void(corvale::GeneratedWorld&)> paint;  // on 24 x 24 cells of 16 tiles
+        bool ground;
+        WorldTile centre;
+        int rounds;
+        bool hemmed;  // fails with 24 nodes or more
+    };
+    const auto sea_beyond = [](std::uint32_t lo, std::uint32_t hi) {
+        return [lo, hi](corvale::GeneratedWorld& w) {
+            for (std::uint32_t y = 0; y < w.height; ++y) {
+                for (std::uint32_t x = 0; x < w.width; ++x) {
+                    if (x < lo || x > hi || y < lo || y > hi) testing::paint_sea(w, x, y);
+                }
+            }
+        };
+    };
+    // Without ground the pool's checks are the sweep's own: no failure, but
+    // the same plans all the same.
+    const Case cases[] = {
+        {"sea all round", sea_beyond(2, 21), true, {8, 8}, 80, true},
+        {"the world's edge", [](corvale::GeneratedWorld&) {}, true, {-150, -150}, 60, true},
+        {"a lake and a river", [&](corvale::GeneratedWorld& w) {
+             sea_beyond(2, 21)(w);
+             testing::paint_lake(w, 16, 9);
+             testing::paint_lake(w, 9, 16);
+             testing::paint_river(w, 8, 7);
+         }, true, {8, 8}, 40, true},
+        {"no ground", [](corvale::GeneratedWorld&) {}, false, {8, 8}, 60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        corvale::GeneratedWorld w = testing::layout_world(24, 24, 16);
+        c.paint(w);
+        const auto world = testing::share(std::move(w));
+        auto run_on = [&](int threads) {
+            const WorldConstraint constraint = make_world_constraint(world);
+            return platform::with_threads(threads, [&] {
+                return grow_until_hemmed(c.ground ? &constraint : nullptr, c.centre, c.rounds);
+            });
+        };
+        const HemmedRun one = run_on(1);
+        const HemmedRun eight = run_on(8);
+        if (c.hemmed) {
+            EXPECT_GT(eight.wide_failures, 0);
+        }
+        EXPECT_EQ(one.wide_failures, eight.wide_failures);
+        ASSERT_EQ(one.steps.size(), eight.steps.size());
+        for (std::size_t i = 0; i < one.steps.size(); ++i) ASSERT_EQ(one.steps[i], eight.steps[i]) << "call " << i;
     }
 }
 

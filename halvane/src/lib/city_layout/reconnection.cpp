@@ -562,10 +562,14 @@ bool option_passes(const CityLayout& layout, const DeadEndRequest& q, DeadEndOpt
     return true;
 }
 
-}  // namespace
+struct FittingOption {
+    std::size_t k = 0;
+    std::int8_t side = 0;
+};
 
-std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const DeadEndRequest& q, DeadEndOptions& o) {
-    const std::uint16_t width = road_width(layout.style);
+// The first option, in order, whose checks pass and beside which the block
+// fits. Changes nothing but the options' own checks.
+std::optional<FittingOption> first_fitting_option(const CityLayout& layout, const DeadEndRequest& q, DeadEndOptions& o) {
     const bool plus_first = lowbias32(q.block.value ^ 0x5252c6a5u) % 2 == 0;
     const std::int8_t sides[2] = {static_cast<std::int8_t>(plus_first ? 1 : -1),
                                   static_cast<std::int8_t>(plus_first ? -1 : 1)};
@@ -575,17 +579,33 @@ std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const Dea
         const bool snapped = k % 2 == 0;
         if (snapped && c.outcome == ProbeOutcome::None) continue;
         if (!option_passes(layout, q, o, k)) continue;
-        const WorldTile t = snapped ? c.target : offset(d, o.reach, c.heading);
         const WorldTile p = o.block_ends[k];
-        std::optional<std::int8_t> side;
         for (const std::int8_t sd : sides) {
             if (block_fits(layout, q.block, q.district, q.trial_road, d, p, sd, q.frontage, q.depth, q.request, q.day,
                            q.constraint, q.blocks)) {
-                side = sd;
-                break;
+                return FittingOption{k, sd};
             }
         }
-        if (!side) continue;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool dead_end_option_fits(const CityLayout& layout, const DeadEndRequest& request, DeadEndOptions& options) {
+    return first_fitting_option(layout, request, options).has_value();
+}
+
+std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const DeadEndRequest& q, DeadEndOptions& o) {
+    const std::uint16_t width = road_width(layout.style);
+    const WorldTile d = q.dead_end;
+    if (const std::optional<FittingOption> fit = first_fitting_option(layout, q, o)) {
+        const std::size_t k = fit->k;
+        const ReconnectionCandidate& c = o.candidates[k / 2];
+        const bool snapped = k % 2 == 0;
+        const WorldTile t = snapped ? c.target : offset(d, o.reach, c.heading);
+        const WorldTile p = o.block_ends[k];
+        const std::optional<std::int8_t> side = fit->side;
 
         RoadNetwork& net = layout.road_network;
         std::vector<Position> polyline = o.polylines[k];

@@ -67,6 +67,9 @@ DeadEndOptions dead_end_options(const CityLayout& layout, const DeadEndRequest& 
 std::vector<double> dead_end_bearings(const CityLayout& layout, WorldTile dead_end);
 std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const DeadEndRequest& request,
                                                    DeadEndOptions& options);
+// Whether take_dead_end_option would take an option, changing nothing but
+// the options' own checks.
+bool dead_end_option_fits(const CityLayout& layout, const DeadEndRequest& request, DeadEndOptions& options);
 
 // Nothing when the heading conflicts at the dead end.
 std::optional<ReconnectionCandidate> heading_candidate(const CityLayout& layout, WorldTile dead_end,

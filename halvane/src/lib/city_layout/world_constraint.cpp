@@ -149,6 +149,21 @@ WorldConstraint make_world_constraint(std::shared_ptr<const corvale::GeneratedWo
     return c;
 }
 
+WorldConstraint same_ground(const WorldConstraint& c) {
+    WorldConstraint out;
+    out.octaves = c.octaves;
+    out.world = c.world;
+    out.source_width = c.source_width;
+    out.source_height = c.source_height;
+    out.target_width = c.target_width;
+    out.target_height = c.target_height;
+    out.detail_strength = c.detail_strength;
+    out.detail_threshold = c.detail_threshold;
+    out.world_tiles_width = c.world_tiles_width;
+    out.world_tiles_height = c.world_tiles_height;
+    return out;
+}
+
 TileMemo::Page* TileMemo::page(std::int32_t x, std::int32_t y, bool create) {
     const Cell key{cell_of(x), cell_of(y)};
     const std::uint32_t mix = static_cast<std::uint32_t>(key.first) * 0x9E3779B1u ^

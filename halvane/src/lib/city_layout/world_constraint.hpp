@@ -105,7 +105,13 @@ struct WorldConstraint {
     std::uint32_t world_tiles_height = 0;
     mutable TileMemo memo;
     mutable CellFacts cells;
+    // The same ground for the pool's threads, one per thread slot, each with
+    // its own memo: a search that asks on the pool keeps them from call to call.
+    mutable std::vector<std::unique_ptr<WorldConstraint>> for_threads;
 };
+
+// The same ground with empty memos.
+WorldConstraint same_ground(const WorldConstraint& constraint);
 
 // Octaves for the world's cells seen on its tile grid.
 WorldConstraint make_world_constraint(std::shared_ptr<const corvale::GeneratedWorld> world);
