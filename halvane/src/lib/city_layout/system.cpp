@@ -253,6 +253,7 @@ void update_road_widths(CityLayout& layout) {
         const std::uint32_t root = node_slot_of(g, founding->second.start);
         const std::size_t nodes = g.links.size();
         std::vector<std::uint32_t> parent(nodes, kNone);
+        std::vector<std::uint32_t> up(nodes, kNone);  // the node a parent road leads to
         std::vector<bool> seen(nodes, false);
         std::vector<std::uint32_t> order;
         order.reserve(nodes);
@@ -263,17 +264,19 @@ void update_road_widths(CityLayout& layout) {
                 if (seen[l.far]) continue;
                 seen[l.far] = true;
                 parent[l.far] = l.road;
+                up[l.far] = order[head];
                 order.push_back(l.far);
             }
         }
+        // Each node's road passes its load to the road above it once the
+        // nodes below have passed theirs: the sums wrap as 32-bit ones, so
+        // adding child by child gives what a sum per node would, without a
+        // second walk of the nodes' lists.
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
             const std::uint32_t p = parent[*it];
             if (p == kNone) continue;
-            std::uint64_t sum = 0;
-            for (const Graph::Link& l : g.links[*it]) {
-                if (l.road != p && parent[l.far] == l.road) sum += load[l.road];
-            }
-            load[p] += static_cast<std::uint32_t>(sum);
+            const std::uint32_t above = parent[up[*it]];
+            if (above != kNone) load[above] += load[p];
         }
     }
     if (g.live > 0) {
