@@ -118,12 +118,13 @@ std::optional<BlockPlacement> nearby_road_step(CityLayout& layout, const GrowthR
     std::vector<RoadCandidate> candidates;
     std::vector<WorldTile> scratch;
     for (const RoadId id : roads_near_point(layout.road_cells, WorldTile{tile_round(cx), tile_round(cy)}, r)) {
-        auto owner = layout.road_owner_district.find(id);
-        if (owner != layout.road_owner_district.end() && owner->second != q.district) continue;
         const std::span<const WorldTile> course = road_course_tiles(net, id, scratch);
         const TileF m = to_f64(course[course.size() / 2]);
         const double dist = std::hypot(m.x - cx, m.y - cy);
         if (!(dist <= r)) continue;
+        // After the distance: the cells reach well past the circle.
+        auto owner = layout.road_owner_district.find(id);
+        if (owner != layout.road_owner_district.end() && owner->second != q.district) continue;
         candidates.push_back(RoadCandidate{dist, id, {}});
     }
     sort_nearest_road_first(candidates);
