@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "halvane/src/lib/city_layout/geometry.hpp"
 #include "halvane/src/lib/city_layout/reconnection.hpp"
 #include "halvane/src/lib/city_layout/road_split.hpp"
 #include "platform/error.hpp"
@@ -48,10 +49,38 @@ struct Candidate {
 };
 
 bool crosses_a_footprint(const CityLayout& layout, WorldTile a, WorldTile b) {
+    // A connector is short: nearly every footprint lies clear of its box.
+    const TileBounds sb = segment_bounds(a, b);
     for (const auto& [id, parcel] : layout.parcels) {
-        if (!parcel.footprint.empty() && segment_crosses_polygon(a, b, parcel.footprint)) return true;
+        if (parcel.footprint.empty()) continue;
+        if (!segment_may_cross_polygon(sb, polygon_bounds(parcel.footprint))) continue;
+        if (segment_crosses_polygon(a, b, parcel.footprint)) return true;
     }
     return false;
+}
+
+// The other courts' dead ends within reach of a tile box, in the order a
+// list of all of them would have after sort_and_dedupe: the sort is stable
+// by tile and an end is kept or dropped with its whole tile.
+std::vector<Position> court_ends_near(const CityLayout& layout, std::uint32_t court_id, const TileBounds& box,
+                                      double reach) {
+    const auto d = static_cast<std::int64_t>(std::ceil(reach));
+    auto near = [&](const Position& p) {
+        const WorldTile t = tile_of(p);
+        return std::int64_t{t.x} >= std::int64_t{box.min_x} - d && std::int64_t{t.x} <= std::int64_t{box.max_x} + d &&
+               std::int64_t{t.y} >= std::int64_t{box.min_y} - d && std::int64_t{t.y} <= std::int64_t{box.max_y} + d;
+    };
+    std::vector<Position> ends;
+    for (const auto& [id, b] : layout.blocks) {
+        if (!b.court || b.court->court_id == court_id) continue;
+        const Court& c = *b.court;
+        if (!c.spine.empty() && near(c.spine.back())) ends.push_back(c.spine.back());
+        for (const auto& lane : c.lanes) {
+            if (!lane.empty() && near(lane.back())) ends.push_back(lane.back());
+        }
+    }
+    sort_and_dedupe(ends);
+    return ends;
 }
 
 }  // namespace
@@ -269,19 +298,14 @@ void build_court_roads(CityLayout& layout, BlockId block_id, std::uint64_t day) 
         for (const RoadId id : old) remove_road(net, id);
     }
 
+    // One scan of the blocks for the other courts' ends, and of the network
+    // for the plain nodes, near any dead end: a circle round their box holds
+    // every node within reach of each.
     std::vector<Position> other_ends;
-    for (const auto& [id, b] : layout.blocks) {
-        if (!b.court || b.court->court_id == court_id) continue;
-        const std::vector<Position> ends = dead_ends_of(*b.court);
-        other_ends.insert(other_ends.end(), ends.begin(), ends.end());
-    }
-    sort_and_dedupe(other_ends);
-
-    // One scan of the network for the plain nodes near any dead end: a
-    // circle round their box holds every node within reach of each.
     std::vector<NearNode> near_nodes;
     if (!dead_ends.empty()) {
         const TileBounds box = polygon_bounds(dead_ends);
+        other_ends = court_ends_near(layout, court_id, box, kCourtConnectorReach);
         const double cx = (static_cast<double>(box.min_x) + box.max_x) / 2.0;
         const double cy = (static_cast<double>(box.min_y) + box.max_y) / 2.0;
         const WorldTile centre{tile_round(cx), tile_round(cy)};

@@ -207,6 +207,44 @@ TEST(BuildCourtRoads, ACoincidingDeadEndIsNoCandidate) {
     EXPECT_EQ(segments_of(l, l.court_connectors.at(court)), (std::vector<S>{{{10, 32}, {10, 40}}}));
 }
 
+TEST(BuildCourtRoads, OtherCourtsEndsCountOutToTheReachInTileOrder) {
+    // Block a's court ends at (0, 14) and (10, 32); another court's ends lie
+    // at or just past the reach from them, or two at the same distance.
+    struct Case {
+        const char* what;
+        std::vector<WorldTile> ends;  // the other court's spine end, then lane ends
+        std::optional<std::pair<WorldTile, WorldTile>> connector;
+    };
+    const std::vector<Case> cases{
+        {"straight out at the reach", {{10, 44}}, {{{10, 32}, {10, 44}}}},
+        {"one tile past it", {{10, 45}}, std::nullopt},
+        {"diagonal inside", {{18, 40}}, {{{10, 32}, {18, 40}}}},
+        {"diagonal outside", {{19, 41}}, std::nullopt},
+        {"beside the other dead end", {{-12, 14}}, {{{0, 14}, {-12, 14}}}},
+        {"a tie goes to the lower tile", {{18, 38}, {16, 40}}, {{{10, 32}, {16, 40}}}},
+        {"one near among far ones", {{200, 200}, {-100, 14}, {10, 43}}, {{{10, 32}, {10, 43}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CityLayout l;
+        const RoadId road = lay_road(l, {0, 0}, {60, 0});
+        const BlockId a = store_block(l, road, 0);
+        place_worked_example(l, a, 1);
+        const BlockId b = store_block(l, road, 30);
+        Court other{{P(40, 0), P(c.ends[0].x, c.ends[0].y)}, {}, 500, road, 4};
+        for (std::size_t i = 1; i < c.ends.size(); ++i) other.lanes.push_back({P(40, 0), P(c.ends[i].x, c.ends[i].y)});
+        l.blocks.at(b).court = other;
+        build_court_roads(l, a, 2);
+        const std::uint32_t court = l.blocks.at(a).court->court_id;
+        if (!c.connector) {
+            EXPECT_FALSE(l.court_connectors.contains(court));
+            continue;
+        }
+        ASSERT_TRUE(l.court_connectors.contains(court));
+        EXPECT_EQ(segments_of(l, l.court_connectors.at(court)), (std::vector<std::pair<WorldTile, WorldTile>>{*c.connector}));
+    }
+}
+
 TEST(NearestRoadNode, PlainNodesOnlyNotOnTheSameTile) {
     CityLayout l;
     lay_road(l, {0, 0}, {10, 0});

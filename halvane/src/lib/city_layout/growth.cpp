@@ -113,21 +113,25 @@ std::optional<BlockPlacement> nearby_road_step(CityLayout& layout, const GrowthR
     const auto [cx, cy] = district_centre(layout, q.district);
     const double r = static_cast<double>(q.shapes.front().frontage) * 4.0;
     const RoadNetwork& net = layout.road_network;
+    // Hundreds of roads lie within reach and a dozen are tried: their
+    // courses are read as the network keeps them, not copied.
     std::vector<RoadCandidate> candidates;
+    std::vector<WorldTile> scratch;
     for (const RoadId id : roads_near_point(layout.road_cells, WorldTile{tile_round(cx), tile_round(cy)}, r)) {
-        auto owner = layout.road_owner_district.find(id);
-        if (owner != layout.road_owner_district.end() && owner->second != q.district) continue;
-        std::vector<Position> pts = road_points(net.nodes, road_at(net, id));
-        const TileF m = tile_f(pts[pts.size() / 2]);
+        const std::span<const WorldTile> course = road_course_tiles(net, id, scratch);
+        const TileF m = to_f64(course[course.size() / 2]);
         const double dist = std::hypot(m.x - cx, m.y - cy);
         if (!(dist <= r)) continue;
-        candidates.push_back(RoadCandidate{dist, id, std::move(pts)});
+        // After the distance: the cells reach well past the circle.
+        auto owner = layout.road_owner_district.find(id);
+        if (owner != layout.road_owner_district.end() && owner->second != q.district) continue;
+        candidates.push_back(RoadCandidate{dist, id, {}});
     }
     sort_nearest_road_first(candidates);
     if (candidates.size() > kNearbyRoads) candidates.resize(kNearbyRoads);
     for (const RoadCandidate& c : candidates) {
-        std::vector<WorldTile> pts;
-        for (const Position& p : c.points) pts.push_back(position_to_world_tile(p));
+        const std::span<const WorldTile> course = road_course_tiles(net, c.road, scratch);
+        const std::vector<WorldTile> pts(course.begin(), course.end());
         for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
             const WorldTile a = pts[k];
             const WorldTile b = pts[k + 1];

@@ -162,6 +162,13 @@ struct RoadGraph {
     std::vector<std::vector<Link>> links;   // by node slot
     std::unordered_set<std::uint32_t> other_roads;  // second-series road ids
     std::size_t live = 0;
+    // The breadth-first walk from the founding road's start, as last made:
+    // it stands while no plain road is added, removed or cut.
+    std::vector<std::uint32_t> walk;    // node slots in visiting order
+    std::vector<std::uint32_t> parent;  // by node slot: the road slot it was reached by
+    std::vector<std::uint32_t> up;      // by node slot: the node it was reached from
+    std::uint32_t walk_root = 0;
+    bool walk_kept = false;
 };
 using RoadGraphCache = Cached<RoadGraph>;
 

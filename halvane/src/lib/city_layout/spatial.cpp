@@ -46,10 +46,10 @@ TileBounds segment_bounds(WorldTile a, WorldTile b) {
 
 TileBounds polygon_bounds(std::span<const Position> polygon) {
     if (polygon.empty()) platform::fatal("block polygon cannot be empty");
-    const WorldTile first = position_to_world_tile(polygon.front());
+    const WorldTile first = tile_of(polygon.front());
     TileBounds b{first.x, first.y, first.x, first.y};
     for (const Position& p : polygon.subspan(1)) {
-        const WorldTile t = position_to_world_tile(p);
+        const WorldTile t = tile_of(p);
         b.min_x = std::min(b.min_x, t.x);
         b.min_y = std::min(b.min_y, t.y);
         b.max_x = std::max(b.max_x, t.x);

@@ -96,6 +96,13 @@ struct TileBounds {
     friend bool operator==(const TileBounds&, const TileBounds&) = default;
 };
 
+// position_to_world_tile, without a call for a position held as a world tile:
+// the scans over every parcel or block corner read millions of them.
+inline WorldTile tile_of(const Position& p) {
+    if (const World* w = std::get_if<World>(&p)) return WorldTile{w->x, w->y};
+    return position_to_world_tile(p);
+}
+
 TileBounds segment_bounds(WorldTile a, WorldTile b);
 // Stops with "block polygon cannot be empty".
 TileBounds polygon_bounds(std::span<const Position> polygon);

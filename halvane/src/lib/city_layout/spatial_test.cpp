@@ -142,6 +142,18 @@ TEST(RoadsNearPoint, CellsWithinTheRadius) {
     EXPECT_EQ(roads_near_point(cells, WorldTile{60, 5}, 4.5), (std::vector<RoadId>{RoadId{1}, RoadId{2}}));
 }
 
+TEST(TileOf, AgreesWithTheFullConversion) {
+    const std::vector<Position> cases{
+        P(0, 0),
+        P(-7, 12),
+        P(INT32_MIN, INT32_MAX),
+        Position{LocalInChunk{ChunkCoord{3, -2}, 64, 5, 60}},
+        Position{LocalInChunk{ChunkCoord{-1, 0}, 512, 511, 0}},
+        Position{LocalInChunk{ChunkCoord{0, 0}, 1, 0, 0}},
+    };
+    for (const Position& p : cases) EXPECT_EQ(tile_of(p), position_to_world_tile(p));
+}
+
 TEST(PolygonBoundsDeathTest, EmptyPolygonStops) {
     EXPECT_DEATH(polygon_bounds(std::vector<Position>{}), "block polygon cannot be empty");
 }

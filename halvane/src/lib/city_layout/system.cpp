@@ -196,6 +196,7 @@ bool catch_up(Graph& g, RoadNetwork& net, std::vector<std::uint32_t>& added, std
                 continue;
             }
             unlink_road(g, s->second);
+            g.walk_kept = false;
             g.roads[s->second] = nullptr;
             g.road_slot.erase(s);
             --g.live;
@@ -209,6 +210,7 @@ bool catch_up(Graph& g, RoadNetwork& net, std::vector<std::uint32_t>& added, std
         }
         if (s == g.road_slot.end()) {
             added.push_back(add_slot(g, id, road));
+            g.walk_kept = false;
             continue;
         }
         // Cut: the same road now ends at the cut's node.
@@ -216,6 +218,7 @@ bool catch_up(Graph& g, RoadNetwork& net, std::vector<std::uint32_t>& added, std
         g.roads[slot] = &road;
         const std::pair ends{node_slot_of(g, road.start), node_slot_of(g, road.end)};
         if (ends != g.ends[slot]) {
+            g.walk_kept = false;
             unlink_road(g, slot);
             g.ends[slot] = ends;
             link_road(g, slot);
@@ -252,28 +255,40 @@ void update_road_widths(CityLayout& layout) {
         constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
         const std::uint32_t root = node_slot_of(g, founding->second.start);
         const std::size_t nodes = g.links.size();
-        std::vector<std::uint32_t> parent(nodes, kNone);
-        std::vector<bool> seen(nodes, false);
-        std::vector<std::uint32_t> order;
-        order.reserve(nodes);
-        seen[root] = true;
-        order.push_back(root);
-        for (std::size_t head = 0; head < order.size(); ++head) {
-            for (const Graph::Link& l : g.links[order[head]]) {
-                if (seen[l.far]) continue;
-                seen[l.far] = true;
-                parent[l.far] = l.road;
-                order.push_back(l.far);
+        // Most days add parcels to a network whose plain roads stand: the
+        // walk of the day before serves.
+        if (!g.walk_kept || g.walk_root != root || g.parent.size() != nodes) {
+            g.parent.assign(nodes, kNone);
+            g.up.assign(nodes, kNone);
+            std::vector<bool> seen(nodes, false);
+            g.walk.clear();
+            g.walk.reserve(nodes);
+            seen[root] = true;
+            g.walk.push_back(root);
+            for (std::size_t head = 0; head < g.walk.size(); ++head) {
+                for (const Graph::Link& l : g.links[g.walk[head]]) {
+                    if (seen[l.far]) continue;
+                    seen[l.far] = true;
+                    g.parent[l.far] = l.road;
+                    g.up[l.far] = g.walk[head];
+                    g.walk.push_back(l.far);
+                }
             }
+            g.walk_root = root;
+            g.walk_kept = true;
         }
+        const std::vector<std::uint32_t>& order = g.walk;
+        const std::vector<std::uint32_t>& parent = g.parent;
+        const std::vector<std::uint32_t>& up = g.up;
+        // Each node's road passes its load to the road above it once the
+        // nodes below have passed theirs: the sums wrap as 32-bit ones, so
+        // adding child by child gives what a sum per node would, without a
+        // second walk of the nodes' lists.
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
             const std::uint32_t p = parent[*it];
             if (p == kNone) continue;
-            std::uint64_t sum = 0;
-            for (const Graph::Link& l : g.links[*it]) {
-                if (l.road != p && parent[l.far] == l.road) sum += load[l.road];
-            }
-            load[p] += static_cast<std::uint32_t>(sum);
+            const std::uint32_t above = parent[up[*it]];
+            if (above != kNone) load[above] += load[p];
         }
     }
     if (g.live > 0) {

@@ -134,6 +134,40 @@ TEST(UpdateRoadWidths, LoadAccumulatesTowardsTheFoundingRoad) {
     }
 }
 
+TEST(RoadWidths, EachRoadCarriesTheParcelsOfEveryRoadBelowItInTheTree) {
+    // Roads fan out from the founding road's start; a closing road makes a
+    // loop whose far side the walk reaches first by the closing road.
+    struct Case {
+        bool closed;
+        std::vector<std::uint32_t> loads;  // founding, a, b, c, d, e, then the closing road
+    };
+    for (const Case& c : {Case{false, {10, 10, 2, 7, 4, 5}}, Case{true, {8, 8, 2, 7, 4, 5, 0}}}) {
+        SCOPED_TRACE(c.closed ? "closed" : "open");
+        CityLayout l = found_city_layout(P(0, 0), CityStyle{}, FoundingRoadRequest{P(-20, 0), P(20, 0), 2, 0});
+        std::vector<RoadId> roads{l.founding_road};
+        roads.push_back(lay_road(l, {20, 0}, {20, 40}));
+        roads.push_back(lay_road(l, {20, 40}, {0, 40}));
+        roads.push_back(lay_road(l, {20, 40}, {40, 40}));
+        roads.push_back(lay_road(l, {40, 40}, {40, 80}));
+        roads.push_back(lay_road(l, {-20, 0}, {-20, -30}));
+        if (c.closed) roads.push_back(lay_road(l, {0, 40}, {-20, 0}));
+        const std::uint32_t own[] = {0, 1, 2, 3, 4, 5, 0};
+        std::uint32_t next = 0;
+        for (std::size_t r = 0; r < roads.size(); ++r) {
+            for (std::uint32_t i = 0; i < own[r]; ++i) {
+                Parcel p;
+                p.access_kind = AccessKind::Street;
+                p.access_id = roads[r].value;
+                l.parcels[ParcelId{next++}] = p;
+            }
+        }
+        update_road_widths(l);
+        std::vector<std::uint32_t> loads;
+        for (const RoadId r : roads) loads.push_back(l.road_load.at(r));
+        EXPECT_EQ(loads, c.loads);
+    }
+}
+
 // The widths kept from day to day count only the parcels added since; a copy
 // of the plan starts with no such count and counts every parcel again.
 TEST(RoadWidths, TheCountKeptFromTheDayBeforeMatchesAFreshCount) {
