@@ -11,7 +11,6 @@
 #include "halvane/src/lib/testing/layout_invariants.hpp"
 #include "halvane/src/lib/testing/population_invariants.hpp"
 #include "halvane/src/lib/testing/state_dump.hpp"
-#include "halvane/src/lib/utils/id_spans.hpp"
 #include "platform/log.hpp"
 #include "platform/pool.hpp"
 
@@ -264,9 +263,9 @@ TEST(DayUpdate, FinancingStartsBusinessesAndTheirCostsLeaveTheEconomy) {
     EXPECT_EQ(s.construction.financing_order.size(), defs.business_kinds->size());
 }
 
-// A town big enough that its walks of citizens and households run span by
-// span on the pool: the same state after its days on 1, 2 and 8 threads,
-// with the money audit and the population invariants holding every day.
+// A big town (over a thousand households, with ids spread past the first
+// thousand): the same state after its days on 1, 2 and 8 threads, with the
+// money audit and the population invariants holding every day.
 TEST(DayUpdate, ABigTownsDaysGiveTheSameStateOnOneTwoAndEightThreads) {
     const auto& defs = testing::shipped_definitions();
     Day d{defs.goods, defs.business_kinds, testing::small_world(64, 64, [](std::uint32_t, std::uint32_t) { return true; })};
@@ -275,8 +274,8 @@ TEST(DayUpdate, ABigTownsDaysGiveTheSameStateOnOneTwoAndEightThreads) {
     culture.values.collectivism = 0.1f;
     culture.values.openness = 0.5f;
     const Settlement start = testing::economy_settlement(4400, *defs.business_kinds, SettlementId{0}, culture, 32, 32);
-    ASSERT_GE(start.population.households.size(), kSpansOnPoolFrom);
-    ASSERT_GT(id_spans(start.population.households), 1u);
+    ASSERT_GE(start.population.households.size(), 1024u);
+    ASSERT_GE(start.population.households.rbegin()->first.value, 1024u);
     std::vector<std::string> states;
     for (const int threads : {1, 2, 8}) {
         Settlement s = start;
