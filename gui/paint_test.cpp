@@ -145,7 +145,9 @@ TEST(Text, WrapsAtWordsToTheWidthAndKeepsEveryCharacter) {
                 const std::size_t stop = std::min(wrapped.find('\n', start), wrapped.size());
                 const std::string line = wrapped.substr(start, stop - start);
                 // A one-character line may be wider than a very narrow width.
-                if (line.size() > 1) EXPECT_LE(gui::text_size(font, 18, line).x, c.width + 0.5f) << line;
+                if (line.size() > 1) {
+                    EXPECT_LE(gui::text_size(font, 18, line).x, c.width + 0.5f) << line;
+                }
                 joined += line;
                 start = stop + 1;
             }

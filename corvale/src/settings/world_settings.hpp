@@ -174,16 +174,16 @@ struct SoilMosaicSettings {
 
 // Every condition is optional: an empty optional sets no condition.
 struct BiomeRule {
-    std::optional<bool> land;
-    std::optional<bool> lake;
-    std::optional<bool> river;
-    std::optional<float> elevation_min;
-    std::optional<float> elevation_max;
-    std::optional<float> temperature_min;
-    std::optional<float> temperature_max;
-    std::optional<float> humidity_min;
-    std::optional<float> humidity_max;
-    std::optional<float> coast_distance_max;
+    std::optional<bool> land{};
+    std::optional<bool> lake{};
+    std::optional<bool> river{};
+    std::optional<float> elevation_min{};
+    std::optional<float> elevation_max{};
+    std::optional<float> temperature_min{};
+    std::optional<float> temperature_max{};
+    std::optional<float> humidity_min{};
+    std::optional<float> humidity_max{};
+    std::optional<float> coast_distance_max{};
     friend bool operator==(const BiomeRule&, const BiomeRule&) = default;
 };
 

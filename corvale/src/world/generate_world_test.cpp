@@ -44,7 +44,7 @@ std::vector<std::string> world_events(const std::vector<Event>& events) {
     for (const Event& e : events) {
         if (e.target != kWorldTarget || e.message == "materialize pass finished") continue;
         std::string line = e.message;
-        if (const auto* stage = e.field("stage")) line += "/" + stage->text();
+        if (const auto* stage = e.field("stage")) (line += '/') += stage->text();
         out.push_back(line);
     }
     return out;

@@ -329,8 +329,8 @@ std::vector<std::string> event_sequence(const platform::log::Capture& capture) {
     for (const auto& e : capture.events()) {
         if (e.target != "corvale::world") continue;
         std::string s = e.message;
-        if (const auto* pass = e.field("pass")) s += " " + pass->text();
-        if (const auto* stage = e.field("stage")) s += " " + stage->text();
+        if (const auto* pass = e.field("pass")) (s += ' ') += pass->text();
+        if (const auto* stage = e.field("stage")) (s += ' ') += stage->text();
         seq.push_back(s);
     }
     return seq;

@@ -75,14 +75,18 @@ TEST(WorldStages, RunningUpToEachStageKeepsWhatTheDriverWouldStillHold) {
         EXPECT_EQ(s.land_value.has_value(), k >= 1);
         EXPECT_EQ(s.elevation.has_value(), k >= 2 && k < 8);
         EXPECT_EQ(s.coast_distance.size(), k >= 2 ? 64u * 64u : 0u);
-        if (s.elevation) EXPECT_EQ(s.coast_distance, s.elevation->coast_distance);
+        if (s.elevation) {
+            EXPECT_EQ(s.coast_distance, s.elevation->coast_distance);
+        }
         EXPECT_EQ(s.rainfall.has_value(), k >= 3);
         EXPECT_EQ(s.hydrology.has_value(), k >= 4);
         EXPECT_EQ(s.temperature.has_value(), k >= 5);
         EXPECT_EQ(s.regions.has_value(), k >= 6);
         EXPECT_EQ(s.biome_table != nullptr, k >= 7);
         EXPECT_EQ(s.resources.has_value(), k >= 8);
-        if (s.land_value) EXPECT_EQ(s.land_value->width, 64u);
+        if (s.land_value) {
+            EXPECT_EQ(s.land_value->width, 64u);
+        }
     }
 }
 

@@ -115,7 +115,7 @@ TEST(HoverText, BoxColourChannels) {
 }  // namespace
 TEST(HoverText, ReadoutTextStaysInsideItsBox) {
     const ScreenRect area{100.0f, 50.0f, 900.0f, 650.0f};
-    for (const auto [w, h] : {std::pair{0.0f, 0.0f}, std::pair{187.5f, 52.0f}, std::pair{640.0f, 13.0f}}) {
+    for (const auto& [w, h] : {std::pair{0.0f, 0.0f}, std::pair{187.5f, 52.0f}, std::pair{640.0f, 13.0f}}) {
         SCOPED_TRACE(w);
         const ReadoutBox r = readout_box(area, w, h);
         EXPECT_EQ(r.box.min_x, 106.0f);

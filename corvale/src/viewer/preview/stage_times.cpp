@@ -52,7 +52,8 @@ std::optional<std::string> running_stage_text(const WorldToolApp& app, Tab tab, 
         if (!label.empty()) label[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(label[0])));
         std::string text = "Generating " + label + "…";
         if (s.started && s.has_worker) {
-            text += " " + format_stage_time(duration_seconds(std::chrono::duration_cast<StageDuration>(now - *s.started)));
+            text += ' ';
+            text += format_stage_time(duration_seconds(std::chrono::duration_cast<StageDuration>(now - *s.started)));
         }
         return text;
     }

@@ -22,15 +22,15 @@ namespace corvale::viewer {
 struct CellLayers {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::span<const float> land_values;
-    std::span<const float> elevation;
+    std::span<const float> land_values{};
+    std::span<const float> elevation{};
     float water_level = 0.5f;
-    std::span<const float> temperature;
-    std::span<const float> moisture;
-    std::span<const float> coast_distance;
-    std::span<const float> lake_depth;
-    std::span<const std::uint8_t> river_mask;
-    std::span<const std::uint16_t> region_ids;  // kNoRegion (65535) reads as -1
+    std::span<const float> temperature{};
+    std::span<const float> moisture{};
+    std::span<const float> coast_distance{};
+    std::span<const float> lake_depth{};
+    std::span<const std::uint8_t> river_mask{};
+    std::span<const std::uint16_t> region_ids{};  // kNoRegion (65535) reads as -1
 };
 
 // The lists as the biome and resource layers take them: the hydrology grid

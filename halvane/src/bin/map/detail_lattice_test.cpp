@@ -141,7 +141,9 @@ TEST(LatticeRivers, ScanningTheViewAndWalkingTheSetAgree) {
             const double dx = x + 0.5 - 4.0, dy = y + 0.5 - 4.0;
             const bool in_disc = dx * dx + dy * dy <= 9.0;
             EXPECT_EQ(painted(single, x, y), in_disc) << x << "," << y;
-            if (in_disc) EXPECT_TRUE(painted(all, x, y)) << x << "," << y;
+            if (in_disc) {
+                EXPECT_TRUE(painted(all, x, y)) << x << "," << y;
+            }
             disc += in_disc;
         }
     }

@@ -41,11 +41,11 @@ struct ParcelConstruction {
 };
 
 struct ParcelView {
-    std::optional<ParcelConstruction> construction;
-    std::string kind_name;
-    std::vector<MapPoint> polygon;
-    std::string owner_text;
-    std::string resident_text;
+    std::optional<ParcelConstruction> construction{};
+    std::string kind_name{};
+    std::vector<MapPoint> polygon{};
+    std::string owner_text{};
+    std::string resident_text{};
     std::uint64_t founded_day = 0;
     std::uint64_t workers = 0;
     std::uint32_t parcel_id = 0;

@@ -202,7 +202,9 @@ TEST(OccupyParcel, PaymentsAndOwnersByLandAccess) {
         const std::int64_t expected = !c.pays ? 0 : std::min(price, c.balance - 20);
         EXPECT_EQ(s.economy.land_sales, expected) << static_cast<int>(c.access) << " " << c.balance;
         EXPECT_EQ(s.economy.accounts.balances.at(s.government), 100 + expected);
-        if (c.balance >= 0) EXPECT_GE(s.economy.accounts.balances.at(s.buyer), std::min<std::int64_t>(c.balance, 20));
+        if (c.balance >= 0) {
+            EXPECT_GE(s.economy.accounts.balances.at(s.buyer), std::min<std::int64_t>(c.balance, 20));
+        }
         EXPECT_EQ(s.economy.parcel_owners.at(s.parcel.value), c.owns ? s.buyer : s.government);
     }
 }

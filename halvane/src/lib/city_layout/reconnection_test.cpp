@@ -200,7 +200,9 @@ TEST(ReconnectDeadEnd, JoiningANodeAlreadyJoinedToTheOriginIsRefused) {
     ASSERT_EQ(c->outcome, ProbeOutcome::Node);
     const auto placement = reconnect_dead_end(t.layout, t.request({0, 0}, {kPi / 2.0}, 20, origin, r));
     // The snapped option is refused; the free end lands on the same tile and may still pass.
-    if (placement) EXPECT_NE(t.layout.road_network.roads.at(placement->road).end, RoadNodeId{1}) << "snapped";
+    if (placement) {
+        EXPECT_NE(t.layout.road_network.roads.at(placement->road).end, RoadNodeId{1}) << "snapped";
+    }
 }
 
 TEST(ReconnectDeadEnd, LoopsAreRecordedByArea) {

@@ -165,7 +165,9 @@ TEST(WorldConstraint, DetailNoiseMovesTheCoastOnly) {
         for (std::int32_t x = -64; x < 64; ++x) {
             differ += tile_allowed_by_world(plain, x, y) != tile_allowed_by_world(detailed, x, y);
             // Far from the coast the land value is beyond the blend band.
-            if (x < -20 || x > 20) EXPECT_EQ(tile_allowed_by_world(detailed, x, y), x > 0) << x << "," << y;
+            if (x < -20 || x > 20) {
+                EXPECT_EQ(tile_allowed_by_world(detailed, x, y), x > 0) << x << "," << y;
+            }
         }
     }
     EXPECT_GT(differ, 0);

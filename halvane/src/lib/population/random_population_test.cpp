@@ -82,7 +82,9 @@ TEST(RandomPopulation, ShapeOverManySeeds) {
             EXPECT_GE(partner_years, 18);
             EXPECT_LE(partner_years, 44);
             EXPECT_LE(std::abs(int(first_years) - int(partner_years)), 5);
-            if (first_years == 49) EXPECT_EQ(partner_years, 44);
+            if (first_years == 49) {
+                EXPECT_EQ(partner_years, 44);
+            }
             EXPECT_EQ(first.spouse, partner.id);
             EXPECT_EQ(partner.spouse, first.id);
             EXPECT_EQ(partner.female, 1);

@@ -278,7 +278,9 @@ TEST(DemographyRun, DrawsComeInTheWrittenOrder) {
         }
         marriages += static_cast<int>(want.marriages.size());
         kin_rejected += want.kin_rejected;
-        if (want.kin_rejected > 0) EXPECT_FALSE(p.citizens.at(CitizenId{2}).spouse) << seed;
+        if (want.kin_rejected > 0) {
+            EXPECT_FALSE(p.citizens.at(CitizenId{2}).spouse) << seed;
+        }
         ASSERT_EQ(p.citizens.size(), before.population.citizens.size() + want.births.size()) << seed;
         std::uint16_t child = 7;
         for (const auto& [parents, female] : want.births) {
