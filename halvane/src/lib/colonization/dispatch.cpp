@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -12,11 +15,11 @@
 #include "halvane/src/lib/diplomacy/diplomacy.hpp"
 #include "halvane/src/lib/economy/accounts.hpp"
 #include "halvane/src/lib/geography/site_selection.hpp"
-#include "halvane/src/lib/settlement/summary.hpp"
 #include "halvane/src/lib/utils/clamp.hpp"
 #include "halvane/src/lib/utils/log_text.hpp"
 #include "corvale/src/world/cell_sample.hpp"
 #include "corvale/src/resources/output.hpp"
+#include "platform/error.hpp"
 #include "platform/log.hpp"
 #include "platform/numeric.hpp"
 #include "platform/pool.hpp"
@@ -64,14 +67,60 @@ bool foreign_rival(const Settlement& s, const Settlement& f) {
 
 using MotiveScores = std::array<std::pair<ExpeditionMotive, float>, 6>;
 
+}  // namespace
+
+TurnView turn_view(const Settlement& settlement, const pellmark::DefinitionSet<pellmark::BusinessKindDef>& kinds) {
+    const Population& people = settlement.population;
+    const SettlementEconomy& economy = settlement.economy;
+    TurnView v;
+    v.population = people.citizens.size();
+    v.households = people.households.size();
+
+    // Residential capacity per household, summed at 16 bits as the summary does.
+    std::vector<std::pair<HouseholdId, std::uint16_t>> homes;
+    for (const auto& [id, business] : economy.businesses) {
+        if (business.kind >= kinds.size()) platform::fatal("business kind position outside the business kinds");
+        if (business.resident_household) {
+            homes.emplace_back(*business.resident_household, kinds[business.kind].residential_capacity);
+        }
+    }
+    std::ranges::sort(homes, {}, &std::pair<HouseholdId, std::uint16_t>::first);
+    std::vector<std::int64_t> balances;
+    balances.reserve(people.households.size());
+    for (const auto& [id, household] : people.households) {
+        const auto first = std::ranges::lower_bound(homes, id, {}, &std::pair<HouseholdId, std::uint16_t>::first);
+        std::uint16_t c = 0;
+        for (auto it = first; it != homes.end() && it->first == id; ++it) c = static_cast<std::uint16_t>(c + it->second);
+        const std::uint64_t m = household.members.size();
+        if (m > c) v.people_unhoused += m - c;
+
+        const auto entry = economy.accounts.balances.find(household_owner(id));
+        const bool has_entry = entry != economy.accounts.balances.end();
+        const std::int64_t balance = has_entry ? entry->second : 0;
+        balances.push_back(balance);
+        if (!has_entry || balance < 3) ++v.poor_households;
+    }
+    if (!balances.empty()) {
+        const auto middle = balances.begin() + static_cast<std::ptrdiff_t>(balances.size() / 2);
+        std::ranges::nth_element(balances, middle);
+        const std::int64_t mid = *middle;
+        const std::int64_t top = *std::max_element(middle, balances.end());
+        v.top_and_middle = std::pair{top, mid};
+    }
+    for (const auto& [id, hunger] : economy.hunger) {
+        if (hunger >= 7.0f) ++v.hungry_households;
+    }
+    return v;
+}
+
+namespace {
+
 // Every motive's score, in the order ties are broken.
-MotiveScores motive_scores(const Pass& pass, const Settlement& s, const SettlementSummary& summary) {
+MotiveScores motive_scores(const Pass& pass, const Settlement& s, const TurnView& summary) {
     const auto& v = s.culture.values;
-    const auto& b = summary.household_balances;
     float g = 0.0f;
-    if (!b.empty()) {
-        const std::int64_t last = b.back();
-        const std::int64_t mid = b[b.size() / 2];
+    if (summary.top_and_middle) {
+        const auto [last, mid] = *summary.top_and_middle;
         g = static_cast<float>(last - mid) / static_cast<float>(std::abs(last) + 1);
     }
     const float population = static_cast<float>(std::max<std::uint64_t>(summary.population, 1));
@@ -299,7 +348,7 @@ void dispatch_from(Pass& pass, std::size_t index, std::vector<ChunkCoord>& taken
     }
     const Civilisation* v = find_civilisation(pass.civilisations, s.civilisation);
     if (!v) return;
-    const SettlementSummary summary = summarize_settlement(s, day, pass.goods, pass.kinds);
+    const TurnView summary = turn_view(s, pass.kinds);
     const MotiveScores scores = motive_scores(pass, s, summary);
     const ExpeditionMotive motive = strongest(scores);
     if (pressure(scores, s.culture.values) < 0.3f) return;

@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 
 #include "halvane/src/lib/colonization/colonisation.hpp"
+#include "halvane/src/lib/colonization/pass.hpp"
+#include "halvane/src/lib/settlement/summary.hpp"
 #include "halvane/src/lib/economy/accounts.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
 #include "platform/log.hpp"
@@ -516,4 +518,43 @@ TEST(Dispatch, PatchyGroundGivesTheSameSitesOnOneTwoAndEightThreads) {
 }
 
 }  // namespace
+// A turn's view of its town against the full summary: households housed
+// by one, two or no residences (capacities summed at 16 bits), balances
+// missing, negative, poor and rich in no order, hunger on both sides of 7.
+TEST(TurnView, ReadsWhatTheSummaryReads) {
+    const auto kinds = testing::kinds_of({testing::residential_kind("house", 3), testing::residential_kind("hall", 32768)});
+    const auto goods = testing::goods_of({testing::good_def("food", pellmark::GoodCategory::Final, 2.0f)});
+    const std::int64_t balances[] = {50, -7, 2, 3, 900, 0, 12, -40};
+    for (std::size_t households : {0u, 1u, 2u, 7u, 8u}) {
+        Settlement s;
+        for (std::size_t h = 0; h < households; ++h) {
+            const HouseholdId id = create_household(s.population);
+            for (std::size_t k = 0; k <= h % 4; ++k) (void)create_citizen_in_household(s.population, id, 9000, 0);
+            if (h % 3 != 1) s.economy.accounts.balances[household_owner(id)] = balances[h];
+            if (h % 2 == 0) s.economy.hunger.emplace(id, h == 0 ? 7.0f : 6.9f);
+            const auto home = [&](std::uint64_t kind) {
+                const BusinessId b = *create_business(s.economy, kind, government_owner(s.id), {}, 0.0f);
+                s.economy.businesses.at(b).resident_household = id;
+            };
+            if (h % 3 == 0) home(0);
+            if (h == 3) home(0);
+            if (h == 5) home(1), home(1);
+        }
+        (void)create_business(s.economy, 1, government_owner(s.id), {}, 0.0f);
+        const SettlementSummary full = summarize_settlement(s, 5, *goods, *kinds);
+        const colonisation_detail::TurnView view = colonisation_detail::turn_view(s, *kinds);
+        EXPECT_EQ(view.population, full.population) << households;
+        EXPECT_EQ(view.households, full.households) << households;
+        EXPECT_EQ(view.people_unhoused, full.people_unhoused) << households;
+        EXPECT_EQ(view.hungry_households, full.hungry_households) << households;
+        EXPECT_EQ(view.poor_households, full.poor_households) << households;
+        const auto& b = full.household_balances;
+        ASSERT_EQ(view.top_and_middle.has_value(), !b.empty()) << households;
+        if (!b.empty()) {
+            EXPECT_EQ(view.top_and_middle->first, b.back()) << households;
+            EXPECT_EQ(view.top_and_middle->second, b[b.size() / 2]) << households;
+        }
+    }
+}
+
 }  // namespace halvane

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "halvane/src/lib/colonization/colonisation.hpp"
 #include "halvane/src/lib/utils/sim_rng.hpp"
@@ -66,6 +67,22 @@ void arrivals(Pass& pass);
 void levies_and_aid(Pass& pass);
 void independence(Pass& pass);
 void dispatch(Pass& pass);
+
+// What a settler turn reads of its town, worked out as the settlement
+// summary does but without the summary's other tallies (kinds by name,
+// goods, military, land), which no turn reads: a big town's full summary
+// walks its businesses several times over string keys.
+struct TurnView {
+    std::uint64_t population = 0;
+    std::uint64_t households = 0;
+    std::uint64_t people_unhoused = 0;
+    std::uint64_t hungry_households = 0;
+    std::uint64_t poor_households = 0;
+    // The households' balances: the highest and the one at the middle of
+    // their sorted list; none without households.
+    std::optional<std::pair<std::int64_t, std::int64_t>> top_and_middle;
+};
+TurnView turn_view(const Settlement& settlement, const pellmark::DefinitionSet<pellmark::BusinessKindDef>& kinds);
 
 // The name of a civilisation breaking away in `direction` from `parent`.
 std::string breakaway_name(const std::vector<Civilisation>& civilisations, std::string_view direction,

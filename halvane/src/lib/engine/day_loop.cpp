@@ -11,6 +11,7 @@
 
 #include "halvane/src/lib/diplomacy/diplomacy.hpp"
 #include "halvane/src/lib/settlement/day_update.hpp"
+#include "halvane/src/lib/trade/trade.hpp"
 #include "platform/log.hpp"
 #include "platform/pool.hpp"
 
@@ -31,7 +32,12 @@ std::size_t day_weight(const Settlement& s) {
 // biggest town's day bounds the phase, so it must not wait behind small
 // ones while the rest fill the other threads. Each day depends only on its
 // settlement and its position in the list, so the order changes no result.
-void run_settlement_days(HalvaneEngine& engine, std::uint64_t d) {
+//
+// Each task also lists its town's trading halls while the town's businesses
+// are still in that thread's cache: trade reads them after the day's other
+// passes, and a walk of a big town's businesses from another thread would
+// otherwise run alone.
+std::vector<TownHalls> run_settlement_days(HalvaneEngine& engine, std::uint64_t d) {
     std::span<Settlement> all(engine.settlements);
     std::vector<std::size_t> order(all.size());
     std::vector<std::size_t> weight(all.size());
@@ -39,6 +45,7 @@ void run_settlement_days(HalvaneEngine& engine, std::uint64_t d) {
     for (std::size_t i = 0; i < all.size(); ++i) weight[i] = day_weight(all[i]);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return weight[a] > weight[b]; });
     const std::span<const std::size_t> jobs(order);
+    std::vector<TownHalls> halls(all.size());
     const std::atomic<bool>* flag = platform::current_cancel_flag();
     // One task per settlement, but a task takes the heaviest day not yet
     // taken rather than the one at its place in the range: idle threads steal
@@ -53,9 +60,11 @@ void run_settlement_days(HalvaneEngine& engine, std::uint64_t d) {
                 if (platform::cancel_requested(flag)) throw platform::Cancelled();
                 const std::size_t i = jobs[next.fetch_add(1, std::memory_order_relaxed)];
                 settlement_day_job(all.subspan(i, 1), i, d, engine);
+                halls[i] = town_halls(all[i], *engine.business_kinds);
             }
         },
         tbb::simple_partitioner());
+    return halls;
 }
 
 void run_one_day(HalvaneEngine& engine) {
@@ -63,7 +72,7 @@ void run_one_day(HalvaneEngine& engine) {
     if (platform::log::enabled(platform::log::Level::Debug, kTarget)) {
         platform::log::debug(kTarget, fmt::format("Stepping HalvaneEngine, days {}..{}", d, d + 1));
     }
-    run_settlement_days(engine, d);
+    const std::vector<TownHalls> halls = run_settlement_days(engine, d);
 
     engine.day = d + 1;
     const std::uint64_t t = engine.day;
@@ -74,7 +83,7 @@ void run_one_day(HalvaneEngine& engine) {
                 engine.civilisations);
     run_colonization(engine.colonisation, t, engine.settlements, engine.civilisations, engine.diplomacy, *engine.world,
                      *engine.goods, *engine.business_kinds, engine.seed);
-    run_trade(engine.settlements, engine.diplomacy, *engine.goods, *engine.business_kinds, engine.trade, t);
+    run_trade(engine.settlements, engine.diplomacy, *engine.goods, *engine.business_kinds, engine.trade, t, halls);
 }
 
 }  // namespace

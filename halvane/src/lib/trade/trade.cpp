@@ -36,8 +36,8 @@ constexpr float kDecay = 0.995f;
 // Free routes worked out per pool task.
 constexpr std::size_t kRoutesPerTask = 8;
 constexpr std::size_t kRoutesOnPoolFrom = 512;
-// Fewer businesses at the route ends are walked faster in turn than by waking the pool.
-constexpr std::size_t kEndsOnPoolFromBusinesses = 2048;
+// Fewer entries at the route ends are read faster in turn than by waking the pool.
+constexpr std::size_t kEndsOnPoolFromEntries = 512;
 
 // Takes up to `amount` from the owner's balance; the amount taken.
 std::int64_t withdraw(Accounts& accounts, const Owner& owner, std::int64_t amount) {
@@ -185,8 +185,15 @@ struct RouteEnd {
     std::vector<float> price;
 };
 
-RouteEnd route_end(const Settlement& s, std::uint64_t food, const GoodSet& goods, const KindSet& kinds) {
-    RouteEnd end{trading_hall_workforce(s, kinds), wants_of(s, food, goods), std::vector<float>(goods.size(), 0.0f), {}};
+// The town's hall list when there is one still whole.
+const TownHalls* whole_halls(std::span<const TownHalls> halls, std::size_t i, const Settlement& s) {
+    return i < halls.size() && halls_still_whole(halls[i], s) ? &halls[i] : nullptr;
+}
+
+RouteEnd route_end(const Settlement& s, const TownHalls* known, std::uint64_t food, const GoodSet& goods,
+                   const KindSet& kinds) {
+    RouteEnd end{trading_hall_workforce(s, kinds, known), wants_of(s, food, goods),
+                 std::vector<float>(goods.size(), 0.0f), {}};
     for (const auto& [g, quantity] : s.economy.stocks) {
         if (g < goods.size()) end.stock[g] = quantity;
     }
@@ -198,22 +205,29 @@ RouteEnd route_end(const Settlement& s, std::uint64_t food, const GoodSet& goods
     return end;
 }
 
-// The asked settlements' route ends. Each reads its town's businesses, stocks
-// and prices, which the town's own day left in another thread's cache, so
-// once the towns hold many businesses the ends are read side by side, the
-// towns with the most businesses first: the biggest town's walk bounds the
-// step. Each task writes only its own end.
-void read_route_ends(const std::vector<Settlement>& settlements, std::span<const char> asked, std::uint64_t food,
-                     const GoodSet& goods, const KindSet& kinds, std::span<RouteEnd> ends) {
+// The asked settlements' route ends. Each reads its town's stocks, prices
+// and shortages, and its halls or all its businesses, which the town's own
+// day left in another thread's cache, so once there are many entries to
+// read the ends are read side by side, the towns with the most businesses
+// first. Each task writes only its own end.
+void read_route_ends(const std::vector<Settlement>& settlements, std::span<const TownHalls> halls,
+                     std::span<const char> asked, std::uint64_t food, const GoodSet& goods, const KindSet& kinds,
+                     std::span<RouteEnd> ends) {
     std::vector<std::size_t> jobs;
-    std::size_t businesses = 0;
+    std::vector<const TownHalls*> known(settlements.size(), nullptr);
+    // Entries read: a town whose hall list is whole walks only its halls,
+    // and every end reads its stocks, prices and shortages.
+    std::size_t entries = 0;
     for (std::size_t i = 0; i < settlements.size(); ++i) {
         if (!asked[i]) continue;
         jobs.push_back(i);
-        businesses += settlements[i].economy.businesses.size();
+        known[i] = whole_halls(halls, i, settlements[i]);
+        const SettlementEconomy& e = settlements[i].economy;
+        entries += (known[i] ? known[i]->halls.size() : e.businesses.size()) + e.stocks.size() + e.prices.size() +
+                      e.shortages.size();
     }
-    const auto read = [&](std::size_t i) { ends[i] = route_end(settlements[i], food, goods, kinds); };
-    if (jobs.size() < 2 || businesses < kEndsOnPoolFromBusinesses) {
+    const auto read = [&](std::size_t i) { ends[i] = route_end(settlements[i], known[i], food, goods, kinds); };
+    if (jobs.size() < 2 || entries < kEndsOnPoolFromEntries) {
         for (const std::size_t i : jobs) read(i);
         return;
     }
@@ -299,8 +313,8 @@ std::optional<Candidate> better_of(const DirectionBest& first, const DirectionBe
 }
 
 // D. On every open route without a caravan, the most profitable shipment leaves.
-void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goods, const KindSet& kinds,
-                        TradeState& trade, std::uint64_t today) {
+void dispatch_shipments(std::vector<Settlement>& settlements, std::span<const TownHalls> halls, const GoodSet& goods,
+                        const KindSet& kinds, TradeState& trade, std::uint64_t today) {
     if (settlements.empty()) return;
     const auto food = goods.position(kFood);
     // Departures change neither businesses nor the settlement list, and each
@@ -352,7 +366,7 @@ void dispatch_shipments(std::vector<Settlement>& settlements, const GoodSet& goo
         }
     };
     std::vector<RouteEnd> ends(settlements.size());
-    read_route_ends(settlements, asked, *food, goods, kinds, ends);
+    read_route_ends(settlements, halls, asked, *food, goods, kinds, ends);
     // Both directions' best shipments on every free route from the stocks as
     // they stand, on the pool. A departure changes only its seller's stocks,
     // which only the seller's own direction reads, so a direction whose
@@ -436,25 +450,54 @@ void decay_routes(TradeState& trade) {
 
 std::uint64_t route_travel_days(float distance) { return ceil_days(distance / kRouteDaysPerDistance); }
 
-std::uint16_t trading_hall_workforce(const Settlement& settlement, const KindSet& kinds) {
+TownHalls town_halls(const Settlement& settlement, const KindSet& kinds) {
+    const SettlementEconomy& economy = settlement.economy;
+    TownHalls out{settlement.id, economy.businesses.size(), economy.next_business_id, {}};
+    if (const auto hall = kinds.position(kHallKind)) {
+        for (const auto& [id, business] : economy.businesses) {
+            if (business.kind == *hall) out.halls.push_back(id);
+        }
+    }
+    return out;
+}
+
+bool halls_still_whole(const TownHalls& known, const Settlement& settlement) {
+    return known.settlement == settlement.id && known.businesses == settlement.economy.businesses.size() &&
+           known.next_business_id == settlement.economy.next_business_id;
+}
+
+std::uint16_t trading_hall_workforce(const Settlement& settlement, const KindSet& kinds, const TownHalls* known) {
     // Kind ids are unique, so the hall kind is one position: compared by
     // index, a town's daily count reads no kind names.
     const auto hall = kinds.position(kHallKind);
     if (!hall) return 0;
     std::uint16_t total = 0;
+    if (known != nullptr && halls_still_whole(*known, settlement)) {
+        for (const BusinessId id : known->halls) {
+            const auto business = settlement.economy.businesses.find(id);
+            if (business == settlement.economy.businesses.end() || business->second.kind != *hall ||
+                !is_operating(business->second)) {
+                continue;
+            }
+            total = static_cast<std::uint16_t>(total + business->second.workers.size());
+        }
+        return total;
+    }
     for (const auto& [id, business] : settlement.economy.businesses) {
-        if (!is_operating(business) || business.kind != *hall) continue;
+        // The kind first: it lies at the front of the business, where a walk
+        // of a big town's businesses reads one line of each.
+        if (business.kind != *hall || !is_operating(business)) continue;
         total = static_cast<std::uint16_t>(total + business.workers.size());
     }
     return total;
 }
 
 void run_trade(std::vector<Settlement>& settlements, const DiplomacyState& diplomacy, const GoodSet& goods,
-               const KindSet& kinds, TradeState& trade, std::uint64_t today) {
+               const KindSet& kinds, TradeState& trade, std::uint64_t today, std::span<const TownHalls> halls) {
     found_trading_halls(settlements, goods, kinds);
     refresh_routes(settlements, diplomacy, trade);
     deliver_shipments(settlements, trade, today);
-    dispatch_shipments(settlements, goods, kinds, trade, today);
+    dispatch_shipments(settlements, halls, goods, kinds, trade, today);
     decay_routes(trade);
 }
 

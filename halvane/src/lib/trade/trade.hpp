@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -80,13 +81,35 @@ inline std::uint32_t route_key(std::size_t i, std::size_t j) {
 // max(1, ceil(distance / 687.5)), saturating.
 std::uint64_t route_travel_days(float distance);
 
-// Workers of the settlement's operational trading halls (a 16-bit count that wraps).
+// A town's trading halls, whatever their state, with the count of its
+// businesses and its next business id when they were listed. Businesses
+// are only ever added, each moving the next id on, and never change kind,
+// so while both figures hold the list is still whole.
+struct TownHalls {
+    SettlementId settlement;
+    std::size_t businesses = 0;
+    std::uint16_t next_business_id = 0;
+    std::vector<BusinessId> halls;  // by id
+};
+
+TownHalls town_halls(const Settlement& settlement, const pellmark::DefinitionSet<pellmark::BusinessKindDef>& kinds);
+
+// Whether `known` still lists every trading hall of the settlement.
+bool halls_still_whole(const TownHalls& known, const Settlement& settlement);
+
+// Workers of the settlement's operational trading halls (a 16-bit count that
+// wraps). With a list that is still whole, only its halls are read.
 std::uint16_t trading_hall_workforce(const Settlement& settlement,
-                                     const pellmark::DefinitionSet<pellmark::BusinessKindDef>& kinds);
+                                     const pellmark::DefinitionSet<pellmark::BusinessKindDef>& kinds,
+                                     const TownHalls* known = nullptr);
 
 // The daily pass: trading halls, routes, deliveries, departures, decay.
+// `halls`, by list position, may list the towns' halls as their own days
+// left them (read where those days ran); a list no longer whole, or none,
+// is worked out again. The result is the same either way.
 void run_trade(std::vector<Settlement>& settlements, const DiplomacyState& diplomacy,
                const pellmark::DefinitionSet<pellmark::GoodDef>& goods,
-               const pellmark::DefinitionSet<pellmark::BusinessKindDef>& kinds, TradeState& trade, std::uint64_t today);
+               const pellmark::DefinitionSet<pellmark::BusinessKindDef>& kinds, TradeState& trade, std::uint64_t today,
+               std::span<const TownHalls> halls = {});
 
 }  // namespace halvane

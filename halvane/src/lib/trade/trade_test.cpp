@@ -275,6 +275,70 @@ TEST(RunTrade, TradingHalls) {
     }
 }
 
+// A town's hall list, taken before a change, against a fresh count: the
+// list serves only while no business has been added, and then reads the
+// halls as they stand.
+TEST(TradingHallWorkforce, ListedHallsCountAsAFreshWalkUntilABusinessIsAdded) {
+    struct Case {
+        const char* name;
+        void (*change)(Settlement&);
+        bool whole;
+        std::uint16_t workforce;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](Settlement&) {}, true, 5},
+        {"a worker leaves", [](Settlement& s) { s.economy.businesses.begin()->second.workers.pop_back(); }, true, 4},
+        {"a hall is ruined", [](Settlement& s) { s.economy.businesses.begin()->second.ruined = true; }, true, 2},
+        {"another town's list", [](Settlement& s) { s.id = SettlementId{9}; }, false, 5},
+        {"a new hall is built and staffed",
+         [](Settlement& s) {
+             const BusinessId id = *create_business(s.economy, kHall, government_owner(s.id), {}, 0.0f);
+             Business& b = s.economy.businesses.at(id);
+             b.construction.reset();
+             b.workers = {CitizenId{40}, CitizenId{41}};
+         },
+         false, 7},
+        {"a house is added",
+         [](Settlement& s) { (void)create_business(s.economy, 0, government_owner(s.id), {}, 0.0f); }, false, 5},
+    };
+    const KindSet kinds = trade_kinds();
+    for (const Case& c : cases) {
+        Settlement s = town(0, 0, 0);
+        add_hall(s, 3);
+        add_hall(s, 2);
+        add_hall(s, 4, false);
+        s.economy.next_business_id = 200;
+        const TownHalls listed = town_halls(s, kinds);
+        EXPECT_EQ(listed.halls.size(), 3u) << c.name;
+        c.change(s);
+        EXPECT_EQ(halls_still_whole(listed, s), c.whole) << c.name;
+        EXPECT_EQ(trading_hall_workforce(s, kinds, &listed), c.workforce) << c.name;
+        EXPECT_EQ(trading_hall_workforce(s, kinds), c.workforce) << c.name;
+    }
+}
+
+// The daily pass given a hall list from before the seller opened its hall
+// ships as it does without one.
+TEST(RunTrade, AListFromBeforeAHallOpenedIsNotUsed) {
+    Market with_list;
+    Market without;
+    for (Market* m : {&with_list, &without}) m->towns[0].economy.businesses.clear();
+    std::vector<TownHalls> halls;
+    for (const Settlement& s : with_list.towns) halls.push_back(town_halls(s, with_list.kinds));
+    for (Market* m : {&with_list, &without}) {
+        m->towns[0].economy.next_business_id = 100;
+        add_hall(m->towns[0], 1);
+        m->towns[0].economy.next_business_id = 101;
+    }
+    run_trade(with_list.towns, with_list.diplomacy, with_list.goods, with_list.kinds, with_list.trade, 1, halls);
+    without.run(1);
+    EXPECT_EQ(with_list.trade.shipments.size(), 1u);
+    EXPECT_EQ(with_list.trade, without.trade);
+    for (std::size_t i = 0; i < without.towns.size(); ++i) {
+        EXPECT_EQ(with_list.towns[i].economy, without.towns[i].economy) << i;
+    }
+}
+
 // A town whose every business id is taken cannot start a hall, so it pays
 // nothing for one.
 TEST(RunTrade, NoHallIsPaidForWhenEveryBusinessIdIsTaken) {
