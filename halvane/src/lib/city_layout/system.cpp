@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <span>
 
@@ -75,8 +76,9 @@ std::optional<RoadId> access_road(const Parcel& parcel, const std::map<std::uint
 // split road's new piece (the split series counts up): while no parcel went
 // and no road was split, the count of the day before stands and only the
 // parcels added since are counted, their courts looked up by their own
-// blocks. Anything else is counted afresh.
-void count_direct_loads(CityLayout& layout) {
+// blocks. Anything else is counted afresh. Gives the roads of the parcels
+// added when only those were counted, one entry a parcel.
+std::optional<std::vector<RoadId>> count_direct_loads(CityLayout& layout) {
     RoadLoadCache& cache = layout.load_cache;
     const RoadNetwork& net = layout.road_network;
     if (cache.counted && cache.next_split_road_id == net.next_split_road_id &&
@@ -101,7 +103,7 @@ void count_direct_loads(CityLayout& layout) {
                 for (const RoadId r : roads) ++cache.direct[r.value];
                 cache.parcels = layout.parcels.size();
                 cache.next_parcel_id = layout.next_parcel_id;
-                return;
+                return roads;
             }
         }
     }
@@ -117,6 +119,7 @@ void count_direct_loads(CityLayout& layout) {
     cache.parcels = layout.parcels.size();
     cache.next_parcel_id = layout.next_parcel_id;
     cache.next_split_road_id = net.next_split_road_id;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -230,25 +233,97 @@ bool catch_up(Graph& g, RoadNetwork& net, std::vector<std::uint32_t>& added, std
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint32_t kNoSlot = static_cast<std::uint32_t>(-1);
+
+std::uint16_t road_width(std::uint32_t load, std::uint32_t most, std::uint16_t a, std::uint16_t base) {
+    float ratio = most == 0 ? 0.0f : static_cast<float>(static_cast<double>(load) / most);
+    ratio = std::min(ratio, 1.0f);
+    const auto width = static_cast<std::uint16_t>(round_u16(std::sqrt(ratio) * static_cast<float>(a)) + base);
+    if (width == 0) platform::fatal("a road must be at least one tile wide");
+    return width;
+}
+
+// The loads of the day before with the new parcels' roads added: while the
+// walk stands, a parcel adds one to its road and to each road its load is
+// passed up to, as the full sum would (the sums wrap alike). The slots
+// touched go to `touched`, a slot once for each parcel below it.
+void add_parcel_loads(Graph& g, std::span<const RoadId> roads, std::vector<std::uint32_t>& touched) {
+    for (const RoadId r : roads) {
+        auto s = g.road_slot.find(r.value);
+        if (s == g.road_slot.end()) continue;  // not a plain road: carries nothing
+        std::uint32_t slot = s->second;
+        while (slot != kNoSlot) {
+            ++g.loads[slot];
+            touched.push_back(slot);
+            // The node this road was walked to, if the walk went along it.
+            const auto [a, b] = g.ends[slot];
+            const std::uint32_t below = g.parent[a] == slot ? a : g.parent[b] == slot ? b : kNoSlot;
+            slot = below == kNoSlot ? kNoSlot : g.parent[g.up[below]];
+        }
+    }
+}
+
+}  // namespace
+
 void update_road_widths(CityLayout& layout) {
     // The plain roads' graph is kept from day to day (see RoadGraphCache):
     // most days add a few roads to thousands.
     RoadNetwork& net = layout.road_network;
-    count_direct_loads(layout);
+    const std::optional<std::vector<RoadId>> new_parcels = count_direct_loads(layout);
     const std::unordered_map<std::uint32_t, std::uint32_t>& direct = layout.load_cache.direct;
     Graph& g = layout.road_graph;
     std::vector<std::uint32_t> added;
     std::vector<RoadId> gone;
     const bool fresh = !catch_up(g, net, added, gone);
     if (fresh) build_graph(g, net);
+    const CityStyle& s = layout.style;
+    const std::uint16_t a =
+        std::max<std::uint16_t>(1, round_u16((1.0f + 2.0f * s.regularity + 3.0f * s.monumentality) * s.road_hierarchy));
+    const auto base = static_cast<std::uint16_t>(round_u16(s.regularity + 2.0f * s.monumentality) + 2);
+    auto founding = net.roads.find(layout.founding_road);
+    // Most days only add parcels, or court lanes, to a network whose plain
+    // roads stand: the loads and widths of the day before move only along
+    // the new parcels' ways up the walk.
+    if (new_parcels && !fresh && added.empty() && gone.empty() && g.loads_walked && g.walk_kept &&
+        founding != net.roads.end() && g.loads.size() == g.ids.size() &&
+        g.walk_root == node_slot_of(g, founding->second.start) && g.parent.size() == g.links.size()) {
+        std::vector<std::uint32_t> touched;
+        add_parcel_loads(g, *new_parcels, touched);
+        std::uint32_t most = 0;
+        for (std::size_t r = 0; r < g.ids.size(); ++r) {
+            if (g.roads[r]) most = std::max(most, g.loads[r]);
+        }
+        const bool same_scale = most == g.most && a == g.width_a && base == g.width_base;
+        auto set_width = [&](std::size_t r) {
+            const std::uint16_t width = road_width(g.loads[r], most, a, base);
+            if (width != g.widths[r]) {
+                g.roads[r]->width = width;
+                g.widths[r] = width;
+            }
+        };
+        if (same_scale) {
+            for (const std::uint32_t r : touched) set_width(r);
+        } else if (g.live > 0) {
+            for (std::size_t r = 0; r < g.ids.size(); ++r) {
+                if (g.roads[r]) set_width(r);
+            }
+        }
+        g.most = most;
+        g.width_a = a;
+        g.width_base = base;
+        for (const std::uint32_t r : touched) layout.road_load.insert_or_assign(g.ids[r], g.loads[r]);
+        return;
+    }
     const std::size_t slots = g.ids.size();
     std::vector<std::uint32_t> load(slots, 0);
     for (std::size_t r = 0; r < slots; ++r) {
         if (!g.roads[r]) continue;
         if (auto d = direct.find(g.ids[r].value); d != direct.end()) load[r] = d->second;
     }
-    auto founding = net.roads.find(layout.founding_road);
-    if (!net.roads.empty() && founding != net.roads.end()) {
+    g.loads_walked = !net.roads.empty() && founding != net.roads.end();
+    if (g.loads_walked) {
         // Breadth first from the founding road's start, each node's roads
         // in ascending id; each road then carries its own parcels and those
         // of the roads below it.
@@ -291,21 +366,17 @@ void update_road_widths(CityLayout& layout) {
             if (above != kNone) load[above] += load[p];
         }
     }
+    std::uint32_t most = 0;
+    for (std::size_t r = 0; r < slots; ++r) {
+        if (g.roads[r]) most = std::max(most, load[r]);
+    }
+    g.most = most;
+    g.width_a = a;
+    g.width_base = base;
     if (g.live > 0) {
-        const CityStyle& s = layout.style;
-        std::uint32_t most = 0;
-        for (std::size_t r = 0; r < slots; ++r) {
-            if (g.roads[r]) most = std::max(most, load[r]);
-        }
-        const std::uint16_t a =
-            std::max<std::uint16_t>(1, round_u16((1.0f + 2.0f * s.regularity + 3.0f * s.monumentality) * s.road_hierarchy));
-        const auto base = static_cast<std::uint16_t>(round_u16(s.regularity + 2.0f * s.monumentality) + 2);
         for (std::size_t r = 0; r < slots; ++r) {
             if (!g.roads[r]) continue;
-            float ratio = most == 0 ? 0.0f : static_cast<float>(static_cast<double>(load[r]) / most);
-            ratio = std::min(ratio, 1.0f);
-            const auto width = static_cast<std::uint16_t>(round_u16(std::sqrt(ratio) * static_cast<float>(a)) + base);
-            if (width == 0) platform::fatal("a road must be at least one tile wide");
+            const std::uint16_t width = road_width(load[r], most, a, base);
             // Only the widths that changed: most stand, and each write
             // would touch a road's map node.
             if (fresh || width != g.widths[r]) {
