@@ -188,7 +188,9 @@ void build_graph(Graph& g, RoadNetwork& net) {
 // Brings the graph up to date from the change list: the new slots and the
 // roads gone. False when the graph cannot follow (another network, a list
 // not kept, counts that disagree, too many dead slots): build it afresh.
-bool catch_up(Graph& g, RoadNetwork& net, std::vector<std::uint32_t>& added, std::vector<RoadId>& gone) {
+// `reshaped` tells of a road removed or cut.
+bool catch_up(Graph& g, RoadNetwork& net, std::vector<std::uint32_t>& added, std::vector<RoadId>& gone,
+              bool& reshaped) {
     if (g.network != &net || !net.changes.heard) return false;
     for (const RoadId id : net.changes.roads) {
         auto it = net.roads.find(id);
@@ -200,6 +202,7 @@ bool catch_up(Graph& g, RoadNetwork& net, std::vector<std::uint32_t>& added, std
             }
             unlink_road(g, s->second);
             g.walk_kept = false;
+            reshaped = true;
             g.roads[s->second] = nullptr;
             g.road_slot.erase(s);
             --g.live;
@@ -222,6 +225,7 @@ bool catch_up(Graph& g, RoadNetwork& net, std::vector<std::uint32_t>& added, std
         const std::pair ends{node_slot_of(g, road.start), node_slot_of(g, road.end)};
         if (ends != g.ends[slot]) {
             g.walk_kept = false;
+            reshaped = true;
             unlink_road(g, slot);
             g.ends[slot] = ends;
             link_road(g, slot);
@@ -245,24 +249,81 @@ std::uint16_t road_width(std::uint32_t load, std::uint32_t most, std::uint16_t a
     return width;
 }
 
-// The loads of the day before with the new parcels' roads added: while the
+// The loads of the day before with more parcels on some roads: while the
 // walk stands, a parcel adds one to its road and to each road its load is
 // passed up to, as the full sum would (the sums wrap alike). The slots
-// touched go to `touched`, a slot once for each parcel below it.
+// touched go to `touched`, a slot once for each addition below it.
+void add_loads(Graph& g, std::uint32_t from, std::uint32_t parcels, std::vector<std::uint32_t>& touched) {
+    std::uint32_t slot = from;
+    while (slot != kNoSlot) {
+        g.loads[slot] += parcels;
+        touched.push_back(slot);
+        // The node this road was walked to, if the walk went along it.
+        const auto [a, b] = g.ends[slot];
+        const std::uint32_t below = g.parent[a] == slot ? a : g.parent[b] == slot ? b : kNoSlot;
+        slot = below == kNoSlot ? kNoSlot : g.parent[g.up[below]];
+    }
+}
+
 void add_parcel_loads(Graph& g, std::span<const RoadId> roads, std::vector<std::uint32_t>& touched) {
     for (const RoadId r : roads) {
         auto s = g.road_slot.find(r.value);
         if (s == g.road_slot.end()) continue;  // not a plain road: carries nothing
-        std::uint32_t slot = s->second;
-        while (slot != kNoSlot) {
-            ++g.loads[slot];
-            touched.push_back(slot);
-            // The node this road was walked to, if the walk went along it.
-            const auto [a, b] = g.ends[slot];
-            const std::uint32_t below = g.parent[a] == slot ? a : g.parent[b] == slot ? b : kNoSlot;
-            slot = below == kNoSlot ? kNoSlot : g.parent[g.up[below]];
+        add_loads(g, s->second, 1, touched);
+    }
+}
+
+// New roads that only hang new nodes below one node the walk reached, as a
+// tree, leave the walk of every other node as it was: a fresh walk reaches
+// the new nodes through that node alone, each by the one way there. Such
+// roads are walked onto the walk kept; false (and nothing changed) for any
+// other new roads.
+bool hang_new_roads(Graph& g, std::span<const std::uint32_t> added, std::uint32_t root) {
+    const std::size_t old_nodes = g.parent.size();
+    const std::size_t nodes = g.links.size();
+    auto is_new = [&](std::uint32_t n) { return n >= old_nodes; };
+    auto reached = [&](std::uint32_t n) { return n == root || g.parent[n] != kNoSlot; };
+    // Each new node's roads are new ones; one walk from each old end over new
+    // nodes only must meet every new road once and no node twice.
+    std::vector<std::uint32_t> parent(nodes - old_nodes, kNoSlot);
+    std::vector<std::uint32_t> up(nodes - old_nodes, kNoSlot);
+    std::vector<std::uint32_t> order;
+    std::size_t met = 0;
+    for (const std::uint32_t r : added) {
+        const auto [a, b] = g.ends[r];
+        if (!is_new(a) && !is_new(b)) return false;  // joins two old nodes
+        if (a == b) return false;
+    }
+    for (const std::uint32_t r : added) {
+        for (const std::uint32_t u : {g.ends[r].first, g.ends[r].second}) {
+            if (is_new(u)) continue;
+            const std::uint32_t n = g.ends[r].first == u ? g.ends[r].second : g.ends[r].first;
+            if (!reached(u) || parent[n - old_nodes] != kNoSlot) return false;
+            parent[n - old_nodes] = r;
+            up[n - old_nodes] = u;
+            ++met;
+            const std::size_t start = order.size();
+            order.push_back(n);
+            for (std::size_t head = start; head < order.size(); ++head) {
+                const std::uint32_t at = order[head];
+                for (const Graph::Link& l : g.links[at]) {
+                    if (l.road == parent[at - old_nodes]) continue;
+                    if (!is_new(l.far) || parent[l.far - old_nodes] != kNoSlot) return false;  // a loop
+                    parent[l.far - old_nodes] = l.road;
+                    up[l.far - old_nodes] = at;
+                    ++met;
+                    order.push_back(l.far);
+                }
+            }
         }
     }
+    // Every new road walked and every new node reached, each once.
+    if (met != added.size() || order.size() != nodes - old_nodes) return false;
+    g.parent.insert(g.parent.end(), parent.begin(), parent.end());
+    g.up.insert(g.up.end(), up.begin(), up.end());
+    g.walk.insert(g.walk.end(), order.begin(), order.end());
+    g.walk_kept = true;
+    return true;
 }
 
 }  // namespace
@@ -276,7 +337,9 @@ void update_road_widths(CityLayout& layout) {
     Graph& g = layout.road_graph;
     std::vector<std::uint32_t> added;
     std::vector<RoadId> gone;
-    const bool fresh = !catch_up(g, net, added, gone);
+    bool reshaped = false;
+    const std::size_t walked_slots = g.loads.size();
+    const bool fresh = !catch_up(g, net, added, gone, reshaped);
     if (fresh) build_graph(g, net);
     const CityStyle& s = layout.style;
     const std::uint16_t a =
@@ -286,10 +349,21 @@ void update_road_widths(CityLayout& layout) {
     // Most days only add parcels, or court lanes, to a network whose plain
     // roads stand: the loads and widths of the day before move only along
     // the new parcels' ways up the walk.
-    if (new_parcels && !fresh && added.empty() && gone.empty() && g.loads_walked && g.walk_kept &&
-        founding != net.roads.end() && g.loads.size() == g.ids.size() &&
-        g.walk_root == node_slot_of(g, founding->second.start) && g.parent.size() == g.links.size()) {
+    const bool stands = new_parcels && !fresh && !reshaped && gone.empty() && g.loads_walked &&
+                        founding != net.roads.end() && walked_slots + added.size() == g.ids.size() &&
+                        g.walk_root == node_slot_of(g, founding->second.start) && g.parent.size() <= g.links.size();
+    if (stands && (added.empty() ? g.walk_kept && g.parent.size() == g.links.size()
+                                 : hang_new_roads(g, added, g.walk_root))) {
         std::vector<std::uint32_t> touched;
+        // A new road starts with the parcels counted on it before today's.
+        g.loads.resize(g.ids.size(), 0);
+        for (const std::uint32_t r : added) {
+            std::uint32_t before = 0;
+            if (auto d = direct.find(g.ids[r].value); d != direct.end()) before = d->second;
+            for (const RoadId p : *new_parcels) before -= p == g.ids[r] ? 1u : 0u;
+            touched.push_back(r);
+            add_loads(g, r, before, touched);
+        }
         add_parcel_loads(g, *new_parcels, touched);
         std::uint32_t most = 0;
         for (std::size_t r = 0; r < g.ids.size(); ++r) {

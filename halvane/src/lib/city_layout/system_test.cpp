@@ -271,11 +271,12 @@ TEST(RoadWidths, TheKeptGraphFollowsEveryKindOfChange) {
     }
 }
 
-// While the plain roads stand, the loads of the day before take only the
-// new parcels, passed up the walk: after each change they equal those of a
-// copy counted afresh, and so do the widths, also when the busiest road
-// changes the scale of every width.
-TEST(RoadWidths, ParcelsAddedToStandingRoadsPassUpAsAFreshCountWould) {
+// While the plain roads stand, or new ones only hang new nodes below one
+// node, the loads of the day before take only the new parcels and roads,
+// passed up the walk: after each change they equal those of a copy counted
+// afresh, and so do the widths, also when the busiest road changes the
+// scale of every width. New roads that close a loop take the full walk.
+TEST(RoadWidths, ParcelsAndHangingRoadsPassUpAsAFreshCountWould) {
     auto street = [](CityLayout& l, RoadId road, std::uint32_t count) {
         for (std::uint32_t i = 0; i < count; ++i) {
             Parcel p;
@@ -327,6 +328,40 @@ TEST(RoadWidths, ParcelsAddedToStandingRoadsPassUpAsAFreshCountWould) {
              street(l, r[1], 1);
          }},
         {"nothing", [&](CityLayout&, const auto&) {}},
+        {"a dead end hung below a road's end, with parcels",
+         [&](CityLayout& l, const auto&) { street(l, lay_road(l, {80, 120}, {140, 120}), 3); }},
+        {"a fork of new roads below an inner node",
+         [&](CityLayout& l, const auto&) {
+             const RoadId stem = lay_road(l, {20, 60}, {20, 100});
+             street(l, lay_road(l, {20, 100}, {0, 130}), 2);
+             street(l, lay_road(l, {20, 100}, {40, 130}), 1);
+             street(l, stem, 1);
+         }},
+        {"a chain of new roads, the parcels on its far end",
+         [&](CityLayout& l, const auto&) {
+             lay_road(l, {-20, -50}, {-60, -50});
+             lay_road(l, {-60, -50}, {-60, -90});
+             street(l, lay_road(l, {-60, -90}, {-100, -90}), 5);
+         }},
+        {"a new road between two old nodes",
+         [&](CityLayout& l, const auto&) { street(l, lay_road(l, {20, 0}, {80, 120}), 2); }},
+        {"new roads that come back to another old node",
+         [&](CityLayout& l, const auto&) {
+             lay_road(l, {80, 120}, {30, 140});
+             street(l, lay_road(l, {30, 140}, {20, 60}), 2);
+         }},
+        {"two new roads from one old node to one new node",
+         [&](CityLayout& l, const auto&) {
+             lay_road(l, {80, 120}, {120, 140});
+             street(l, lay_road(l, {120, 140}, {80, 120}), 1);
+         }},
+        {"new roads off the walk, then joined to it",
+         [&](CityLayout& l, const auto& r) {
+             lay_road(l, {200, 200}, {240, 200});
+             street(l, r[3], 1);
+             update_road_widths(l);
+             lay_road(l, {80, 120}, {200, 200});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
