@@ -48,20 +48,55 @@ struct Candidate {
     Position point;
 };
 
-bool crosses_a_footprint(const CityLayout& layout, WorldTile a, WorldTile b) {
+// Slack round a block's bounds for what lies on it: its parcels' footprints
+// and its court's ends, whose rounded corners may stand a tile past them.
+constexpr std::int64_t kOnBlockSlack = 4;
+
+std::int32_t clamped(std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+TileBounds widened(const TileBounds& b, std::int64_t by) {
+    return TileBounds{clamped(std::int64_t{b.min_x} - by), clamped(std::int64_t{b.min_y} - by),
+                      clamped(std::int64_t{b.max_x} + by), clamped(std::int64_t{b.max_y} + by)};
+}
+
+bool crosses_a_footprint(const CityLayout& layout, BlockId building, WorldTile a, WorldTile b) {
     // A connector is short: nearly every footprint lies clear of its box.
     const TileBounds sb = segment_bounds(a, b);
-    for (const auto& [id, parcel] : layout.parcels) {
-        if (parcel.footprint.empty()) continue;
-        if (!segment_may_cross_polygon(sb, polygon_bounds(parcel.footprint))) continue;
-        if (segment_crosses_polygon(a, b, parcel.footprint)) return true;
+    auto crosses = [&](const Parcel& parcel) {
+        if (parcel.footprint.empty()) return false;
+        if (!segment_may_cross_polygon(sb, polygon_bounds(parcel.footprint))) return false;
+        return segment_crosses_polygon(a, b, parcel.footprint);
+    };
+    if (layout.block_cells.empty()) {
+        for (const auto& [id, parcel] : layout.parcels) {
+            if (crosses(parcel)) return true;
+        }
+        return false;
     }
-    return false;
+    // Each parcel is listed by its block and lies on it: only the blocks
+    // whose cells meet the box are read, and the block being built, which
+    // infill holds outside the cells while it cuts its parcels.
+    auto any_of_block = [&](const Block& block) {
+        for (const ParcelId pid : block.parcels) {
+            if (auto p = layout.parcels.find(pid); p != layout.parcels.end() && crosses(p->second)) return true;
+        }
+        return false;
+    };
+    for (const BlockId id : blocks_near_rect(layout.block_cells, widened(sb, kOnBlockSlack))) {
+        if (id == building) continue;
+        if (auto it = layout.blocks.find(id); it != layout.blocks.end() && any_of_block(it->second)) return true;
+    }
+    auto own = layout.blocks.find(building);
+    return own != layout.blocks.end() && any_of_block(own->second);
 }
 
 // The other courts' dead ends within reach of a tile box, in the order a
 // list of all of them would have after sort_and_dedupe: the sort is stable
 // by tile and an end is kept or dropped with its whole tile.
+//
+// A court's ends lie on its block (rounded corners and ends may differ by a
+// tile), so only the blocks whose cells meet the box widened by the reach
+// and that slack are read, in ascending id as a walk of every block would.
 std::vector<Position> court_ends_near(const CityLayout& layout, std::uint32_t court_id, const TileBounds& box,
                                       double reach) {
     const auto d = static_cast<std::int64_t>(std::ceil(reach));
@@ -71,13 +106,21 @@ std::vector<Position> court_ends_near(const CityLayout& layout, std::uint32_t co
                std::int64_t{t.y} >= std::int64_t{box.min_y} - d && std::int64_t{t.y} <= std::int64_t{box.max_y} + d;
     };
     std::vector<Position> ends;
-    for (const auto& [id, b] : layout.blocks) {
-        if (!b.court || b.court->court_id == court_id) continue;
+    auto gather = [&](const Block& b) {
+        if (!b.court || b.court->court_id == court_id) return;
         const Court& c = *b.court;
         if (!c.spine.empty() && near(c.spine.back())) ends.push_back(c.spine.back());
         for (const auto& lane : c.lanes) {
             if (!lane.empty() && near(lane.back())) ends.push_back(lane.back());
         }
+    };
+    const bool bounded = reach >= 0.0 && reach <= 1.0e6;
+    if (bounded && !layout.block_cells.empty()) {
+        for (const BlockId id : blocks_near_rect(layout.block_cells, widened(box, d + kOnBlockSlack))) {
+            if (auto b = layout.blocks.find(id); b != layout.blocks.end()) gather(b->second);
+        }
+    } else {
+        for (const auto& [id, b] : layout.blocks) gather(b);
     }
     sort_and_dedupe(ends);
     return ends;
@@ -341,7 +384,7 @@ void build_court_roads(CityLayout& layout, BlockId block_id, std::uint64_t day) 
                      [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
 
     for (const Candidate& c : candidates) {
-        if (crosses_a_footprint(layout, position_to_world_tile(c.from), position_to_world_tile(c.point))) continue;
+        if (crosses_a_footprint(layout, block_id, position_to_world_tile(c.from), position_to_world_tile(c.point))) continue;
         const RoadNodeId from = second_series_node_at(net, c.from, day);
         RoadNodeId to;
         switch (c.kind) {

@@ -171,6 +171,7 @@ struct BlockedCourts {
         blocker.footprint = {P(19, 10), P(23, 10), P(23, 20), P(19, 20)};
         blocker.block = a;
         l.parcels[ParcelId{1000}] = blocker;
+        l.blocks.at(a).parcels.push_back(ParcelId{1000});  // every parcel is listed by its block
     }
 };
 
@@ -242,6 +243,64 @@ TEST(BuildCourtRoads, OtherCourtsEndsCountOutToTheReachInTileOrder) {
         }
         ASSERT_TRUE(l.court_connectors.contains(court));
         EXPECT_EQ(segments_of(l, l.court_connectors.at(court)), (std::vector<std::pair<WorldTile, WorldTile>>{*c.connector}));
+    }
+}
+
+// The connector read through the block cells against a layout without them,
+// which walks every block and parcel. Block a (x 50..70) spans two cells;
+// its court ends at (50, 14) and (60, 32).
+TEST(BuildCourtRoads, TheBlockCellsGiveTheConnectorOfAWalkOfEveryBlock) {
+    struct Case {
+        const char* what;
+        std::int32_t other_x;                 // where block b, holding the other court, stands
+        WorldTile other_end;                  // that court's one end
+        std::optional<TileBounds> blocker;    // a footprint listed by block b
+        bool own_blocker = false;             // the footprint is block a's instead, a held outside the cells
+        bool connected = false;
+    };
+    const std::vector<Case> cases{
+        {"an end in the next cell", 80, {66, 40}, std::nullopt, false, true},
+        {"an end in the same cell", 20, {50, 26}, std::nullopt, false, true},
+        {"a footprint of the next cell's block across the way", 64, {66, 40}, TileBounds{62, 34, 66, 38}, false, false},
+        {"a footprint beside the way", 64, {66, 40}, TileBounds{68, 34, 72, 38}, false, true},
+        {"the held-out block's own footprint across the way", 80, {60, 44}, TileBounds{58, 36, 62, 40}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CityLayout indexed;
+        const RoadId road = lay_road(indexed, {0, 0}, {120, 0});
+        const BlockId a = store_block(indexed, road, 50);
+        const BlockId b = store_block(indexed, road, c.other_x);
+        place(indexed, a, kFirst);
+        place(indexed, a, kFirst);
+        indexed.blocks.at(b).court = Court{{P(c.other_x + 10, 0), P(c.other_end.x, c.other_end.y)}, {}, 500, road, 4};
+        if (c.blocker) {
+            const TileBounds& r = *c.blocker;
+            Parcel blocker;
+            blocker.footprint = {P(r.min_x, r.min_y), P(r.max_x, r.min_y), P(r.max_x, r.max_y), P(r.min_x, r.max_y)};
+            blocker.block = c.own_blocker ? a : b;
+            indexed.parcels[ParcelId{1000}] = blocker;
+            indexed.blocks.at(blocker.block).parcels.push_back(ParcelId{1000});
+        }
+        if (c.own_blocker) {
+            // As infill holds the block it cuts: stored, but not yet in the cells.
+            for (auto it = indexed.block_cells.begin(); it != indexed.block_cells.end();) {
+                std::erase(it->second, a);
+                it = it->second.empty() ? indexed.block_cells.erase(it) : std::next(it);
+            }
+        }
+        CityLayout walked = indexed;
+        walked.block_cells = BlockCells{};
+        place(indexed, a, kCourt);
+        place(walked, a, kCourt);
+        const std::uint32_t court = indexed.blocks.at(a).court->court_id;
+        EXPECT_EQ(indexed.court_connectors.contains(court), c.connected);
+        ASSERT_EQ(walked.court_connectors.contains(court), indexed.court_connectors.contains(court));
+        if (c.connected) {
+            EXPECT_EQ(segments_of(indexed, indexed.court_connectors.at(court)),
+                      segments_of(walked, walked.court_connectors.at(court)));
+        }
+        EXPECT_EQ(indexed.road_network.roads.size(), walked.road_network.roads.size());
     }
 }
 

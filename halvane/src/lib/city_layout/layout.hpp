@@ -169,6 +169,11 @@ struct RoadGraph {
     std::vector<std::uint32_t> up;      // by node slot: the node it was reached from
     std::uint32_t walk_root = 0;
     bool walk_kept = false;
+    bool loads_walked = false;  // `loads` were summed up that walk
+    // The scale the widths were last worked out on.
+    std::uint32_t most = 0;
+    std::uint16_t width_a = 0;
+    std::uint16_t width_base = 0;
 };
 using RoadGraphCache = Cached<RoadGraph>;
 

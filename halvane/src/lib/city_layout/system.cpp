@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <span>
 
@@ -75,8 +76,9 @@ std::optional<RoadId> access_road(const Parcel& parcel, const std::map<std::uint
 // split road's new piece (the split series counts up): while no parcel went
 // and no road was split, the count of the day before stands and only the
 // parcels added since are counted, their courts looked up by their own
-// blocks. Anything else is counted afresh.
-void count_direct_loads(CityLayout& layout) {
+// blocks. Anything else is counted afresh. Gives the roads of the parcels
+// added when only those were counted, one entry a parcel.
+std::optional<std::vector<RoadId>> count_direct_loads(CityLayout& layout) {
     RoadLoadCache& cache = layout.load_cache;
     const RoadNetwork& net = layout.road_network;
     if (cache.counted && cache.next_split_road_id == net.next_split_road_id &&
@@ -101,7 +103,7 @@ void count_direct_loads(CityLayout& layout) {
                 for (const RoadId r : roads) ++cache.direct[r.value];
                 cache.parcels = layout.parcels.size();
                 cache.next_parcel_id = layout.next_parcel_id;
-                return;
+                return roads;
             }
         }
     }
@@ -117,6 +119,7 @@ void count_direct_loads(CityLayout& layout) {
     cache.parcels = layout.parcels.size();
     cache.next_parcel_id = layout.next_parcel_id;
     cache.next_split_road_id = net.next_split_road_id;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -185,7 +188,9 @@ void build_graph(Graph& g, RoadNetwork& net) {
 // Brings the graph up to date from the change list: the new slots and the
 // roads gone. False when the graph cannot follow (another network, a list
 // not kept, counts that disagree, too many dead slots): build it afresh.
-bool catch_up(Graph& g, RoadNetwork& net, std::vector<std::uint32_t>& added, std::vector<RoadId>& gone) {
+// `reshaped` tells of a road removed or cut.
+bool catch_up(Graph& g, RoadNetwork& net, std::vector<std::uint32_t>& added, std::vector<RoadId>& gone,
+              bool& reshaped) {
     if (g.network != &net || !net.changes.heard) return false;
     for (const RoadId id : net.changes.roads) {
         auto it = net.roads.find(id);
@@ -197,6 +202,7 @@ bool catch_up(Graph& g, RoadNetwork& net, std::vector<std::uint32_t>& added, std
             }
             unlink_road(g, s->second);
             g.walk_kept = false;
+            reshaped = true;
             g.roads[s->second] = nullptr;
             g.road_slot.erase(s);
             --g.live;
@@ -219,6 +225,7 @@ bool catch_up(Graph& g, RoadNetwork& net, std::vector<std::uint32_t>& added, std
         const std::pair ends{node_slot_of(g, road.start), node_slot_of(g, road.end)};
         if (ends != g.ends[slot]) {
             g.walk_kept = false;
+            reshaped = true;
             unlink_road(g, slot);
             g.ends[slot] = ends;
             link_road(g, slot);
@@ -230,25 +237,167 @@ bool catch_up(Graph& g, RoadNetwork& net, std::vector<std::uint32_t>& added, std
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint32_t kNoSlot = static_cast<std::uint32_t>(-1);
+
+std::uint16_t road_width(std::uint32_t load, std::uint32_t most, std::uint16_t a, std::uint16_t base) {
+    float ratio = most == 0 ? 0.0f : static_cast<float>(static_cast<double>(load) / most);
+    ratio = std::min(ratio, 1.0f);
+    const auto width = static_cast<std::uint16_t>(round_u16(std::sqrt(ratio) * static_cast<float>(a)) + base);
+    if (width == 0) platform::fatal("a road must be at least one tile wide");
+    return width;
+}
+
+// The loads of the day before with more parcels on some roads: while the
+// walk stands, a parcel adds one to its road and to each road its load is
+// passed up to, as the full sum would (the sums wrap alike). The slots
+// touched go to `touched`, a slot once for each addition below it.
+void add_loads(Graph& g, std::uint32_t from, std::uint32_t parcels, std::vector<std::uint32_t>& touched) {
+    std::uint32_t slot = from;
+    while (slot != kNoSlot) {
+        g.loads[slot] += parcels;
+        touched.push_back(slot);
+        // The node this road was walked to, if the walk went along it.
+        const auto [a, b] = g.ends[slot];
+        const std::uint32_t below = g.parent[a] == slot ? a : g.parent[b] == slot ? b : kNoSlot;
+        slot = below == kNoSlot ? kNoSlot : g.parent[g.up[below]];
+    }
+}
+
+void add_parcel_loads(Graph& g, std::span<const RoadId> roads, std::vector<std::uint32_t>& touched) {
+    for (const RoadId r : roads) {
+        auto s = g.road_slot.find(r.value);
+        if (s == g.road_slot.end()) continue;  // not a plain road: carries nothing
+        add_loads(g, s->second, 1, touched);
+    }
+}
+
+// New roads that only hang new nodes below one node the walk reached, as a
+// tree, leave the walk of every other node as it was: a fresh walk reaches
+// the new nodes through that node alone, each by the one way there. Such
+// roads are walked onto the walk kept; false (and nothing changed) for any
+// other new roads.
+bool hang_new_roads(Graph& g, std::span<const std::uint32_t> added, std::uint32_t root) {
+    const std::size_t old_nodes = g.parent.size();
+    const std::size_t nodes = g.links.size();
+    auto is_new = [&](std::uint32_t n) { return n >= old_nodes; };
+    auto reached = [&](std::uint32_t n) { return n == root || g.parent[n] != kNoSlot; };
+    // Each new node's roads are new ones; one walk from each old end over new
+    // nodes only must meet every new road once and no node twice.
+    std::vector<std::uint32_t> parent(nodes - old_nodes, kNoSlot);
+    std::vector<std::uint32_t> up(nodes - old_nodes, kNoSlot);
+    std::vector<std::uint32_t> order;
+    std::size_t met = 0;
+    for (const std::uint32_t r : added) {
+        const auto [a, b] = g.ends[r];
+        if (!is_new(a) && !is_new(b)) return false;  // joins two old nodes
+        if (a == b) return false;
+    }
+    for (const std::uint32_t r : added) {
+        for (const std::uint32_t u : {g.ends[r].first, g.ends[r].second}) {
+            if (is_new(u)) continue;
+            const std::uint32_t n = g.ends[r].first == u ? g.ends[r].second : g.ends[r].first;
+            if (!reached(u) || parent[n - old_nodes] != kNoSlot) return false;
+            parent[n - old_nodes] = r;
+            up[n - old_nodes] = u;
+            ++met;
+            const std::size_t start = order.size();
+            order.push_back(n);
+            for (std::size_t head = start; head < order.size(); ++head) {
+                const std::uint32_t at = order[head];
+                for (const Graph::Link& l : g.links[at]) {
+                    if (l.road == parent[at - old_nodes]) continue;
+                    if (!is_new(l.far) || parent[l.far - old_nodes] != kNoSlot) return false;  // a loop
+                    parent[l.far - old_nodes] = l.road;
+                    up[l.far - old_nodes] = at;
+                    ++met;
+                    order.push_back(l.far);
+                }
+            }
+        }
+    }
+    // Every new road walked and every new node reached, each once.
+    if (met != added.size() || order.size() != nodes - old_nodes) return false;
+    g.parent.insert(g.parent.end(), parent.begin(), parent.end());
+    g.up.insert(g.up.end(), up.begin(), up.end());
+    g.walk.insert(g.walk.end(), order.begin(), order.end());
+    g.walk_kept = true;
+    return true;
+}
+
+}  // namespace
+
 void update_road_widths(CityLayout& layout) {
     // The plain roads' graph is kept from day to day (see RoadGraphCache):
     // most days add a few roads to thousands.
     RoadNetwork& net = layout.road_network;
-    count_direct_loads(layout);
+    const std::optional<std::vector<RoadId>> new_parcels = count_direct_loads(layout);
     const std::unordered_map<std::uint32_t, std::uint32_t>& direct = layout.load_cache.direct;
     Graph& g = layout.road_graph;
     std::vector<std::uint32_t> added;
     std::vector<RoadId> gone;
-    const bool fresh = !catch_up(g, net, added, gone);
+    bool reshaped = false;
+    const std::size_t walked_slots = g.loads.size();
+    const bool fresh = !catch_up(g, net, added, gone, reshaped);
     if (fresh) build_graph(g, net);
+    const CityStyle& s = layout.style;
+    const std::uint16_t a =
+        std::max<std::uint16_t>(1, round_u16((1.0f + 2.0f * s.regularity + 3.0f * s.monumentality) * s.road_hierarchy));
+    const auto base = static_cast<std::uint16_t>(round_u16(s.regularity + 2.0f * s.monumentality) + 2);
+    auto founding = net.roads.find(layout.founding_road);
+    // Most days only add parcels, or court lanes, to a network whose plain
+    // roads stand: the loads and widths of the day before move only along
+    // the new parcels' ways up the walk.
+    const bool stands = new_parcels && !fresh && !reshaped && gone.empty() && g.loads_walked &&
+                        founding != net.roads.end() && walked_slots + added.size() == g.ids.size() &&
+                        g.walk_root == node_slot_of(g, founding->second.start) && g.parent.size() <= g.links.size();
+    if (stands && (added.empty() ? g.walk_kept && g.parent.size() == g.links.size()
+                                 : hang_new_roads(g, added, g.walk_root))) {
+        std::vector<std::uint32_t> touched;
+        // A new road starts with the parcels counted on it before today's.
+        g.loads.resize(g.ids.size(), 0);
+        for (const std::uint32_t r : added) {
+            std::uint32_t before = 0;
+            if (auto d = direct.find(g.ids[r].value); d != direct.end()) before = d->second;
+            for (const RoadId p : *new_parcels) before -= p == g.ids[r] ? 1u : 0u;
+            touched.push_back(r);
+            add_loads(g, r, before, touched);
+        }
+        add_parcel_loads(g, *new_parcels, touched);
+        std::uint32_t most = 0;
+        for (std::size_t r = 0; r < g.ids.size(); ++r) {
+            if (g.roads[r]) most = std::max(most, g.loads[r]);
+        }
+        const bool same_scale = most == g.most && a == g.width_a && base == g.width_base;
+        auto set_width = [&](std::size_t r) {
+            const std::uint16_t width = road_width(g.loads[r], most, a, base);
+            if (width != g.widths[r]) {
+                g.roads[r]->width = width;
+                g.widths[r] = width;
+            }
+        };
+        if (same_scale) {
+            for (const std::uint32_t r : touched) set_width(r);
+        } else if (g.live > 0) {
+            for (std::size_t r = 0; r < g.ids.size(); ++r) {
+                if (g.roads[r]) set_width(r);
+            }
+        }
+        g.most = most;
+        g.width_a = a;
+        g.width_base = base;
+        for (const std::uint32_t r : touched) layout.road_load.insert_or_assign(g.ids[r], g.loads[r]);
+        return;
+    }
     const std::size_t slots = g.ids.size();
     std::vector<std::uint32_t> load(slots, 0);
     for (std::size_t r = 0; r < slots; ++r) {
         if (!g.roads[r]) continue;
         if (auto d = direct.find(g.ids[r].value); d != direct.end()) load[r] = d->second;
     }
-    auto founding = net.roads.find(layout.founding_road);
-    if (!net.roads.empty() && founding != net.roads.end()) {
+    g.loads_walked = !net.roads.empty() && founding != net.roads.end();
+    if (g.loads_walked) {
         // Breadth first from the founding road's start, each node's roads
         // in ascending id; each road then carries its own parcels and those
         // of the roads below it.
@@ -291,21 +440,17 @@ void update_road_widths(CityLayout& layout) {
             if (above != kNone) load[above] += load[p];
         }
     }
+    std::uint32_t most = 0;
+    for (std::size_t r = 0; r < slots; ++r) {
+        if (g.roads[r]) most = std::max(most, load[r]);
+    }
+    g.most = most;
+    g.width_a = a;
+    g.width_base = base;
     if (g.live > 0) {
-        const CityStyle& s = layout.style;
-        std::uint32_t most = 0;
-        for (std::size_t r = 0; r < slots; ++r) {
-            if (g.roads[r]) most = std::max(most, load[r]);
-        }
-        const std::uint16_t a =
-            std::max<std::uint16_t>(1, round_u16((1.0f + 2.0f * s.regularity + 3.0f * s.monumentality) * s.road_hierarchy));
-        const auto base = static_cast<std::uint16_t>(round_u16(s.regularity + 2.0f * s.monumentality) + 2);
         for (std::size_t r = 0; r < slots; ++r) {
             if (!g.roads[r]) continue;
-            float ratio = most == 0 ? 0.0f : static_cast<float>(static_cast<double>(load[r]) / most);
-            ratio = std::min(ratio, 1.0f);
-            const auto width = static_cast<std::uint16_t>(round_u16(std::sqrt(ratio) * static_cast<float>(a)) + base);
-            if (width == 0) platform::fatal("a road must be at least one tile wide");
+            const std::uint16_t width = road_width(load[r], most, a, base);
             // Only the widths that changed: most stand, and each write
             // would touch a road's map node.
             if (fresh || width != g.widths[r]) {

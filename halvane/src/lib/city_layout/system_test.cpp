@@ -271,6 +271,123 @@ TEST(RoadWidths, TheKeptGraphFollowsEveryKindOfChange) {
     }
 }
 
+// While the plain roads stand, or new ones only hang new nodes below one
+// node, the loads of the day before take only the new parcels and roads,
+// passed up the walk: after each change they equal those of a copy counted
+// afresh, and so do the widths, also when the busiest road changes the
+// scale of every width. New roads that close a loop take the full walk.
+TEST(RoadWidths, ParcelsAndHangingRoadsPassUpAsAFreshCountWould) {
+    auto street = [](CityLayout& l, RoadId road, std::uint32_t count) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            Parcel p;
+            p.access_kind = AccessKind::Street;
+            p.access_id = road.value;
+            l.parcels[ParcelId{l.next_parcel_id++}] = p;
+        }
+    };
+    // Founding road (-20,0)-(20,0); a: (20,0)-(20,60); b: (20,60)-(80,60) and
+    // c: (80,60)-(80,120) below it; d: (-20,0)-(-20,-50); e closes a loop
+    // from d's end to b's, so that one road of the loop is not walked along.
+    struct Case {
+        const char* name;
+        std::function<void(CityLayout&, const std::vector<RoadId>&)> change;
+    };
+    const std::vector<Case> cases{
+        {"parcels at the bottom of the tree", [&](CityLayout& l, const auto& r) { street(l, r[3], 2); }},
+        {"parcels on the founding road", [&](CityLayout& l, const auto& r) { street(l, r[0], 3); }},
+        {"parcels on both sides of the loop",
+         [&](CityLayout& l, const auto& r) {
+             street(l, r[5], 2);
+             street(l, r[2], 1);
+         }},
+        {"enough parcels to make another road the busiest",
+         [&](CityLayout& l, const auto& r) { street(l, r[4], 40); }},
+        {"a court parcel, counted on its court's road",
+         [&](CityLayout& l, const auto& r) {
+             Block b;
+             b.id = BlockId{take_id(l.next_block_id)};
+             b.road = r[3];
+             b.court = Court{{P(80, 100), P(90, 100)}, {}, 77, r[3], 4};
+             l.blocks[b.id] = b;
+             Parcel p;
+             p.access_kind = AccessKind::CourtLane;
+             p.access_id = 77;
+             p.block = b.id;
+             l.parcels[ParcelId{l.next_parcel_id++}] = p;
+         }},
+        {"a court lane and parcels beside it",
+         [&](CityLayout& l, const auto& r) {
+             RoadNetwork& net = l.road_network;
+             const RoadNodeId a = road_node_at(net, P(80, 60), 3);
+             const RoadId lane = add_road(net, a, second_series_node_at(net, P(80, 70), 3), 2, {}, 3, true);
+             register_road(l, lane);
+             street(l, r[2], 4);
+         }},
+        {"a new style", [&](CityLayout& l, const auto& r) {
+             l.style = CityStyle{0.2f, 0.5f, 0.7f, 1.0f, 0.4f};
+             street(l, r[1], 1);
+         }},
+        {"nothing", [&](CityLayout&, const auto&) {}},
+        {"a dead end hung below a road's end, with parcels",
+         [&](CityLayout& l, const auto&) { street(l, lay_road(l, {80, 120}, {140, 120}), 3); }},
+        {"a fork of new roads below an inner node",
+         [&](CityLayout& l, const auto&) {
+             const RoadId stem = lay_road(l, {20, 60}, {20, 100});
+             street(l, lay_road(l, {20, 100}, {0, 130}), 2);
+             street(l, lay_road(l, {20, 100}, {40, 130}), 1);
+             street(l, stem, 1);
+         }},
+        {"a chain of new roads, the parcels on its far end",
+         [&](CityLayout& l, const auto&) {
+             lay_road(l, {-20, -50}, {-60, -50});
+             lay_road(l, {-60, -50}, {-60, -90});
+             street(l, lay_road(l, {-60, -90}, {-100, -90}), 5);
+         }},
+        {"a new road between two old nodes",
+         [&](CityLayout& l, const auto&) { street(l, lay_road(l, {20, 0}, {80, 120}), 2); }},
+        {"new roads that come back to another old node",
+         [&](CityLayout& l, const auto&) {
+             lay_road(l, {80, 120}, {30, 140});
+             street(l, lay_road(l, {30, 140}, {20, 60}), 2);
+         }},
+        {"two new roads from one old node to one new node",
+         [&](CityLayout& l, const auto&) {
+             lay_road(l, {80, 120}, {120, 140});
+             street(l, lay_road(l, {120, 140}, {80, 120}), 1);
+         }},
+        {"new roads off the walk, then joined to it",
+         [&](CityLayout& l, const auto& r) {
+             lay_road(l, {200, 200}, {240, 200});
+             street(l, r[3], 1);
+             update_road_widths(l);
+             lay_road(l, {80, 120}, {200, 200});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CityLayout l = found_city_layout(P(0, 0), CityStyle{1.0f, 0.0f, 0.0f, 1.0f, 1.0f},
+                                         FoundingRoadRequest{P(-20, 0), P(20, 0), 2, 0});
+        const std::vector<RoadId> roads{l.founding_road,         lay_road(l, {20, 0}, {20, 60}),
+                                        lay_road(l, {20, 60}, {80, 60}), lay_road(l, {80, 60}, {80, 120}),
+                                        lay_road(l, {-20, 0}, {-20, -50}), lay_road(l, {-20, -50}, {80, 60})};
+        street(l, roads[2], 5);
+        street(l, roads[3], 3);
+        street(l, roads[4], 6);
+        update_road_widths(l);
+        for (int round = 0; round < 3; ++round) {
+            if (round == 0) c.change(l, roads);
+            if (round == 1) street(l, roads[3], 1);
+            CityLayout fresh = l;
+            update_road_widths(fresh);
+            update_road_widths(l);
+            ASSERT_EQ(l.road_load, fresh.road_load) << "round " << round;
+            for (const auto& [id, road] : fresh.road_network.roads) {
+                ASSERT_EQ(l.road_network.roads.at(id).width, road.width) << "round " << round << ", road " << id.value;
+            }
+        }
+    }
+}
+
 TEST(PlaceSettlementBuildings, QueuedBusinessesGetParcelsOnceAndOwners) {
     Town t;
     t.institutions.land_access = LandAccess::Private;
