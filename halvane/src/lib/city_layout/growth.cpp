@@ -269,17 +269,17 @@ std::optional<BlockPlacement> founding_road_step(CityLayout& layout, const Growt
 // node is then tried in turn. The checks are the sweep's own on the same
 // plan, and a node that fails changes nothing, so the sweep may pass over
 // the nodes ruled out and keep its result. The ground's memo belongs to one
-// thread and the block lookup fills itself as it is read: each thread asks
-// its own copy of the ground (kept in the constraint from call to call),
-// each chunk keeps its own lookup.
+// thread: each thread asks its own copy of the ground (kept in the
+// constraint from call to call). The search's block lookup is filled whole
+// first and then only read, by every chunk.
 constexpr std::uint8_t kRuledOut = 0;
 constexpr std::uint8_t kFits = 1;
 constexpr std::uint8_t kUnasked = 2;
 
 template <class Fits>
-std::vector<std::uint8_t> sweep_on_the_pool(const CityLayout& layout, const WorldConstraint* constraint,
-                                            std::size_t count, Fits fits) {
+std::vector<std::uint8_t> sweep_on_the_pool(const WorldConstraint* constraint, BlockLookup& blocks, std::size_t count, Fits fits) {
     if (count < kNearestNodes || platform::pool_threads() < 2) return {};
+    blocks.fill_all();
     std::vector<std::uint8_t> found(count, kUnasked);
     if (constraint) {
         auto& grounds = constraint->for_threads;
@@ -303,7 +303,6 @@ std::vector<std::uint8_t> sweep_on_the_pool(const CityLayout& layout, const Worl
                 spare = std::make_unique<WorldConstraint>(same_ground(*constraint));
                 ground = spare.get();
             }
-            BlockLookup blocks(layout.blocks);
             for (std::size_t i = lo; i < hi && i <= first.load(std::memory_order_relaxed); ++i) {
                 if (!fits(i, ground, &blocks)) {
                     found[i] = kRuledOut;
@@ -375,7 +374,7 @@ std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const Growth
         }
     }
     const std::vector<std::uint8_t> pooled = sweep_on_the_pool(
-        layout, q.constraint, nodes.size(), [&](std::size_t i, const WorldConstraint* constraint, BlockLookup* blocks) {
+        q.constraint, *q.blocks, nodes.size(), [&](std::size_t i, const WorldConstraint* constraint, BlockLookup* blocks) {
             const Keyed& n = nodes[i];
             const std::vector<double> headings = headings_from(n);
             const DeadEndRequest r{q.block, q.district, n.tile, n.node, headings, std::nullopt, layout.founding_road,
