@@ -384,7 +384,11 @@ std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const Growth
             return dead_end_option_fits(layout, r, *options);
         });
     for (std::size_t i = 0; i < made.size(); ++i) {
-        if (made[i]) known.by_frontage.emplace(std::pair{nodes[i].node, s.frontage}, std::move(*made[i]));
+        if (!made[i]) continue;
+        // Its bearings serve the node's other frontages. Options for a node on
+        // refused ground hold none and read none, at any frontage.
+        known.bearings.try_emplace(nodes[i].node, made[i]->bearings);
+        known.by_frontage.emplace(std::pair{nodes[i].node, s.frontage}, std::move(*made[i]));
     }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (!pooled.empty() && pooled[i] == kRuledOut) continue;
