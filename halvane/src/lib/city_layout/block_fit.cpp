@@ -8,10 +8,6 @@
 namespace halvane::city_layout {
 
 BlockLookup::Entry BlockLookup::at(BlockId id) {
-    if (complete) {
-        if (id.value >= entries.size() || entries[id.value].block == nullptr) platform::fatal("no entry found for key");
-        return entries[id.value];
-    }
     if (id.value >= entries.size()) entries.resize(std::size_t{id.value} + 1);
     Entry& e = entries[id.value];
     if (e.block == nullptr) {
@@ -21,16 +17,6 @@ BlockLookup::Entry BlockLookup::at(BlockId id) {
         e.bounds = polygon_bounds(it->second.polygon);
     }
     return e;
-}
-
-void BlockLookup::fill_all() {
-    if (complete) return;
-    if (!blocks->empty()) entries.resize(std::size_t{blocks->rbegin()->first.value} + 1);
-    for (const auto& [id, block] : *blocks) {
-        Entry& e = entries[id.value];
-        if (e.block == nullptr) e = Entry{&block, polygon_bounds(block.polygon)};
-    }
-    complete = true;
 }
 
 BlockLookup::Entry find_block(const CityLayout& layout, BlockLookup* lookup, BlockId id) {

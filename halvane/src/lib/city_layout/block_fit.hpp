@@ -23,12 +23,8 @@ struct BlockLookup {
     explicit BlockLookup(const std::map<BlockId, Block>& blocks) : blocks(&blocks) {}
     // Stops with "no entry found for key" for an id without a block.
     Entry at(BlockId id);
-    // Every block's slot at once: from then on `at` only reads, so the
-    // pool's threads may share the lookup instead of each filling its own.
-    void fill_all();
     const std::map<BlockId, Block>* blocks;
     std::vector<Entry> entries;
-    bool complete = false;
 };
 
 // The block's entry, from the lookup when there is one.

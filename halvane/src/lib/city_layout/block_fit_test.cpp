@@ -86,36 +86,6 @@ TEST(BlockFits, WorldConstraintTestsTheFootprint) {
     EXPECT_TRUE(f.fits({40, 0}, {60, 0}, 1, 20, nullptr));
 }
 
-// A lookup filled whole answers every id as one filled on demand does,
-// and still stops for an id without a block, past the last or in a gap.
-TEST(BlockLookupDeathTest, FilledWholeAnswersAsFilledOnDemand) {
-    std::map<BlockId, Block> blocks;
-    for (const std::uint32_t id : {0u, 3u, 4u, 9u}) {
-        const auto x = static_cast<std::int32_t>(id * 30);
-        blocks[BlockId{id}] = new_block(BlockId{id}, DistrictId{0}, RoadId{0}, {x, 0}, {x + 20, 0}, 1, 8, 20,
-                                        static_cast<std::uint16_t>(10 + id), 0);
-    }
-    BlockLookup whole(blocks);
-    whole.fill_all();
-    for (const std::uint32_t id : {9u, 0u, 4u, 3u}) {
-        SCOPED_TRACE(id);
-        BlockLookup on_demand(blocks);
-        const BlockLookup::Entry a = whole.at(BlockId{id});
-        const BlockLookup::Entry b = on_demand.at(BlockId{id});
-        EXPECT_EQ(a.block, &blocks.at(BlockId{id}));
-        EXPECT_EQ(a.block, b.block);
-        EXPECT_EQ(a.bounds, b.bounds);
-        EXPECT_EQ(a.bounds, polygon_bounds(blocks.at(BlockId{id}).polygon));
-    }
-    EXPECT_EQ(whole.entries.size(), 10u);
-    EXPECT_DEATH(whole.at(BlockId{5}), "no entry found for key");
-    EXPECT_DEATH(whole.at(BlockId{10}), "no entry found for key");
-    std::map<BlockId, Block> empty;
-    BlockLookup nothing(empty);
-    nothing.fill_all();
-    EXPECT_DEATH(nothing.at(BlockId{0}), "no entry found for key");
-}
-
 TEST(BlockFitsDeathTest, BrokenIndexesStop) {
     {
         Fixture f;

@@ -269,18 +269,19 @@ std::optional<BlockPlacement> founding_road_step(CityLayout& layout, const Growt
 // node is then tried in turn. The checks are the sweep's own on the same
 // plan, and a node that fails changes nothing, so the sweep may pass over
 // the nodes ruled out and keep its result. The ground's memo belongs to one
-// thread: each thread asks its own copy of the ground (kept in the
-// constraint from call to call). The search's block lookup is filled whole
-// first and then only read, by every chunk.
+// thread and the block lookup fills itself as it is read: each thread asks
+// its own copy of the ground (kept in the constraint from call to call)
+// and its own lookup (kept in `lookups`, by slot, for the whole search).
 constexpr std::uint8_t kRuledOut = 0;
 constexpr std::uint8_t kFits = 1;
 constexpr std::uint8_t kUnasked = 2;
 
 template <class Fits>
-std::vector<std::uint8_t> sweep_on_the_pool(const WorldConstraint* constraint, BlockLookup& blocks, std::size_t count, Fits fits) {
+std::vector<std::uint8_t> sweep_on_the_pool(const CityLayout& layout, const WorldConstraint* constraint,
+                                            std::vector<BlockLookup>& lookups, std::size_t count, Fits fits) {
     if (count < kNearestNodes || platform::pool_threads() < 2) return {};
-    blocks.fill_all();
     std::vector<std::uint8_t> found(count, kUnasked);
+    while (lookups.size() < static_cast<std::size_t>(platform::pool_threads())) lookups.emplace_back(layout.blocks);
     if (constraint) {
         auto& grounds = constraint->for_threads;
         const auto slots = static_cast<std::size_t>(platform::pool_threads());
@@ -303,6 +304,10 @@ std::vector<std::uint8_t> sweep_on_the_pool(const WorldConstraint* constraint, B
                 spare = std::make_unique<WorldConstraint>(same_ground(*constraint));
                 ground = spare.get();
             }
+            std::optional<BlockLookup> own;
+            BlockLookup& blocks = slot >= 0 && static_cast<std::size_t>(slot) < lookups.size()
+                                      ? lookups[static_cast<std::size_t>(slot)]
+                                      : own.emplace(layout.blocks);
             for (std::size_t i = lo; i < hi && i <= first.load(std::memory_order_relaxed); ++i) {
                 if (!fits(i, ground, &blocks)) {
                     found[i] = kRuledOut;
@@ -322,9 +327,18 @@ std::vector<std::uint8_t> sweep_on_the_pool(const WorldConstraint* constraint, B
 // A node's road options by frontage, from earlier shapes of the same call:
 // the network does not change until a step succeeds, and the options do not
 // depend on the depth.
+struct KeyedNode {
+    std::int64_t key;  // squared distance to the district
+    RoadNodeId node;
+    WorldTile tile;
+};
+
 struct NodeOptions {
     std::map<std::pair<RoadNodeId, std::uint16_t>, DeadEndOptions> by_frontage;
     std::map<RoadNodeId, std::vector<double>> bearings;  // of any frontage
+    std::vector<BlockLookup> lookups;  // the pool's, by thread slot
+    // The nearest nodes every shape but the last tries: the same for each.
+    std::optional<std::vector<KeyedNode>> nearest;
 };
 
 std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const GrowthRequest& q, const District& district,
@@ -334,26 +348,29 @@ std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const Growth
     const WorldTile centre = position_to_world_tile(layout.centre);
     const bool outlying = district.kind == DistrictKind::Agricultural || district.kind == DistrictKind::Extractive;
     const double min_distance = (outlying && !last) ? layout.urban_radius : 0.0;
-    struct Keyed {
-        std::int64_t key;
-        RoadNodeId node;
-        WorldTile tile;
-    };
-    std::vector<Keyed> nodes;
-    for (const NearNode& n : plain) {
-        const WorldTile t = n.tile;
-        if (!(hypot_to(t, centre.x, centre.y) >= min_distance)) continue;
-        const std::int64_t dx = std::int64_t{t.x} - p.x;
-        const std::int64_t dy = std::int64_t{t.y} - p.y;
-        nodes.push_back(Keyed{dx * dx + dy * dy, n.id, t});
+    using Keyed = KeyedNode;
+    std::vector<Keyed> fresh;
+    if (last || !known.nearest) {
+        // A distance between tiles is never below zero.
+        const bool any_distance = min_distance == 0.0;
+        fresh.reserve(plain.size());
+        for (const NearNode& n : plain) {
+            const WorldTile t = n.tile;
+            if (!any_distance && !(hypot_to(t, centre.x, centre.y) >= min_distance)) continue;
+            const std::int64_t dx = std::int64_t{t.x} - p.x;
+            const std::int64_t dy = std::int64_t{t.y} - p.y;
+            fresh.push_back(Keyed{dx * dx + dy * dy, n.id, t});
+        }
+        auto less = [](const Keyed& a, const Keyed& b) { return std::pair{a.key, a.node} < std::pair{b.key, b.node}; };
+        if (!last && fresh.size() > kNearestNodes) {
+            std::partial_sort(fresh.begin(), fresh.begin() + kNearestNodes, fresh.end(), less);
+            fresh.resize(kNearestNodes);
+        } else {
+            std::sort(fresh.begin(), fresh.end(), less);
+        }
+        if (!last) known.nearest = std::move(fresh);
     }
-    auto less = [](const Keyed& a, const Keyed& b) { return std::pair{a.key, a.node} < std::pair{b.key, b.node}; };
-    if (!last && nodes.size() > kNearestNodes) {
-        std::partial_sort(nodes.begin(), nodes.begin() + kNearestNodes, nodes.end(), less);
-        nodes.resize(kNearestNodes);
-    } else {
-        std::sort(nodes.begin(), nodes.end(), less);
-    }
+    const std::vector<Keyed>& nodes = last ? fresh : *known.nearest;
     auto headings_from = [&](const Keyed& n) {
         const double bearing = n.tile == p ? normalised(district_bearing(district.kind))
                                            : std::atan2(static_cast<double>(p.y) - n.tile.y,
@@ -374,7 +391,7 @@ std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const Growth
         }
     }
     const std::vector<std::uint8_t> pooled = sweep_on_the_pool(
-        q.constraint, *q.blocks, nodes.size(), [&](std::size_t i, const WorldConstraint* constraint, BlockLookup* blocks) {
+        layout, q.constraint, known.lookups, nodes.size(), [&](std::size_t i, const WorldConstraint* constraint, BlockLookup* blocks) {
             const Keyed& n = nodes[i];
             const std::vector<double> headings = headings_from(n);
             const DeadEndRequest r{q.block, q.district, n.tile, n.node, headings, std::nullopt, layout.founding_road,
