@@ -32,8 +32,11 @@ constexpr std::size_t kNearestNodes = 24;
 constexpr std::size_t kStep7Nodes = 32;
 constexpr int kTipTries = 3;
 // The nearest-node sweep checks a node list of kNearestNodes or more on
-// the pool first, in chunks of kSweepGrain nodes.
-constexpr std::size_t kSweepGrain = 8;
+// the pool first, in chunks of kSweepGrain nodes. Each thread keeps its
+// ground and block lookup for the whole search, so a chunk costs little to
+// start: small ones spread the 24 nearest nodes over more threads and stop
+// sooner past the first node that fits.
+constexpr std::size_t kSweepGrain = 2;
 
 WorldTile add(WorldTile a, WorldTile b) {
     return WorldTile{static_cast<std::int32_t>(static_cast<std::uint32_t>(a.x) + static_cast<std::uint32_t>(b.x)),
