@@ -32,8 +32,11 @@ constexpr std::size_t kNearestNodes = 24;
 constexpr std::size_t kStep7Nodes = 32;
 constexpr int kTipTries = 3;
 // The nearest-node sweep checks a node list of kNearestNodes or more on
-// the pool first, in chunks of kSweepGrain nodes.
-constexpr std::size_t kSweepGrain = 8;
+// the pool first, in chunks of kSweepGrain nodes. Each thread keeps its
+// ground and block lookup for the whole search, so a chunk costs little to
+// start: small ones spread the 24 nearest nodes over more threads and stop
+// sooner past the first node that fits.
+constexpr std::size_t kSweepGrain = 2;
 
 WorldTile add(WorldTile a, WorldTile b) {
     return WorldTile{static_cast<std::int32_t>(static_cast<std::uint32_t>(a.x) + static_cast<std::uint32_t>(b.x)),
@@ -270,17 +273,18 @@ std::optional<BlockPlacement> founding_road_step(CityLayout& layout, const Growt
 // plan, and a node that fails changes nothing, so the sweep may pass over
 // the nodes ruled out and keep its result. The ground's memo belongs to one
 // thread and the block lookup fills itself as it is read: each thread asks
-// its own copy of the ground (kept in the constraint from call to call),
-// each chunk keeps its own lookup.
+// its own copy of the ground (kept in the constraint from call to call)
+// and its own lookup (kept in `lookups`, by slot, for the whole search).
 constexpr std::uint8_t kRuledOut = 0;
 constexpr std::uint8_t kFits = 1;
 constexpr std::uint8_t kUnasked = 2;
 
 template <class Fits>
 std::vector<std::uint8_t> sweep_on_the_pool(const CityLayout& layout, const WorldConstraint* constraint,
-                                            std::size_t count, Fits fits) {
+                                            std::vector<BlockLookup>& lookups, std::size_t count, Fits fits) {
     if (count < kNearestNodes || platform::pool_threads() < 2) return {};
     std::vector<std::uint8_t> found(count, kUnasked);
+    while (lookups.size() < static_cast<std::size_t>(platform::pool_threads())) lookups.emplace_back(layout.blocks);
     if (constraint) {
         auto& grounds = constraint->for_threads;
         const auto slots = static_cast<std::size_t>(platform::pool_threads());
@@ -303,7 +307,10 @@ std::vector<std::uint8_t> sweep_on_the_pool(const CityLayout& layout, const Worl
                 spare = std::make_unique<WorldConstraint>(same_ground(*constraint));
                 ground = spare.get();
             }
-            BlockLookup blocks(layout.blocks);
+            std::optional<BlockLookup> own;
+            BlockLookup& blocks = slot >= 0 && static_cast<std::size_t>(slot) < lookups.size()
+                                      ? lookups[static_cast<std::size_t>(slot)]
+                                      : own.emplace(layout.blocks);
             for (std::size_t i = lo; i < hi && i <= first.load(std::memory_order_relaxed); ++i) {
                 if (!fits(i, ground, &blocks)) {
                     found[i] = kRuledOut;
@@ -323,9 +330,18 @@ std::vector<std::uint8_t> sweep_on_the_pool(const CityLayout& layout, const Worl
 // A node's road options by frontage, from earlier shapes of the same call:
 // the network does not change until a step succeeds, and the options do not
 // depend on the depth.
+struct KeyedNode {
+    std::int64_t key;  // squared distance to the district
+    RoadNodeId node;
+    WorldTile tile;
+};
+
 struct NodeOptions {
     std::map<std::pair<RoadNodeId, std::uint16_t>, DeadEndOptions> by_frontage;
     std::map<RoadNodeId, std::vector<double>> bearings;  // of any frontage
+    std::vector<BlockLookup> lookups;  // the pool's, by thread slot
+    // The nearest nodes every shape but the last tries: the same for each.
+    std::optional<std::vector<KeyedNode>> nearest;
 };
 
 std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const GrowthRequest& q, const District& district,
@@ -335,26 +351,29 @@ std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const Growth
     const WorldTile centre = position_to_world_tile(layout.centre);
     const bool outlying = district.kind == DistrictKind::Agricultural || district.kind == DistrictKind::Extractive;
     const double min_distance = (outlying && !last) ? layout.urban_radius : 0.0;
-    struct Keyed {
-        std::int64_t key;
-        RoadNodeId node;
-        WorldTile tile;
-    };
-    std::vector<Keyed> nodes;
-    for (const NearNode& n : plain) {
-        const WorldTile t = n.tile;
-        if (!(hypot_to(t, centre.x, centre.y) >= min_distance)) continue;
-        const std::int64_t dx = std::int64_t{t.x} - p.x;
-        const std::int64_t dy = std::int64_t{t.y} - p.y;
-        nodes.push_back(Keyed{dx * dx + dy * dy, n.id, t});
+    using Keyed = KeyedNode;
+    std::vector<Keyed> fresh;
+    if (last || !known.nearest) {
+        // A distance between tiles is never below zero.
+        const bool any_distance = min_distance == 0.0;
+        fresh.reserve(plain.size());
+        for (const NearNode& n : plain) {
+            const WorldTile t = n.tile;
+            if (!any_distance && !(hypot_to(t, centre.x, centre.y) >= min_distance)) continue;
+            const std::int64_t dx = std::int64_t{t.x} - p.x;
+            const std::int64_t dy = std::int64_t{t.y} - p.y;
+            fresh.push_back(Keyed{dx * dx + dy * dy, n.id, t});
+        }
+        auto less = [](const Keyed& a, const Keyed& b) { return std::pair{a.key, a.node} < std::pair{b.key, b.node}; };
+        if (!last && fresh.size() > kNearestNodes) {
+            std::partial_sort(fresh.begin(), fresh.begin() + kNearestNodes, fresh.end(), less);
+            fresh.resize(kNearestNodes);
+        } else {
+            std::sort(fresh.begin(), fresh.end(), less);
+        }
+        if (!last) known.nearest = std::move(fresh);
     }
-    auto less = [](const Keyed& a, const Keyed& b) { return std::pair{a.key, a.node} < std::pair{b.key, b.node}; };
-    if (!last && nodes.size() > kNearestNodes) {
-        std::partial_sort(nodes.begin(), nodes.begin() + kNearestNodes, nodes.end(), less);
-        nodes.resize(kNearestNodes);
-    } else {
-        std::sort(nodes.begin(), nodes.end(), less);
-    }
+    const std::vector<Keyed>& nodes = last ? fresh : *known.nearest;
     auto headings_from = [&](const Keyed& n) {
         const double bearing = n.tile == p ? normalised(district_bearing(district.kind))
                                            : std::atan2(static_cast<double>(p.y) - n.tile.y,
@@ -375,7 +394,7 @@ std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const Growth
         }
     }
     const std::vector<std::uint8_t> pooled = sweep_on_the_pool(
-        layout, q.constraint, nodes.size(), [&](std::size_t i, const WorldConstraint* constraint, BlockLookup* blocks) {
+        layout, q.constraint, known.lookups, nodes.size(), [&](std::size_t i, const WorldConstraint* constraint, BlockLookup* blocks) {
             const Keyed& n = nodes[i];
             const std::vector<double> headings = headings_from(n);
             const DeadEndRequest r{q.block, q.district, n.tile, n.node, headings, std::nullopt, layout.founding_road,
@@ -385,7 +404,11 @@ std::optional<BlockPlacement> nearest_node_step(CityLayout& layout, const Growth
             return dead_end_option_fits(layout, r, *options);
         });
     for (std::size_t i = 0; i < made.size(); ++i) {
-        if (made[i]) known.by_frontage.emplace(std::pair{nodes[i].node, s.frontage}, std::move(*made[i]));
+        if (!made[i]) continue;
+        // Its bearings serve the node's other frontages. Options for a node on
+        // refused ground hold none and read none, at any frontage.
+        known.bearings.try_emplace(nodes[i].node, made[i]->bearings);
+        known.by_frontage.emplace(std::pair{nodes[i].node, s.frontage}, std::move(*made[i]));
     }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (!pooled.empty() && pooled[i] == kRuledOut) continue;

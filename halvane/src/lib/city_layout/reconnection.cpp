@@ -1,6 +1,7 @@
 #include "halvane/src/lib/city_layout/reconnection.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -430,9 +431,15 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTi
     const double w = road_clearance(layout.style);
     const double len = tile_distance(d, t);
     const double clear = std::fmax(1.5 * w, 0.3 * len);
-    std::vector<WorldTile> pts{d};
-    for (const Position& p : polyline) pts.push_back(position_to_world_tile(p));
-    pts.push_back(t);
+    // Courses of a bend or none, checked many times a search: on the stack.
+    std::array<WorldTile, 6> held;
+    std::vector<WorldTile> many;
+    const std::size_t count = polyline.size() + 2;
+    if (count > held.size()) many.resize(count);
+    const std::span<WorldTile> pts = count > held.size() ? std::span<WorldTile>(many) : std::span(held).first(count);
+    pts.front() = d;
+    for (std::size_t i = 0; i < polyline.size(); ++i) pts[i + 1] = position_to_world_tile(polyline[i]);
+    pts.back() = t;
     const RoadNetwork& net = layout.road_network;
     std::vector<WorldTile> rp;
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
