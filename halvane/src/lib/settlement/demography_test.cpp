@@ -64,10 +64,10 @@ TEST(Demography, DeathChanceCombinesTheTableWithTheHungerHazard) {
     EXPECT_EQ(death_chance(table, 9000, starving, 0), 0.0);
 }
 
-// The table a big town reads gives death_chance's value for every age, at
+// The table a big town reads gives death_chance's value and its trial bound for every age, at
 // each hunger step and its edges (NaN and negative too), housed or not,
 // poor or not, over one day and over a year.
-TEST(Demography, TheTableOfDeathChancesGivesDeathChanceBitForBit) {
+TEST(Demography, TheTableOfDeathChancesGivesDeathChanceAndItsTrialBoundBitForBit) {
     const DeathTable table = build_death_table();
     const float hungers[] = {-5.0f, 0.0f, 13.9f, 14.0f, 29.9f, 30.0f, 59.9f, 60.0f, 89.9f, 90.0f, 400.0f, NAN};
     // Every seventh day of age, and both sides of every birthday.
@@ -85,6 +85,10 @@ TEST(Demography, TheTableOfDeathChancesGivesDeathChanceBitForBit) {
                         const auto a = static_cast<std::uint16_t>(age);
                         ASSERT_EQ(std::bit_cast<std::uint64_t>(chances.of(a, c)),
                                   std::bit_cast<std::uint64_t>(death_chance(table, a, c, days)))
+                            << "age " << age << ", hunger " << hunger << ", housed " << housed << ", poor " << poor
+                            << ", " << days << " days";
+                        ASSERT_EQ(chances.bound(a, DeathChances::household_row(c)),
+                                  trial_bound(death_chance(table, a, c, days)))
                             << "age " << age << ", hunger " << hunger << ", housed " << housed << ", poor " << poor
                             << ", " << days << " days";
                     }
