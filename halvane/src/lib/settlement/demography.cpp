@@ -303,13 +303,14 @@ float annual_birth_rate(float rate, const HouseholdCondition& household, const B
 }
 
 // over_years in one run, by the yearly chance's bits: the power is the
-// costly part, and a town's couples share few yearly chances.
+// costly part, and a town's couples share few yearly chances. A big town's
+// thousand-odd trials share a few dozen, which seldom collide in this many slots.
 class RaisedBirthRates {
 public:
     explicit RaisedBirthRates(double years) : years_(years) {}
     double of(float annual) {
         const auto bits = std::bit_cast<std::uint32_t>(annual);
-        Slot& slot = slots_[(bits * 0x9E3779B1u) >> 26];
+        Slot& slot = slots_[(bits * 0x9E3779B1u) >> 22];
         if (!slot.used || slot.bits != bits) slot = Slot{bits, true, over_years(annual, years_)};
         return slot.chance;
     }
@@ -321,7 +322,7 @@ private:
         double chance = 0.0;
     };
     double years_;
-    std::array<Slot, 64> slots_{};
+    std::array<Slot, 1024> slots_{};
 };
 
 platform::Result<BirthDraws> decide_births(const Settlement& s, SimRng& rng, double years) {
