@@ -1,6 +1,7 @@
 #include "corvale/src/noise/seeded_rng.hpp"
 
 #include <bit>
+#include <cstring>
 
 #include "platform/error.hpp"
 
@@ -85,10 +86,16 @@ void SeededRng::refill() {
         const Halves order = {1, 0, 3, 2, 5, 4, 7, 6};
         return reinterpret_cast<Lanes>(__builtin_shuffle(reinterpret_cast<Halves>(v), order));
     };
+    // Turning by 8 moves whole bytes: one byte shuffle.
+    const auto turn_bytes = [](Lanes v) {
+        using Bytes = std::uint8_t __attribute__((vector_size(16)));
+        const Bytes order = {3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14};
+        return reinterpret_cast<Lanes>(__builtin_shuffle(reinterpret_cast<Bytes>(v), order));
+    };
     const auto quarter = [&](int a, int b, int c, int d) {
         x[a] += x[b]; x[d] = swap_halves(x[d] ^ x[a]);
         x[c] += x[d]; x[b] = rotl(x[b] ^ x[c], 12);
-        x[a] += x[b]; x[d] = rotl(x[d] ^ x[a], 8);
+        x[a] += x[b]; x[d] = turn_bytes(x[d] ^ x[a]);
         x[c] += x[d]; x[b] = rotl(x[b] ^ x[c], 7);
     };
     for (int r = 0; r < kSeededRngRounds; r += 2) {
@@ -101,9 +108,20 @@ void SeededRng::refill() {
         quarter(2, 7, 8, 13);
         quarter(3, 4, 9, 14);
     }
-    for (int i = 0; i < 16; ++i) {
-        const Lanes out = x[i] + input[i];
-        for (int b = 0; b < 4; ++b) buffer[b * 16 + i] = out[b];
+    // Lane b of rows i..i+3 becomes words i..i+3 of block b: a 4 x 4
+    // transpose of each group of four rows.
+    for (int i = 0; i < 16; i += 4) {
+        const Lanes r0 = x[i] + input[i];
+        const Lanes r1 = x[i + 1] + input[i + 1];
+        const Lanes r2 = x[i + 2] + input[i + 2];
+        const Lanes r3 = x[i + 3] + input[i + 3];
+        const Lanes t0 = __builtin_shuffle(r0, r1, Lanes{0, 4, 1, 5});
+        const Lanes t1 = __builtin_shuffle(r2, r3, Lanes{0, 4, 1, 5});
+        const Lanes t2 = __builtin_shuffle(r0, r1, Lanes{2, 6, 3, 7});
+        const Lanes t3 = __builtin_shuffle(r2, r3, Lanes{2, 6, 3, 7});
+        const Lanes blocks[4] = {__builtin_shuffle(t0, t1, Lanes{0, 1, 4, 5}), __builtin_shuffle(t0, t1, Lanes{2, 3, 6, 7}),
+                                 __builtin_shuffle(t2, t3, Lanes{0, 1, 4, 5}), __builtin_shuffle(t2, t3, Lanes{2, 3, 6, 7})};
+        for (int b = 0; b < 4; ++b) std::memcpy(&buffer[b * 16 + i], &blocks[b], sizeof(Lanes));
     }
     const std::uint64_t next = counter + 4;
     state[12] = static_cast<std::uint32_t>(next);

@@ -99,6 +99,16 @@ constexpr std::array<YearRow, 0xFFFF / 365 + 1> kYearRows = [] {
 }();
 static_assert(std::ranges::all_of(kBandEnds, [](std::uint16_t end) { return end % 365 == 0; }));
 
+// The age's part of DeathChances' index by whole years: the band's rows and
+// the frail column.
+constexpr std::array<std::uint16_t, kYearRows.size()> kAgeRows = [] {
+    std::array<std::uint16_t, kYearRows.size()> rows{};
+    for (std::size_t year = 0; year < rows.size(); ++year) {
+        rows[year] = static_cast<std::uint16_t>(kYearRows[year].band * 4 * kHungerSteps * 2 + (kYearRows[year].frail ? 1 : 0));
+    }
+    return rows;
+}();
+
 // Towns from this many citizens read their chances from a DeathChances.
 constexpr std::size_t kDeathChancesFrom = 1024;
 
@@ -139,17 +149,39 @@ platform::Status age_and_remove_deaths(Settlement& s, SimRng& rng, std::uint32_t
     const DeathChances* const chances = table_of_chances ? &*table_of_chances : nullptr;
     std::vector<CitizenId> dead;
     std::optional<HouseholdId> missing;
-    for (auto& [id, c] : people.citizens) {
-        c.age_days = static_cast<std::uint16_t>(c.age_days + days);
-        if (missing) continue;  // the rest still age
-        const HouseholdCondition* condition = condition_of(s, c.household);
-        if (!condition) {
-            missing = c.household;
-            continue;
+    if (chances) {
+        // Each household's part of the table's index, read by all its members.
+        constexpr std::uint8_t kNoRow = 0xFF;
+        const auto& conditions = s.demography.household_conditions;
+        thread_local std::vector<std::uint8_t> rows;
+        rows.resize(conditions.size());
+        for (std::size_t h = 0; h < conditions.size(); ++h) {
+            rows[h] = conditions[h] ? DeathChances::household_row(*conditions[h]) : kNoRow;
         }
-        const double chance =
-            chances ? chances->of(c.age_days, *condition) : death_chance(table, c.age_days, *condition, days);
-        if (rng.trial(chance)) dead.push_back(id);
+        const std::size_t known = rows.size();
+        const std::uint8_t* const row_of = rows.data();
+        for (auto& [id, c] : people.citizens) {
+            c.age_days = static_cast<std::uint16_t>(c.age_days + days);
+            if (missing) continue;  // the rest still age
+            const std::size_t h = c.household.value;
+            const std::uint8_t row = h < known ? row_of[h] : kNoRow;
+            if (row == kNoRow) {
+                missing = c.household;
+                continue;
+            }
+            if (rng.trial(chances->bound(c.age_days, row))) dead.push_back(id);
+        }
+    } else {
+        for (auto& [id, c] : people.citizens) {
+            c.age_days = static_cast<std::uint16_t>(c.age_days + days);
+            if (missing) continue;  // the rest still age
+            const HouseholdCondition* condition = condition_of(s, c.household);
+            if (!condition) {
+                missing = c.household;
+                continue;
+            }
+            if (rng.trial(death_chance(table, c.age_days, *condition, days))) dead.push_back(id);
+        }
     }
     if (missing) return platform::fail(missing_condition(*missing));
     const bool log = debug_on(kTarget);
@@ -271,13 +303,14 @@ float annual_birth_rate(float rate, const HouseholdCondition& household, const B
 }
 
 // over_years in one run, by the yearly chance's bits: the power is the
-// costly part, and a town's couples share few yearly chances.
+// costly part, and a town's couples share few yearly chances. A big town's
+// thousand-odd trials share a few dozen, which seldom collide in this many slots.
 class RaisedBirthRates {
 public:
     explicit RaisedBirthRates(double years) : years_(years) {}
     double of(float annual) {
         const auto bits = std::bit_cast<std::uint32_t>(annual);
-        Slot& slot = slots_[(bits * 0x9E3779B1u) >> 26];
+        Slot& slot = slots_[(bits * 0x9E3779B1u) >> 22];
         if (!slot.used || slot.bits != bits) slot = Slot{bits, true, over_years(annual, years_)};
         return slot.chance;
     }
@@ -289,7 +322,7 @@ private:
         double chance = 0.0;
     };
     double years_;
-    std::array<Slot, 64> slots_{};
+    std::array<Slot, 1024> slots_{};
 };
 
 platform::Result<BirthDraws> decide_births(const Settlement& s, SimRng& rng, double years) {
@@ -297,14 +330,18 @@ platform::Result<BirthDraws> decide_births(const Settlement& s, SimRng& rng, dou
     const BirthTerms terms = birth_terms(s.institutions);
     // Each citizen's place in the map by id, so that a spouse is one index
     // away rather than a search.
+    // The table is not cleared between runs: an entry left from an earlier
+    // run may point anywhere, so a place counts only if the citizen there
+    // has the id looked for.
     thread_local std::vector<std::uint32_t> places;
-    constexpr std::uint32_t kNoPlace = ~std::uint32_t{0};
-    places.assign(people.citizens.empty() ? 0 : std::size_t{people.citizens.rbegin()->first.value} + 1, kNoPlace);
+    const std::size_t top = people.citizens.empty() ? 0 : std::size_t{people.citizens.rbegin()->first.value} + 1;
+    if (places.size() < top) places.resize(top, 0);
     {
         std::uint32_t at = 0;
         for (const auto& entry : people.citizens) places[entry.first.value] = at++;
     }
     const auto citizens = people.citizens.begin();
+    const std::size_t count = people.citizens.size();
     RaisedBirthRates raised(years);
     BirthDraws births;
     std::optional<HouseholdId> missing;
@@ -313,7 +350,7 @@ platform::Result<BirthDraws> decide_births(const Settlement& s, SimRng& rng, dou
         if (missing) continue;
         if (!c.spouse || !(id < *c.spouse)) continue;
         const std::size_t v = c.spouse->value;
-        if (v >= places.size() || places[v] == kNoPlace) continue;
+        if (v >= top || places[v] >= count || citizens[places[v]].first != *c.spouse) continue;
         const Citizen& spouse = citizens[places[v]].second;
         const Citizen* mother = nullptr;
         if (c.female != 0) {
@@ -368,8 +405,9 @@ DeathChances::DeathChances(const DeathTable& table, std::uint32_t days) {
         for (std::size_t column = 0; column < 4; ++column) {
             for (std::size_t level = 0; level < kHungerHazards.size(); ++level) {
                 for (const bool frail : {false, true}) {
-                    chances_[index(band, column, level, frail)] =
-                        combined_death_chance(table[band][column], kHungerHazards[level], frail, days);
+                    const std::size_t i = index(band, column, level, frail);
+                    chances_[i] = combined_death_chance(table[band][column], kHungerHazards[level], frail, days);
+                    bounds_[i] = trial_bound(chances_[i]);
                 }
             }
         }
@@ -379,6 +417,14 @@ DeathChances::DeathChances(const DeathTable& table, std::uint32_t days) {
 double DeathChances::of(std::uint16_t age_days, const HouseholdCondition& condition) const {
     const YearRow row = kYearRows[age_days / 365u];
     return chances_[index(row.band, death_column(condition), hunger_level(condition.hunger), row.frail)];
+}
+
+std::uint8_t DeathChances::household_row(const HouseholdCondition& condition) {
+    return static_cast<std::uint8_t>(index(0, death_column(condition), hunger_level(condition.hunger), false));
+}
+
+const TrialBound& DeathChances::bound(std::uint16_t age_days, std::uint8_t household_row) const {
+    return bounds_[kAgeRows[age_days / 365u] + household_row];
 }
 
 double death_chance(const DeathTable& table, std::uint16_t age_days, const HouseholdCondition& condition,

@@ -37,11 +37,18 @@ public:
     DeathChances(const DeathTable& table, std::uint32_t days);
     double of(std::uint16_t age_days, const HouseholdCondition& condition) const;
 
+    // The same chance as a trial bound, looked up from the household's part
+    // of the index, which its members share.
+    static std::uint8_t household_row(const HouseholdCondition& condition);
+    const TrialBound& bound(std::uint16_t age_days, std::uint8_t household_row) const;
+
 private:
     static constexpr std::size_t index(std::size_t band, std::size_t column, std::size_t level, bool frail) {
         return ((band * 4 + column) * kHungerSteps + level) * 2 + (frail ? 1 : 0);
     }
-    std::array<double, std::tuple_size_v<DeathTable> * 4 * kHungerSteps * 2> chances_{};
+    static constexpr std::size_t kSize = std::tuple_size_v<DeathTable> * 4 * kHungerSteps * 2;
+    std::array<double, kSize> chances_{};
+    std::array<TrialBound, kSize> bounds_{};
 };
 
 // A pair's chance of marrying in a run standing for `years` years, from the

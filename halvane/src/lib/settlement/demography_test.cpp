@@ -64,10 +64,10 @@ TEST(Demography, DeathChanceCombinesTheTableWithTheHungerHazard) {
     EXPECT_EQ(death_chance(table, 9000, starving, 0), 0.0);
 }
 
-// The table a big town reads gives death_chance's value for every age, at
+// The table a big town reads gives death_chance's value and its trial bound for every age, at
 // each hunger step and its edges (NaN and negative too), housed or not,
 // poor or not, over one day and over a year.
-TEST(Demography, TheTableOfDeathChancesGivesDeathChanceBitForBit) {
+TEST(Demography, TheTableOfDeathChancesGivesDeathChanceAndItsTrialBoundBitForBit) {
     const DeathTable table = build_death_table();
     const float hungers[] = {-5.0f, 0.0f, 13.9f, 14.0f, 29.9f, 30.0f, 59.9f, 60.0f, 89.9f, 90.0f, 400.0f, NAN};
     // Every seventh day of age, and both sides of every birthday.
@@ -85,6 +85,10 @@ TEST(Demography, TheTableOfDeathChancesGivesDeathChanceBitForBit) {
                         const auto a = static_cast<std::uint16_t>(age);
                         ASSERT_EQ(std::bit_cast<std::uint64_t>(chances.of(a, c)),
                                   std::bit_cast<std::uint64_t>(death_chance(table, a, c, days)))
+                            << "age " << age << ", hunger " << hunger << ", housed " << housed << ", poor " << poor
+                            << ", " << days << " days";
+                        ASSERT_EQ(chances.bound(a, DeathChances::household_row(c)),
+                                  trial_bound(death_chance(table, a, c, days)))
                             << "age " << age << ", hunger " << hunger << ", housed " << housed << ", poor " << poor
                             << ", " << days << " days";
                     }
@@ -173,11 +177,7 @@ CitizenId person(Population& p, HouseholdId h, std::uint16_t age, std::uint8_t f
 // Household 0: a couple (0, 1) with their grown son 2 and daughter 3;
 // household 1: unmarried man 4 and woman 5; household 2: woman 6, past
 // child-bearing. Communal labour, no buildings, nobody hungry.
-Settlement village(std::uint32_t period) {
-    Settlement s;
-    s.demography.daily_death_probability = build_death_table();
-    s.demography.cadence = SystemCadence{period};
-    Population& p = s.population;
+void add_village_people(Population& p) {
     const HouseholdId h0 = create_household(p);
     const HouseholdId h1 = create_household(p);
     const HouseholdId h2 = create_household(p);
@@ -189,7 +189,24 @@ Settlement village(std::uint32_t period) {
     person(p, h1, 9000, 0);
     person(p, h1, 8000, 1);
     person(p, h2, 17000, 1);
-    p.changed = false;
+}
+
+Settlement village(std::uint32_t period) {
+    Settlement s;
+    s.demography.daily_death_probability = build_death_table();
+    s.demography.cadence = SystemCadence{period};
+    add_village_people(s.population);
+    s.population.changed = false;
+    return s;
+}
+
+// The village's people over and over, kin kept within each copy: from 1024
+// citizens on, a town reads its chances from tables and its death walk
+// gathers what the marriages and births read.
+Settlement town_of_villages(std::uint32_t period, int copies) {
+    Settlement s = village(period);
+    for (int i = 1; i < copies; ++i) add_village_people(s.population);
+    s.population.changed = false;
     return s;
 }
 
@@ -239,7 +256,7 @@ Replay replay(const Settlement& before, SimRng& rng) {
     }
     std::vector<std::pair<CitizenId, CitizenId>> accepted;
     for (const auto& [id, c] : people) {
-        if (!c.spouse || !(id < *c.spouse)) continue;
+        if (!c.spouse || !(id < *c.spouse) || !people.contains(*c.spouse)) continue;
         const Citizen& mother = c.female ? c : people.at(*c.spouse);
         const float rate = fertility_rate(mother.age_days);
         if (rate == 0.0f) continue;
@@ -299,6 +316,64 @@ TEST(DemographyRun, DrawsComeInTheWrittenOrder) {
     EXPECT_GT(marriages, 50);
     EXPECT_GT(births, 10);
     EXPECT_GT(kin_rejected, 0);
+}
+
+// A big town draws as the written order says on runs with deaths and
+// without, with new couples among the old ones, and with a spouse link to a
+// citizen who is gone while an earlier run on the thread saw that id.
+TEST(DemographyRun, ABigTownDrawsInTheWrittenOrder) {
+    const auto kinds = testing::kinds_of({});
+    constexpr int kCopies = 150;  // 1050 citizens
+    int with_deaths = 0, without = 0, marriages = 0, births = 0;
+    for (const bool dangling : {false, true}) {
+        for (const std::uint32_t period : {30u, 365u}) {
+            for (std::uint64_t seed = 0; seed < 12; ++seed) {
+                {
+                    // Leaves every id's place in the thread's tables.
+                    Settlement full = town_of_villages(period, kCopies);
+                    SimRng first = sim_rng(seed + 1000);
+                    ASSERT_TRUE(run_demography(full, first, *kinds));
+                }
+                Settlement s = town_of_villages(period, kCopies);
+                if (dangling) {
+                    // Citizen 700 leaves the map; woman 5 still names it.
+                    s.population.citizens.erase(CitizenId{700});
+                    std::erase(s.population.households.at(s.population.citizens.at(CitizenId{701}).household).members,
+                               CitizenId{700});
+                    s.population.citizens.at(CitizenId{5}).spouse = CitizenId{700};
+                }
+                const Settlement before = s;
+                SimRng rng = sim_rng(seed);
+                SimRng mirror = sim_rng(seed);
+                const Replay want = replay(before, mirror);
+                ASSERT_TRUE(run_demography(s, rng, *kinds)) << seed;
+                const Population& p = s.population;
+                if (!want.dead.empty()) {
+                    ++with_deaths;
+                    for (const CitizenId id : want.dead) EXPECT_FALSE(p.citizens.contains(id)) << seed;
+                    continue;
+                }
+                ++without;
+                EXPECT_EQ(rng.stream.next_u64(), mirror.stream.next_u64()) << seed << " " << period;
+                for (const auto& [m, w] : want.marriages) EXPECT_EQ(p.citizens.at(m).spouse, w) << seed;
+                marriages += static_cast<int>(want.marriages.size());
+                ASSERT_EQ(p.citizens.size(), before.population.citizens.size() + want.births.size()) << seed;
+                auto born = p.citizens.find(CitizenId{before.population.next_citizen_id});
+                for (const auto& [parents, female] : want.births) {
+                    ASSERT_NE(born, p.citizens.end()) << seed;
+                    EXPECT_EQ(born->second.parent_a, parents.first) << seed;
+                    EXPECT_EQ(born->second.parent_b, parents.second) << seed;
+                    EXPECT_EQ(born->second.female, female) << seed;
+                    ++born;
+                    ++births;
+                }
+            }
+        }
+    }
+    EXPECT_GT(with_deaths, 0);
+    EXPECT_GT(without, 0);
+    EXPECT_GT(marriages, 20);
+    EXPECT_GT(births, 5);
 }
 
 TEST(DemographyRun, PeriodZeroAgesNobodyButDrawsEveryTrial) {

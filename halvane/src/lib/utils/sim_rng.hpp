@@ -11,6 +11,21 @@
 
 namespace halvane {
 
+// A chance made ready for many trials of it: SimRng::trial on it takes the
+// same draw and gives the same answer as on the chance itself, without the
+// chance's conversion on every trial.
+struct TrialBound {
+    std::uint64_t below = 0;  // a drawn value below this succeeds
+    bool certain = false;     // a chance of 1 or more: succeeds without a draw
+    friend bool operator==(const TrialBound&, const TrialBound&) = default;
+};
+
+constexpr TrialBound trial_bound(double p) {
+    if (p >= 1.0) return TrialBound{0, true};
+    if (!(p > 0.0)) return TrialBound{0, false};
+    return TrialBound{static_cast<std::uint64_t>(p * 18446744073709551616.0), false};
+}
+
 struct SimRng {
     corvale::SeededRng stream;
 
@@ -27,9 +42,17 @@ struct SimRng {
     // 0 and NaN included, draws. Inline: a big town takes one per citizen a day.
     bool trial(double p) {
         if (p >= 1.0) return true;
-        const std::uint64_t u = stream.next_u64();
+        const std::uint64_t u = next_u64();
         if (!(p > 0.0)) return false;
         return u < static_cast<std::uint64_t>(p * 18446744073709551616.0);
+    }
+    bool trial(const TrialBound& bound) { return bound.certain || next_u64() < bound.below; }
+    // stream.next_u64 with one test of the buffer when both words are in it.
+    std::uint64_t next_u64() {
+        const std::uint32_t at = stream.position;
+        if (at + 1 >= stream.buffer.size()) return stream.next_u64();
+        stream.position = at + 2;
+        return (std::uint64_t{stream.buffer[at + 1]} << 32) | stream.buffer[at];
     }
     // An index into the weights, chosen with probability weight / total.
     std::size_t weighted(std::initializer_list<std::uint32_t> weights);

@@ -68,6 +68,28 @@ TEST(SimRng, TrialComparesOneSixtyFourBitValueAndSkipsTheDrawOnlyForCertainty) {
         // Both streams stand at the same place afterwards.
         EXPECT_EQ(rng.stream.next_u32(), mirror.stream.next_u32()) << c.p;
     }
+    // A bound made ready beforehand draws and answers as the chance does,
+    // also where the two words of a draw straddle a refill.
+    const double chances[] = {1.0, 2.0, 0.0, -0.5, NAN, 0.3, 0x1p-64, 0.9999999999999999, 0.5};
+    for (const int skip : {0, 1, 61, 62, 63}) {
+        SimRng rng = sim_rng(5);
+        SimRng mirror = sim_rng(5);
+        for (int i = 0; i < skip; ++i) (void)rng.stream.next_u32(), (void)mirror.stream.next_u32();
+        for (int round = 0; round < 40; ++round) {
+            for (const double p : chances) {
+                const bool plain = rng.trial(p);
+                bool want = true;
+                if (!(p >= 1.0)) {
+                    const std::uint64_t u = mirror.stream.next_u64();
+                    want = p > 0.0 && u < static_cast<std::uint64_t>(p * 18446744073709551616.0);
+                }
+                ASSERT_EQ(plain, want) << p << " " << skip;
+                ASSERT_EQ(rng.trial(trial_bound(p)), mirror.trial(p)) << p << " " << skip;
+            }
+            ASSERT_EQ(rng.next_u64(), mirror.stream.next_u64()) << skip;
+        }
+        EXPECT_EQ(rng.stream.next_u32(), mirror.stream.next_u32()) << skip;
+    }
     SimRng rng = sim_rng(2);
     int hits = 0;
     for (int i = 0; i < 100000; ++i) hits += rng.trial(0.25);
