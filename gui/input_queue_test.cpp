@@ -18,13 +18,15 @@ std::string describe(const FrameInput& f) {
     std::string out;
     if (f.pointer) out += "m ";
     for (const auto& b : f.buttons) {
-        out += "b" + std::to_string(b.button) + (b.down ? "+" : "-");
-        if (b.clicks > 1) out += "x" + std::to_string(b.clicks);
+        out += 'b';
+        out += std::to_string(b.button);
+        out += b.down ? '+' : '-';
+        if (b.clicks > 1) (out += 'x') += std::to_string(b.clicks);
         out += " ";
     }
-    for (const auto& [k, down] : f.keys) out += "k" + std::to_string(k) + (down ? "+ " : "- ");
-    for (unsigned c : f.characters) out += std::string("c'") + static_cast<char>(c) + "' ";
-    if (f.wheel_y != 0.0f) out += "w" + std::to_string(static_cast<int>(f.wheel_y)) + " ";
+    for (const auto& [k, down] : f.keys) ((out += 'k') += std::to_string(k)) += down ? "+ " : "- ";
+    for (unsigned c : f.characters) ((out += "c'") += static_cast<char>(c)) += "' ";
+    if (f.wheel_y != 0.0f) ((out += 'w') += std::to_string(static_cast<int>(f.wheel_y))) += ' ';
     if (!out.empty()) out.pop_back();
     return out;
 }

@@ -45,7 +45,7 @@ std::optional<std::optional<Level>> parse_level(std::string_view text) {
     if (l == "info" || l == "3") return std::optional<Level>(Level::Info);
     if (l == "warn" || l == "2") return std::optional<Level>(Level::Warn);
     if (l == "error" || l == "1") return std::optional<Level>(Level::Error);
-    if (l == "off" || l == "0") return std::optional<Level>(std::nullopt);
+    if (l == "off" || l == "0") return std::optional<std::optional<Level>>(std::in_place, std::nullopt);
     return std::nullopt;
 }
 

@@ -225,7 +225,7 @@ TEST(SavePng, BandedStreamIsOneZlibStreamWhateverTheThreadCount) {
         const auto px = map_like(size.w, size.h);
         std::vector<std::vector<std::uint8_t>> files;
         for (int threads : {1, 2, 8}) {
-            const fs::path path = dir.path / ("t" + std::to_string(threads) + ".png");
+            const fs::path path = dir.path / (std::to_string(threads) + "-threads.png");
             platform::with_threads(threads, [&] { ASSERT_TRUE(save_png(path.string(), px, size.w, size.h).has_value()); });
             files.push_back(read_file(path));
             EXPECT_EQ(decode_png(path, size.w, size.h), px);

@@ -90,7 +90,7 @@ TEST(IndustryGraphLayout, CycleStopsAtTheDepthCap) {
 
     // A longer list of idle goods gives more sweeps, and the cap holds.
     std::vector<pellmark::GoodDef> many = goods;
-    for (int i = 0; i < 40; ++i) many.push_back(good("z" + std::to_string(100 + i)));
+    for (int i = 0; i < 40; ++i) many.push_back(good(std::string(1, 'z').append(std::to_string(100 + i))));
     const auto capped = industry_graph_layout(many, kinds);
     std::vector<float> xs;
     for (auto p : capped.building_positions) xs.push_back(p[0]);

@@ -49,7 +49,7 @@ TEST(InspectorDetails, NothingSelectedShowsTheHint) {
 TEST(InspectorDetails, ABuildingsFourGrids) {
     auto s = testing::bread_chain();
     auto& k = s.business_kinds[2];  // the bakery: inputs flour and an unknown good
-    k.name = "B\xc3\xa4ckerei";
+    k.name = "B\xc3\xa4" "ckerei";
     k.inputs[0].second = 1.5f;
     k.output_per_worker = 2.25f;
     k.max_workers = 6;
@@ -69,7 +69,7 @@ TEST(InspectorDetails, ABuildingsFourGrids) {
     s.selection = GraphNode::building(2);
     const auto d = inspector_details(s);
     EXPECT_FALSE(d.hint);
-    EXPECT_EQ(d.heading, "B\xc3\xa4ckerei");
+    EXPECT_EQ(d.heading, "B\xc3\xa4" "ckerei");
     EXPECT_EQ(d.id_line, "id: bakery");
     ASSERT_EQ(d.sections.size(), 3u);
     EXPECT_EQ(d.sections[0].title, "");
