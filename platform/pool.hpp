@@ -4,12 +4,15 @@
 // loops carry the caller's cancel flag (cancel.hpp) into their tasks and
 // check it before each index or chunk.
 
+#include <atomic>
 #include <cstddef>
 #include <utility>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "platform/cancel.hpp"
 
@@ -45,6 +48,42 @@ void parallel_chunks(std::size_t begin, std::size_t end, std::size_t grain, Body
         const std::size_t hi = lo + grain < end ? lo + grain : end;
         body(lo, hi);
     });
+}
+
+// Calls body(0) on the calling thread and body(1) to body(n - 1) on the
+// pool, each once. The pool's tasks take the indices in order, whichever
+// thread runs them, so with the jobs listed heaviest first the heavy ones
+// start first. The caller's job keeps its data in the caller's cache: a
+// loop that gives it the same big job every time reads it warm there.
+template <class Body>
+void caller_first(std::size_t n, Body&& body) {
+    if (n == 0) return;
+    const std::atomic<bool>* flag = current_cancel_flag();
+    std::atomic<std::size_t> next{1};
+    tbb::task_group rest;
+    if (n > 1) {
+        rest.run([&] {
+            tbb::parallel_for(
+                tbb::blocked_range<std::size_t>(1, n, 1),
+                [&](const tbb::blocked_range<std::size_t>& r) {
+                    const CancelScope scope(flag);
+                    for (std::size_t k = r.begin(); k != r.end(); ++k) {
+                        if (cancel_requested(flag)) throw Cancelled();
+                        body(next.fetch_add(1, std::memory_order_relaxed));
+                    }
+                },
+                tbb::simple_partitioner());
+        });
+    }
+    try {
+        if (cancel_requested(flag)) throw Cancelled();
+        body(std::size_t{0});
+    } catch (...) {
+        rest.cancel();
+        rest.wait();
+        throw;
+    }
+    rest.wait();
 }
 
 // Runs f on an arena of exactly n threads; parallel loops inside use at most

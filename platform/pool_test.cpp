@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <vector>
+#include <thread>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,45 @@ TEST(Pool, ChunksCoverRangeOnce) {
         });
     });
     for (int h : hits) EXPECT_EQ(h, 1);
+}
+
+
+// The first job runs on the calling thread, every job once, on any thread count.
+TEST(Pool, CallerFirstRunsEachJobOnceTheFirstOnTheCaller) {
+    for (const int threads : {1, 2, 8}) {
+        for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{37}}) {
+            std::vector<std::atomic<int>> hits(n);
+            std::thread::id first;
+            std::thread::id caller;
+            platform::with_threads(threads, [&] {
+                caller = std::this_thread::get_id();
+                platform::caller_first(n, [&](std::size_t k) {
+                    if (k == 0) first = std::this_thread::get_id();
+                    hits[k].fetch_add(1);
+                });
+            });
+            for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(hits[k].load(), 1) << threads << " threads, job " << k;
+            if (n > 0) {
+                EXPECT_EQ(first, caller) << threads;
+            }
+        }
+    }
+}
+
+// A job that throws, on the caller or on the pool, ends the loop with its
+// exception, and no task is left running.
+TEST(Pool, CallerFirstPassesOnAJobsException) {
+    for (const std::size_t thrower : {std::size_t{0}, std::size_t{5}}) {
+        std::atomic<int> ran{0};
+        EXPECT_THROW(platform::with_threads(4, [&] {
+                         platform::caller_first(20, [&](std::size_t k) {
+                             ran.fetch_add(1);
+                             if (k == thrower) throw std::runtime_error("job failed");
+                         });
+                     }),
+                     std::runtime_error);
+        EXPECT_GE(ran.load(), 1);
+    }
 }
 
 }  // namespace

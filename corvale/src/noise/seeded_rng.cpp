@@ -129,6 +129,14 @@ void SeededRng::refill() {
     position = 0;
 }
 
+void SeededRng::seek(std::uint64_t word) {
+    const std::uint64_t group = word / 64 * 4;
+    state[12] = static_cast<std::uint32_t>(group);
+    state[13] = static_cast<std::uint32_t>(group >> 32);
+    refill();
+    position = static_cast<std::uint32_t>(word % 64);
+}
+
 float SeededRng::range_f32(float high) {
     const std::uint32_t w = next_u32();
     const float v = std::bit_cast<float>((w >> 9) | 0x3F800000u);

@@ -63,6 +63,16 @@ struct SeededRng {
 
     // Computes the next four blocks and restarts reading at word 0.
     void refill();
+
+    // How many words the stream has given since counter 0.
+    std::uint64_t words_read() const {
+        const std::uint64_t counter = (static_cast<std::uint64_t>(state[13]) << 32) | state[12];
+        return (counter - 4) * 16 + position;
+    }
+    // Moves to the stream's word `word`, as if words_read() words had been
+    // read: a copy seeked ahead gives the words a sequential read would
+    // give there, so spans of a walk can draw side by side.
+    void seek(std::uint64_t word);
 };
 
 // A generator with the given key words, counter 0, stream 0, empty buffer.

@@ -250,5 +250,26 @@ TEST(SeededRng, KeyedGeneratorIsKeyedAndAdvances) {
     EXPECT_EQ(seen.size(), 40u);
 }
 
+
+// A copy seeked to any word reads on as the sequential stream does there,
+// inside a buffer, at its ends and across the next refill.
+TEST(SeededRng, SeekedCopyReadsOnAsTheStream) {
+    SeededRng sequential = seed_rng(11);
+    std::vector<std::uint32_t> words(400);
+    for (auto& w : words) w = sequential.next_u32();
+    EXPECT_EQ(sequential.words_read(), words.size());
+    EXPECT_EQ(seed_rng(11).words_read(), 0u);
+    for (const std::uint64_t at : {0u, 1u, 15u, 16u, 63u, 64u, 65u, 127u, 128u, 200u, 320u}) {
+        SeededRng seeked = seed_rng(11);
+        seeked.seek(at);
+        EXPECT_EQ(seeked.words_read(), at);
+        for (std::uint64_t i = at; i < at + 70; ++i) ASSERT_EQ(seeked.next_u32(), words[i]) << "from " << at << " word " << i;
+        EXPECT_EQ(seeked.words_read(), at + 70);
+    }
+    // Back as well as ahead, from a stream already read.
+    sequential.seek(3);
+    EXPECT_EQ(sequential.next_u64(), (std::uint64_t{words[4]} << 32) | words[3]);
+}
+
 }  // namespace
 }  // namespace corvale

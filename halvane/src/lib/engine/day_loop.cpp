@@ -1,13 +1,9 @@
 #include "halvane/src/lib/engine/day_loop.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <numeric>
 
 #include <fmt/format.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/partitioner.h>
 
 #include "halvane/src/lib/diplomacy/diplomacy.hpp"
 #include "halvane/src/lib/settlement/day_update.hpp"
@@ -22,6 +18,10 @@ constexpr const char* kTarget = "halvane::lib::engine";
 constexpr std::uint64_t kContactPeriod = 90;
 constexpr std::uint64_t kDecayPeriod = 180;
 constexpr std::uint64_t kContactMemoryDays = 365;
+// Towns from this many citizens have their death trials' words worked out
+// ahead, with room for this many more citizens.
+constexpr std::size_t kStreamAheadFrom = 2048;
+constexpr std::size_t kStreamAheadSpare = 64;
 
 // A rough measure of a settlement's day, only to order the work.
 std::size_t day_weight(const Settlement& s) {
@@ -46,24 +46,30 @@ std::vector<TownHalls> run_settlement_days(HalvaneEngine& engine, std::uint64_t 
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return weight[a] > weight[b]; });
     const std::span<const std::size_t> jobs(order);
     std::vector<TownHalls> halls(all.size());
-    const std::atomic<bool>* flag = platform::current_cancel_flag();
-    // One task per settlement, but a task takes the heaviest day not yet
-    // taken rather than the one at its place in the range: idle threads steal
-    // the range's far halves first, which hold the lightest days, and the
-    // second heaviest would otherwise start last.
-    std::atomic<std::size_t> next{0};
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, jobs.size(), 1),
-        [&](const tbb::blocked_range<std::size_t>& r) {
-            const platform::CancelScope scope(flag);
-            for (std::size_t k = r.begin(); k != r.end(); ++k) {
-                if (platform::cancel_requested(flag)) throw platform::Cancelled();
-                const std::size_t i = jobs[next.fetch_add(1, std::memory_order_relaxed)];
-                settlement_day_job(all.subspan(i, 1), i, d, engine);
-                halls[i] = town_halls(all[i], *engine.business_kinds);
-            }
-        },
-        tbb::simple_partitioner());
+    if (jobs.empty()) return halls;
+    // While the biggest town's day runs, a worker works out the words its
+    // death trials will read: the first of its day's stream, two for each
+    // citizen. Whether they are ready in time changes only the time taken.
+    const std::size_t big = jobs[0];
+    const std::size_t big_citizens = all[big].population.citizens.size();
+    const bool work_ahead = platform::pool_threads() > 1 && big_citizens >= kStreamAheadFrom;
+    StreamAhead ahead;
+    const std::size_t extra = work_ahead ? 1 : 0;
+    // The heaviest day runs on the calling thread, so that the biggest
+    // town's data stays in one core's cache from day to day, and so does
+    // trade's read of it after the phase; the rest go to the pool.
+    platform::caller_first(jobs.size() + extra, [&](std::size_t k) {
+        if (work_ahead && k == 1) {
+            SimRng rng = sim_rng(settlement_day_seed(d, big, engine.seed));
+            ahead.words.resize(2 * (big_citizens + kStreamAheadSpare));
+            for (std::uint32_t& w : ahead.words) w = rng.stream.next_u32();
+            ahead.ready.store(true, std::memory_order_release);
+            return;
+        }
+        const std::size_t i = jobs[k == 0 ? 0 : k - extra];
+        settlement_day_job(all.subspan(i, 1), i, d, engine, k == 0 && work_ahead ? &ahead : nullptr);
+        halls[i] = town_halls(all[i], *engine.business_kinds);
+    });
     return halls;
 }
 
@@ -88,10 +94,12 @@ void run_one_day(HalvaneEngine& engine) {
 
 }  // namespace
 
-void settlement_day_job(std::span<Settlement> share, std::size_t first, std::uint64_t day, const HalvaneEngine& engine) {
+void settlement_day_job(std::span<Settlement> share, std::size_t first, std::uint64_t day, const HalvaneEngine& engine,
+                        const StreamAhead* ahead) {
     for (std::size_t k = 0; k < share.size(); ++k) {
         SimRng rng = sim_rng(settlement_day_seed(day, first + k, engine.seed));
-        settlement_day_update(share[k], day, rng, *engine.goods, *engine.business_kinds, *engine.world);
+        settlement_day_update(share[k], day, rng, *engine.goods, *engine.business_kinds, *engine.world,
+                              k == 0 ? ahead : nullptr);
     }
 }
 

@@ -16,8 +16,10 @@ namespace halvane {
 void step_days(HalvaneEngine& engine, std::uint64_t days);
 
 // The settlement phase's job for the settlements [first, first + share.size())
-// of the list: each gets its generator for day `day` and its update.
-void settlement_day_job(std::span<Settlement> share, std::size_t first, std::uint64_t day, const HalvaneEngine& engine);
+// of the list: each gets its generator for day `day` and its update; the
+// first's update is given `ahead` (see settlement_day_update).
+void settlement_day_job(std::span<Settlement> share, std::size_t first, std::uint64_t day, const HalvaneEngine& engine,
+                        const StreamAhead* ahead = nullptr);
 
 // A capital and the nearest foreign settlement it may approach (positions in
 // the settlement list).

@@ -36,7 +36,8 @@ void give_starting_stock(Settlement& settlement, const GoodSet& goods) {
 }
 
 void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rng, const GoodSet& goods,
-                           const BusinessKindSet& kinds, const corvale::GeneratedWorld& world) {
+                           const BusinessKindSet& kinds, const corvale::GeneratedWorld& world,
+                           const StreamAhead* ahead) {
     Settlement& s = settlement;
     SettlementEconomy& economy = s.economy;
     economy.money_flows = {};
@@ -71,7 +72,7 @@ void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rn
     if (is_due(s.taxation_cadence, day)) collect_taxes(s);
     if (!economy.loans.empty()) service_loans(economy);
     if (is_due(s.demography.cadence, day)) {
-        if (auto people = run_demography(s, rng, kinds); !people) {
+        if (auto people = run_demography(s, rng, kinds, ahead); !people) {
             log_step_error("Error updating population", people.error(), s.id);
         }
     }

@@ -23,7 +23,10 @@ namespace halvane {
 // in the common store, once per settlement.
 void give_starting_stock(Settlement& settlement, const GoodSet& goods);
 
+// `ahead`, when given, holds words of rng's stream worked out elsewhere
+// (see run_demography).
 void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rng, const GoodSet& goods,
-                           const BusinessKindSet& kinds, const corvale::GeneratedWorld& world);
+                           const BusinessKindSet& kinds, const corvale::GeneratedWorld& world,
+                           const StreamAhead* ahead = nullptr);
 
 }  // namespace halvane

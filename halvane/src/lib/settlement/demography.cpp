@@ -138,10 +138,11 @@ bool share_a_parent(const Citizen& a, const Citizen& b) {
 // The walks below draw as they go, in id order. A citizen costs a few
 // nanoseconds in them, so even a big town's spans of ids are too thin for
 // the pool: handing them out and joining them cost more than they share.
+// A big town's death trials can read their words from a StreamAhead instead.
 
 // Ages every citizen by `days` in the walk that draws the death trials:
 // the household conditions they read do not depend on age.
-platform::Status age_and_remove_deaths(Settlement& s, SimRng& rng, std::uint32_t days) {
+platform::Status age_and_remove_deaths(Settlement& s, SimRng& rng, std::uint32_t days, const StreamAhead* ahead) {
     Population& people = s.population;
     const DeathTable& table = s.demography.daily_death_probability;
     std::optional<DeathChances> table_of_chances;
@@ -160,17 +161,38 @@ platform::Status age_and_remove_deaths(Settlement& s, SimRng& rng, std::uint32_t
         }
         const std::size_t known = rows.size();
         const std::uint8_t* const row_of = rows.data();
-        for (auto& [id, c] : people.citizens) {
-            c.age_days = static_cast<std::uint16_t>(c.age_days + days);
-            if (missing) continue;  // the rest still age
-            const std::size_t h = c.household.value;
-            const std::uint8_t row = h < known ? row_of[h] : kNoRow;
-            if (row == kNoRow) {
-                missing = c.household;
-                continue;
+        // trial(k, bound) decides the death of the citizen at place k in the
+        // map; `missing_at` takes the place of the first without a condition.
+        std::optional<std::size_t> missing_at;
+        const auto walk = [&](const auto& trial) {
+            std::size_t k = 0;
+            for (auto it = people.citizens.begin(); it != people.citizens.end(); ++it, ++k) {
+                auto& [id, c] = *it;
+                c.age_days = static_cast<std::uint16_t>(c.age_days + days);
+                if (missing_at) continue;  // the rest still age
+                const std::size_t h = c.household.value;
+                const std::uint8_t row = h < known ? row_of[h] : kNoRow;
+                if (row == kNoRow) {
+                    missing_at = k;
+                    continue;
+                }
+                if (trial(k, chances->bound(c.age_days, row))) dead.push_back(id);
             }
-            if (rng.trial(chances->bound(c.age_days, row))) dead.push_back(id);
+        };
+        const std::size_t n = people.citizens.size();
+        const std::uint64_t start = rng.stream.words_read();
+        // Without a certain chance every trial takes one 64-bit draw, so the
+        // walk's words are known before it starts.
+        const std::uint32_t* words = ahead && !chances->any_certain() ? ahead->words_at(start, 2 * n) : nullptr;
+        if (words) {
+            walk([&](std::size_t k, const TrialBound& bound) {
+                return ((std::uint64_t{words[2 * k + 1]} << 32) | words[2 * k]) < bound.below;
+            });
+            rng.stream.seek(start + 2 * (missing_at ? *missing_at : n));
+        } else {
+            walk([&](std::size_t, const TrialBound& bound) { return rng.trial(bound); });
         }
+        if (missing_at) missing = (people.citizens.begin() + static_cast<std::ptrdiff_t>(*missing_at))->second.household;
     } else {
         for (auto& [id, c] : people.citizens) {
             c.age_days = static_cast<std::uint16_t>(c.age_days + days);
@@ -408,6 +430,7 @@ DeathChances::DeathChances(const DeathTable& table, std::uint32_t days) {
                     const std::size_t i = index(band, column, level, frail);
                     chances_[i] = combined_death_chance(table[band][column], kHungerHazards[level], frail, days);
                     bounds_[i] = trial_bound(chances_[i]);
+                    any_certain_ = any_certain_ || bounds_[i].certain;
                 }
             }
         }
@@ -461,14 +484,14 @@ double newborn_boy_chance(std::uint64_t women, std::uint64_t men) {
     return std::clamp(0.5 + 0.9 * (share - 0.5), 0.3, 0.7);
 }
 
-platform::Status run_demography(Settlement& s, SimRng& rng, const BusinessKindSet& kinds) {
+platform::Status run_demography(Settlement& s, SimRng& rng, const BusinessKindSet& kinds, const StreamAhead* ahead) {
     const std::uint32_t days = s.demography.cadence.period.value_or(1);
     const double years = double(days) / 365.0;
 
     refresh_housing_capacity(s, kinds);
     compute_household_conditions(s);
 
-    if (auto deaths = age_and_remove_deaths(s, rng, days); !deaths) return deaths;
+    if (auto deaths = age_and_remove_deaths(s, rng, days, ahead); !deaths) return deaths;
     if (auto marriages = decide_and_make_marriages(s, rng, years); !marriages) return marriages;
     auto births = decide_births(s, rng, years);
     if (!births) return platform::fail(births.error());

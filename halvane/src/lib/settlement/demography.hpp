@@ -41,6 +41,8 @@ public:
     // of the index, which its members share.
     static std::uint8_t household_row(const HouseholdCondition& condition);
     const TrialBound& bound(std::uint16_t age_days, std::uint8_t household_row) const;
+    // Whether some chance is certain: a certain trial takes no draw.
+    bool any_certain() const { return any_certain_; }
 
 private:
     static constexpr std::size_t index(std::size_t band, std::size_t column, std::size_t level, bool frail) {
@@ -49,6 +51,7 @@ private:
     static constexpr std::size_t kSize = std::tuple_size_v<DeathTable> * 4 * kHungerSteps * 2;
     std::array<double, kSize> chances_{};
     std::array<TrialBound, kSize> bounds_{};
+    bool any_certain_ = false;
 };
 
 // A pair's chance of marrying in a run standing for `years` years, from the
@@ -72,7 +75,10 @@ double birth_chance(float rate, const HouseholdCondition& mother_household, cons
 double newborn_boy_chance(std::uint64_t adult_women, std::uint64_t adult_men);
 
 // One run of the step. A failed population operation ends the run where
-// it stands and is returned; what was done stays done.
-platform::Status run_demography(Settlement& settlement, SimRng& rng, const BusinessKindSet& kinds);
+// it stands and is returned; what was done stays done. The death trials
+// read their words from `ahead` when it holds them ready, and draw them
+// otherwise, with the same outcome.
+platform::Status run_demography(Settlement& settlement, SimRng& rng, const BusinessKindSet& kinds,
+                                const StreamAhead* ahead = nullptr);
 
 }  // namespace halvane

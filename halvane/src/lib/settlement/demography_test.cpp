@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -374,6 +376,94 @@ TEST(DemographyRun, ABigTownDrawsInTheWrittenOrder) {
     EXPECT_GT(without, 0);
     EXPECT_GT(marriages, 20);
     EXPECT_GT(births, 5);
+}
+
+// The stream's words worked out ahead, as the day loop does for its
+// biggest town: `count` words from word `from`, ready or not.
+std::unique_ptr<StreamAhead> words_ahead(std::uint64_t seed, std::uint64_t from, std::size_t count, bool ready) {
+    auto ahead = std::make_unique<StreamAhead>();
+    SimRng rng = sim_rng(seed);
+    rng.stream.seek(from);
+    ahead->from = from;
+    ahead->words.resize(count);
+    for (std::uint32_t& w : ahead->words) w = rng.stream.next_u32();
+    ahead->ready.store(ready);
+    return ahead;
+}
+
+// Death trials read from words worked out ahead decide as the drawn ones
+// do, and leave the stream where drawing would: with the words ready, not
+// ready, too few, or from elsewhere in the stream.
+TEST(DemographyRun, DeathTrialsReadAheadDecideAsDrawnOnes) {
+    const auto kinds = testing::kinds_of({});
+    constexpr int kCopies = 700;  // 4900 citizens
+    constexpr std::size_t kWords = 2 * 7 * kCopies;
+    struct Case {
+        const char* name;
+        std::uint64_t from;
+        std::size_t count;
+        bool ready;
+    };
+    const Case cases[] = {{"ready", 0, kWords + 8, true},   {"exactly enough", 0, kWords, true},
+                          {"not ready", 0, kWords + 8, false}, {"too few", 0, kWords - 2, true},
+                          {"from later on", 2, kWords, true}};
+    int with_deaths = 0, without = 0;
+    for (const std::uint32_t period : {1u, 365u}) {
+        for (std::uint64_t seed = 0; seed < 4; ++seed) {
+            const Settlement before = town_of_villages(period, kCopies);
+            Settlement drawn = before;
+            SimRng drawing = sim_rng(seed);
+            ASSERT_TRUE(run_demography(drawn, drawing, *kinds));
+            SimRng mirror = sim_rng(seed);
+            const Replay want = replay(before, mirror);
+            for (const auto& [id, c] : before.population.citizens) {
+                EXPECT_EQ(drawn.population.citizens.contains(id), !want.dead.contains(id)) << seed << " " << id.value;
+            }
+            ++(want.dead.empty() ? without : with_deaths);
+            for (const Case& c : cases) {
+                const auto ahead = words_ahead(seed, c.from, c.count, c.ready);
+                Settlement s = before;
+                SimRng rng = sim_rng(seed);
+                ASSERT_TRUE(run_demography(s, rng, *kinds, ahead.get())) << c.name;
+                EXPECT_TRUE(s.population == drawn.population) << c.name << ", seed " << seed << ", period " << period;
+                SimRng after = drawing;
+                EXPECT_EQ(rng.stream.words_read(), after.stream.words_read()) << c.name << " " << seed;
+                EXPECT_EQ(rng.stream.next_u64(), after.stream.next_u64()) << c.name << " " << seed;
+            }
+        }
+    }
+    EXPECT_GT(with_deaths, 0);
+    EXPECT_GT(without, 0);
+    // Ready words are what the trials read: words of 0 pass every trial.
+    Settlement s = town_of_villages(1, kCopies);
+    auto zeros = words_ahead(0, 0, kWords, true);
+    std::ranges::fill(zeros->words, 0u);
+    SimRng rng = sim_rng(0);
+    ASSERT_TRUE(run_demography(s, rng, *kinds, zeros.get()));
+    EXPECT_TRUE(s.population.citizens.empty());
+    EXPECT_EQ(rng.stream.words_read(), kWords);
+}
+
+// A broken link fails the run as the drawn walk does, with the words read
+// ahead: every citizen still ages and the stream stops at the broken one.
+TEST(DemographyRun, ABrokenHouseholdLinkInABigTownIsAPopulationError) {
+    Settlement drawn = town_of_villages(1, 700);
+    drawn.population.citizens.at(CitizenId{3000}).household = HouseholdId{9000};
+    const Settlement before = drawn;
+    SimRng drawing = sim_rng(1);
+    ASSERT_FALSE(run_demography(drawn, drawing, *testing::kinds_of({})));
+    Settlement s = before;
+    SimRng rng = sim_rng(1);
+    const auto ahead = words_ahead(1, 0, 2 * 4900, true);
+    const auto run = run_demography(s, rng, *testing::kinds_of({}), ahead.get());
+    ASSERT_FALSE(run);
+    EXPECT_EQ(run.error().full(), "Household HouseholdId(9000) has no condition");
+    EXPECT_EQ(rng.stream.words_read(), 2u * 3000u);
+    EXPECT_EQ(rng.stream.words_read(), drawing.stream.words_read());
+    EXPECT_TRUE(s.population == drawn.population);
+    for (const auto& [id, c] : before.population.citizens) {
+        EXPECT_EQ(s.population.citizens.at(id).age_days, c.age_days + 1) << id.value;
+    }
 }
 
 TEST(DemographyRun, PeriodZeroAgesNobodyButDrawsEveryTrial) {

@@ -234,10 +234,9 @@ void read_route_ends(const std::vector<Settlement>& settlements, std::span<const
     std::ranges::stable_sort(jobs, [&](std::size_t a, std::size_t b) {
         return settlements[a].economy.businesses.size() > settlements[b].economy.businesses.size();
     });
-    std::atomic<std::size_t> next{0};
-    platform::parallel_chunks(0, jobs.size(), 1, [&](std::size_t lo, std::size_t hi) {
-        for (std::size_t k = lo; k < hi; ++k) read(jobs[next.fetch_add(1, std::memory_order_relaxed)]);
-    });
+    // The day loop ran the heaviest town's day on this thread, so its end,
+    // first here, is read warm.
+    platform::caller_first(jobs.size(), [&](std::size_t k) { read(jobs[k]); });
 }
 
 // Considers every good the importer wants from exporter to importer and keeps the best so far.

@@ -4,8 +4,10 @@
 // it. The engine generator is keyed from the world seed itself; the
 // per-settlement and colonisation generators from the seed formulas below.
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "corvale/src/noise/seeded_rng.hpp"
 
@@ -58,6 +60,23 @@ struct SimRng {
     std::size_t weighted(std::initializer_list<std::uint32_t> weights);
     // A fair random bit (the top bit of one word).
     bool bit() { return (stream.next_u32() >> 31) != 0; }
+};
+
+// Words of a generator's stream worked out ahead on another thread, from
+// its word `from` on. `ready` is set, with release, once `words` is whole;
+// a walk that finds it set reads them instead of drawing them, and one that
+// does not draws them itself: the words are the same either way.
+struct StreamAhead {
+    std::uint64_t from = 0;
+    std::vector<std::uint32_t> words;
+    std::atomic<bool> ready{false};
+
+    // The words if they are ready and hold [word, word + count).
+    const std::uint32_t* words_at(std::uint64_t word, std::size_t count) const {
+        if (!ready.load(std::memory_order_acquire) || word < from) return nullptr;
+        const std::uint64_t at = word - from;
+        return at + count <= words.size() ? words.data() + at : nullptr;
+    }
 };
 
 // The generator keyed from a 64-bit seed by the world generator's expansion.
