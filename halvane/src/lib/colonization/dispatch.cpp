@@ -15,6 +15,7 @@
 #include "halvane/src/lib/diplomacy/diplomacy.hpp"
 #include "halvane/src/lib/economy/accounts.hpp"
 #include "halvane/src/lib/geography/site_selection.hpp"
+#include "halvane/src/lib/settlement/household_housing.hpp"
 #include "halvane/src/lib/utils/clamp.hpp"
 #include "halvane/src/lib/utils/log_text.hpp"
 #include "corvale/src/world/cell_sample.hpp"
@@ -77,20 +78,15 @@ TurnView turn_view(const Settlement& settlement, const pellmark::DefinitionSet<p
     v.households = people.households.size();
 
     // Residential capacity per household, summed at 16 bits as the summary does.
-    std::vector<std::pair<HouseholdId, std::uint16_t>> homes;
     for (const auto& [id, business] : economy.businesses) {
         if (business.kind >= kinds.size()) platform::fatal("business kind position outside the business kinds");
-        if (business.resident_household) {
-            homes.emplace_back(*business.resident_household, kinds[business.kind].residential_capacity);
-        }
     }
-    std::ranges::sort(homes, {}, &std::pair<HouseholdId, std::uint16_t>::first);
+    const IdMap<HouseholdId, std::uint16_t> homes = compute_housing_capacity(economy.businesses, kinds);
     std::vector<std::int64_t> balances;
     balances.reserve(people.households.size());
     for (const auto& [id, household] : people.households) {
-        const auto first = std::ranges::lower_bound(homes, id, {}, &std::pair<HouseholdId, std::uint16_t>::first);
-        std::uint16_t c = 0;
-        for (auto it = first; it != homes.end() && it->first == id; ++it) c = static_cast<std::uint16_t>(c + it->second);
+        const auto home = homes.find(id);
+        const std::uint16_t c = home == homes.end() ? 0 : home->second;
         const std::uint64_t m = household.members.size();
         if (m > c) v.people_unhoused += m - c;
 

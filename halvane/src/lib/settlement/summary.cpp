@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halvane/src/lib/settlement/household_housing.hpp"
 #include "halvane/src/lib/settlement/military_strength.hpp"
 #include "platform/error.hpp"
 
@@ -48,12 +49,7 @@ SettlementSummary summarize_settlement(const Settlement& settlement, std::uint64
     s.army_reserve = military.reserve;
     s.trained_force = military.guards;
 
-    std::map<HouseholdId, std::uint16_t> capacity;
-    for (const auto& [id, business] : economy.businesses) {
-        if (!business.resident_household) continue;
-        std::uint16_t& c = capacity[*business.resident_household];
-        c = static_cast<std::uint16_t>(c + kinds[business.kind].residential_capacity);
-    }
+    const IdMap<HouseholdId, std::uint16_t> capacity = compute_housing_capacity(economy.businesses, kinds);
     for (const auto& [id, household] : people.households) {
         const std::uint64_t m = household.members.size();
         const auto found = capacity.find(id);
