@@ -105,5 +105,38 @@ TEST(StepDays, StateAfter400DaysIsTheSameOnAnyThreadCount) {
     EXPECT_GT(dumps[0].size(), 1000u);
 }
 
+
+// A town big enough for its death trials' words to be worked out ahead on
+// a worker keeps the same state on any thread count.
+TEST(StepDays, ABigTownsDaysAreTheSameOnAnyThreadCount) {
+    std::vector<std::string> dumps;
+    for (int threads : {1, 2, 8}) {
+        dumps.push_back(platform::with_threads(threads, [&] {
+            HalvaneEngine e = testing::founded_engine(6, 1);
+            Population& people = e.settlements[0].population;
+            for (int h = 0; h < 600; ++h) {
+                const HouseholdId home = create_household(people);
+                const auto age = [h](int k) { return static_cast<std::uint16_t>(6000 + (h * 37 + k * 911) % 14000); };
+                const auto man = create_citizen_in_household(people, home, age(0), 0);
+                const auto woman = create_citizen_in_household(people, home, age(1), 1);
+                EXPECT_TRUE(man && woman);
+                if (h % 2 == 0) {
+                    EXPECT_TRUE(marry_citizens(people, *man, *woman));
+                }
+                EXPECT_TRUE(create_citizen_in_household(people, home, age(2) % 5000, h % 3 == 0 ? 1 : 0));
+                EXPECT_TRUE(create_citizen_in_household(people, home, age(3), h % 2));
+            }
+            people.changed = true;
+            EXPECT_GE(people.citizens.size(), 2400u);
+            step_days(e, 90);
+            EXPECT_GE(e.settlements[0].population.citizens.size(), 2048u) << "the town stays big enough";
+            return testing::dump_engine(e);
+        }));
+    }
+    EXPECT_EQ(testing::state_hash(dumps[0]), testing::state_hash(dumps[1]));
+    EXPECT_EQ(dumps[0], dumps[1]);
+    EXPECT_EQ(dumps[0], dumps[2]);
+}
+
 }  // namespace
 }  // namespace halvane
