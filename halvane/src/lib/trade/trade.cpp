@@ -234,8 +234,8 @@ void read_route_ends(const std::vector<Settlement>& settlements, std::span<const
     std::ranges::stable_sort(jobs, [&](std::size_t a, std::size_t b) {
         return settlements[a].economy.businesses.size() > settlements[b].economy.businesses.size();
     });
-    // The day loop ran the heaviest town's day on this thread, so its end,
-    // first here, is read warm.
+    // The day loop ran the heaviest day on this thread, nearly always that of
+    // the town with the most businesses: its end comes first, read warm here.
     platform::caller_first(jobs.size(), [&](std::size_t k) { read(jobs[k]); });
 }
 
