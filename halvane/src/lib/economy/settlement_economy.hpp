@@ -93,6 +93,14 @@ struct SettlementEconomy {
     std::map<std::uint32_t, Owner> footprint_owners;  // cleared footprint id -> owner
     std::map<std::uint64_t, float> shortages;         // good index -> smoothed unmet share
     MoneyFlows money_flows;                           // of the current day update
+
+    // A deque's move may allocate, so without these a growing list of
+    // settlements would copy every town instead of moving it.
+    SettlementEconomy() = default;
+    SettlementEconomy(const SettlementEconomy&) = default;
+    SettlementEconomy(SettlementEconomy&&) noexcept = default;
+    SettlementEconomy& operator=(const SettlementEconomy&) = default;
+    SettlementEconomy& operator=(SettlementEconomy&&) noexcept = default;
     friend bool operator==(const SettlementEconomy&, const SettlementEconomy&) = default;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -117,6 +118,8 @@ struct Settlement {
     bool starting_stock_applied = false;
     city_layout::GroundCache ground;  // a cache of world verdicts, not state
 };
+// The settlement list grows as colonies are founded: it must move its towns, not copy them.
+static_assert(std::is_nothrow_move_constructible_v<Settlement>);
 
 // A new settlement around the centre tile of its chunk, with its founding
 // road, starting money, death table and policies. Stops on a chunk size of 0
