@@ -12,12 +12,26 @@
 #include "corvale/src/resources/output.hpp"
 #include "corvale/src/world/cell_sample.hpp"
 #include "corvale/src/world/resource_query.hpp"
+#include "platform/pool.hpp"
 
 namespace halvane {
 namespace {
 
 constexpr float kCellsPerKm = 31.25f;
 constexpr float kRingFractions[kSurveyRings] = {0.1f, 0.2f, 0.35f, 0.55f, 0.8f, 1.0f};
+// An outer ring of a wide kind covers a million cells or more: its rows go
+// to the pool in chunks of this many, once the square holds this many cells.
+constexpr std::size_t kSurveyRowsPerTask = 4;
+constexpr std::size_t kSurveyCellsOnPoolFrom = 16384;
+
+// The largest m >= 0 with m * m <= v (0 for v < 0).
+std::int64_t isqrt(std::int64_t v) {
+    if (v <= 0) return 0;
+    auto m = static_cast<std::int64_t>(std::sqrt(static_cast<double>(v)));
+    while (m * m > v) --m;
+    while ((m + 1) * (m + 1) <= v) ++m;
+    return m;
+}
 
 std::int32_t radius_cells(float km) {
     const float r = std::round(km * kCellsPerKm);
@@ -204,21 +218,51 @@ void run_natural_site_survey(Settlement& s, std::uint64_t day, const BusinessKin
     if (inside && !scans.empty()) {
         std::int64_t reach = 0;
         for (const RingScan& scan : scans) reach = std::max(reach, scan.R);
-        for (std::int64_t dy = -std::min(cy, reach); dy <= std::min(H - 1 - cy, reach); ++dy) {
-            for (std::int64_t dx = -std::min(cx, reach); dx <= std::min(W - 1 - cx, reach); ++dx) {
-                const std::int64_t d2 = dx * dx + dy * dy;
-                const auto px = static_cast<std::int32_t>(s.chunk.x + dx);
-                const auto py = static_cast<std::int32_t>(s.chunk.y + dy);
-                const auto x = static_cast<std::uint32_t>(cx + dx);
-                const auto y = static_cast<std::uint32_t>(cy + dy);
-                std::optional<LazyCell> cell;
-                for (RingScan& scan : scans) {
-                    if (d2 > scan.R * scan.R || (scan.inner && d2 <= scan.r_in * scan.r_in)) continue;
-                    if (scan.listed.contains({px, py})) continue;
-                    if (!cell) cell.emplace(world, x, y);
-                    const SiteMatch hit = match_cell(*cell, world, x, y, *scan.env, scan.clauses);
-                    if (hit.matches) scan.ring.push_back({px, py, hit.score, d2});
+        const std::int64_t dy_lo = -std::min(cy, reach);
+        const std::int64_t dy_hi = std::min(H - 1 - cy, reach);
+        const std::int64_t dx_lo = -std::min(cx, reach);
+        const std::int64_t dx_hi = std::min(W - 1 - cx, reach);
+        const auto rows = static_cast<std::size_t>(dy_hi - dy_lo + 1);
+        // Each chunk of rows keeps every kind's matches in scan order; joined
+        // in row order they are the matches of one scan of the whole disc.
+        const std::size_t chunks = (rows + kSurveyRowsPerTask - 1) / kSurveyRowsPerTask;
+        std::vector<std::vector<std::vector<Candidate>>> found(chunks, std::vector<std::vector<Candidate>>(scans.size()));
+        const auto scan_rows = [&](std::size_t lo, std::size_t hi) {
+            std::vector<std::vector<Candidate>>& out = found[lo / kSurveyRowsPerTask];
+            for (std::size_t row = lo; row < hi; ++row) {
+                const std::int64_t dy = dy_lo + static_cast<std::int64_t>(row);
+                // Cells past the widest ring's edge belong to no scan.
+                const std::int64_t half = isqrt(reach * reach - dy * dy);
+                for (std::int64_t dx = std::max(dx_lo, -half); dx <= std::min(dx_hi, half); ++dx) {
+                    const std::int64_t d2 = dx * dx + dy * dy;
+                    const auto px = static_cast<std::int32_t>(s.chunk.x + dx);
+                    const auto py = static_cast<std::int32_t>(s.chunk.y + dy);
+                    const auto x = static_cast<std::uint32_t>(cx + dx);
+                    const auto y = static_cast<std::uint32_t>(cy + dy);
+                    std::optional<LazyCell> cell;
+                    for (std::size_t k = 0; k < scans.size(); ++k) {
+                        const RingScan& scan = scans[k];
+                        if (d2 > scan.R * scan.R || (scan.inner && d2 <= scan.r_in * scan.r_in)) continue;
+                        if (scan.listed.contains({px, py})) continue;
+                        if (!cell) cell.emplace(world, x, y);
+                        const SiteMatch hit = match_cell(*cell, world, x, y, *scan.env, scan.clauses);
+                        if (hit.matches) out[k].push_back({px, py, hit.score, d2});
+                    }
                 }
+            }
+        };
+        const auto width = static_cast<std::size_t>(dx_hi - dx_lo + 1);
+        if (rows * width >= kSurveyCellsOnPoolFrom && chunks > 1) {
+            // Isolated: the caller waits for its own rows, not for other towns' days.
+            platform::isolated([&] { platform::parallel_chunks(0, rows, kSurveyRowsPerTask, scan_rows); });
+        } else {
+            for (std::size_t lo = 0; lo < rows; lo += kSurveyRowsPerTask) {
+                scan_rows(lo, std::min(rows, lo + kSurveyRowsPerTask));
+            }
+        }
+        for (const auto& chunk : found) {
+            for (std::size_t k = 0; k < scans.size(); ++k) {
+                scans[k].ring.insert(scans[k].ring.end(), chunk[k].begin(), chunk[k].end());
             }
         }
     }

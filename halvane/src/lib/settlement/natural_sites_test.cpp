@@ -1,10 +1,17 @@
 #include "halvane/src/lib/settlement/natural_sites.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "halvane/src/lib/testing/fixtures.hpp"
+#include "platform/pool.hpp"
 
 namespace halvane {
 namespace {
@@ -98,6 +105,63 @@ TEST(NaturalSiteSurvey, SiteMatchesTestsFlagsAndBounds) {
     req.river.reset();
     req.any_biomes = {"no-such-biome"};
     EXPECT_FALSE(site_matches(land_world(), 1, 1, req).matches);
+}
+
+// Land on a sparse lattice of a 200 x 200 world, so that a kind wide
+// enough for its outer rings to go to the pool finds too few cells to be
+// complete before its sixth ring.
+bool lattice_land(std::uint32_t x, std::uint32_t y) { return x % 37 == 0 && y % 41 == 0; }
+
+// The rings of one kind needing land, without scores, the slow way: every
+// cell of the world against the ring's bounds.
+std::vector<std::pair<std::int32_t, std::int32_t>> sites_by_brute_force(ChunkCoord chunk, float radius_km,
+                                                                        std::uint32_t size) {
+    const float fractions[6] = {0.1f, 0.2f, 0.35f, 0.55f, 0.8f, 1.0f};
+    const auto cells = [](float km) { return static_cast<std::int64_t>(std::round(km * 31.25f)); };
+    std::vector<std::pair<std::int32_t, std::int32_t>> sites;
+    for (std::size_t ring = 0; ring < 6 && sites.size() < kSitesForComplete; ++ring) {
+        const std::int64_t outer = std::max<std::int64_t>(1, cells(radius_km * fractions[ring]));
+        const std::int64_t inner = ring == 0 ? -1 : std::min(cells(radius_km * fractions[ring - 1]), outer - 1);
+        std::vector<std::tuple<std::int64_t, std::int32_t, std::int32_t>> found;
+        for (std::uint32_t y = 0; y < size; ++y) {
+            for (std::uint32_t x = 0; x < size; ++x) {
+                const std::int64_t dx = std::int64_t{x} - size / 2 - chunk.x;
+                const std::int64_t dy = std::int64_t{y} - size / 2 - chunk.y;
+                const std::int64_t d2 = dx * dx + dy * dy;
+                if (!lattice_land(x, y) || d2 > outer * outer || (inner >= 0 && d2 <= inner * inner)) continue;
+                found.emplace_back(d2, static_cast<std::int32_t>(chunk.x + dx), static_cast<std::int32_t>(chunk.y + dy));
+            }
+        }
+        std::ranges::sort(found);
+        for (const auto& [d2, x, y] : found) {
+            if (std::ranges::find(sites, std::pair{x, y}) == sites.end()) sites.emplace_back(x, y);
+        }
+        if (sites.size() > kMaxSitesPerKind) sites.resize(kMaxSitesPerKind);
+    }
+    return sites;
+}
+
+TEST(NaturalSiteSurvey, WideRingsOnThePoolListTheSameCellsOnAnyThreadCount) {
+    static const auto world = testing::small_world(200, 200, lattice_land);
+    // 3 km reaches 94 cells: the last two rings cover enough cells for the
+    // pool. The town sits near the world's right edge, which cuts its rows.
+    auto kinds = testing::kinds_of({kind_needing("wide", true, std::nullopt, 3.0f),
+                                    kind_needing("narrow", true, std::nullopt, 1.5f)});
+    const ChunkCoord chunk{60, -20};
+    std::optional<std::map<std::uint64_t, std::vector<std::pair<std::int32_t, std::int32_t>>>> first;
+    for (const int threads : {1, 2, 8}) {
+        Settlement s;
+        s.chunk = chunk;
+        platform::with_threads(threads, [&] {
+            for (std::uint64_t run = 0; run < kSurveyRings; ++run) run_natural_site_survey(s, run * 30, *kinds, *world);
+        });
+        EXPECT_EQ(s.survey_progress.at(0).rings_done, kSurveyRings) << threads;
+        EXPECT_EQ(s.natural_sites.at(0), sites_by_brute_force(chunk, 3.0f, 200)) << threads;
+        EXPECT_EQ(s.natural_sites.at(1), sites_by_brute_force(chunk, 1.5f, 200)) << threads;
+        if (!first) first = s.natural_sites;
+        EXPECT_EQ(s.natural_sites, *first) << threads;
+    }
+    EXPECT_GE(first->at(0).size(), 10u) << "the wide kind must find cells in its outer rings";
 }
 
 }  // namespace
