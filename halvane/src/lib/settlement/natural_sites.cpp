@@ -22,7 +22,7 @@ constexpr float kRingFractions[kSurveyRings] = {0.1f, 0.2f, 0.35f, 0.55f, 0.8f, 
 // An outer ring of a wide kind covers a million cells or more: its rows go
 // to the pool in chunks of this many, once the square holds this many cells.
 constexpr std::size_t kSurveyRowsPerTask = 4;
-constexpr std::size_t kSurveyCellsOnPoolFrom = 16384;
+constexpr std::size_t kSurveyCellsOnPoolFrom = 2048;
 
 // The largest m >= 0 with m * m <= v (0 for v < 0).
 std::int64_t isqrt(std::int64_t v) {
