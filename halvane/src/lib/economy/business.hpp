@@ -4,12 +4,12 @@
 // housing rebalance rewrite `owner` and `resident_household`.
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "halvane/src/lib/economy/accounts.hpp"
+#include "halvane/src/lib/utils/id_map.hpp"
 #include "halvane/src/lib/utils/ids.hpp"
 
 namespace halvane {
@@ -28,7 +28,7 @@ struct Business {
     std::vector<CitizenId> workers;  // in hiring order
     std::optional<ConstructionState> construction;
     // Good index -> quantity; ordered so that every visit has one order.
-    std::map<std::uint64_t, float> stock;
+    IdMap<std::uint64_t, float> stock;
     std::optional<std::uint32_t> parcel;  // the layout's ParcelId
     std::optional<std::pair<std::int32_t, std::int32_t>> natural_site;
     std::optional<HouseholdId> resident_household;

@@ -42,7 +42,9 @@ struct KindTerms {
     std::optional<std::size_t> output;
 };
 
-float value_or_zero(const std::map<std::uint64_t, float>& m, std::uint64_t key) {
+// For the town's goods maps and a business's stock alike.
+template <class GoodMap>
+float value_or_zero(const GoodMap& m, std::uint64_t key) {
     auto it = m.find(key);
     return it == m.end() ? 0.0f : it->second;
 }
@@ -143,7 +145,7 @@ void run_market(SettlementEconomy& economy, std::size_t citizens, const Institut
     for (auto& [id, business] : economy.businesses) {
         for (auto& [g, q] : business.stock) q = q * (1.0f - spoilage(g));
         // Not greater than epsilon: a quantity that is not a number goes too.
-        std::erase_if(business.stock, [](const auto& e) { return !(e.second > std::numeric_limits<float>::epsilon()); });
+        erase_if(business.stock, [](const auto& e) { return !(e.second > std::numeric_limits<float>::epsilon()); });
         if (is_operating(business)) {
             const float workers = static_cast<float>(static_cast<std::uint16_t>(business.workers.size()));
             for (const KindInput& input : terms[business.kind].inputs) {

@@ -19,8 +19,8 @@ struct ProductionCase {
     float land_per_worker;
     float land;
     std::uint16_t workers;
-    std::map<std::uint64_t, float> stock;
-    std::map<std::uint64_t, float> want;
+    IdMap<std::uint64_t, float> stock;
+    IdMap<std::uint64_t, float> want;
     bool ruined = false;
     bool building = false;
 };

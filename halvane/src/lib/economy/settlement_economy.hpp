@@ -76,8 +76,8 @@ struct SettlementEconomy {
     Accounts accounts;
     IdMap<BusinessId, Business> businesses;
     IdMap<CitizenId, BusinessId> jobs;
-    std::map<std::uint64_t, float> stocks;  // good index -> quantity
-    std::map<std::uint64_t, float> prices;
+    IdMap<std::uint64_t, float> stocks;  // good index -> quantity
+    IdMap<std::uint64_t, float> prices;
     IdMap<HouseholdId, float> food_shortfall;
     IdMap<HouseholdId, float> hunger;
     std::int64_t public_spending = 0;
@@ -91,7 +91,7 @@ struct SettlementEconomy {
     std::uint64_t buildings_revision = 0;
     std::map<std::uint32_t, Owner> parcel_owners;     // ParcelId -> owner of the land
     std::map<std::uint32_t, Owner> footprint_owners;  // cleared footprint id -> owner
-    std::map<std::uint64_t, float> shortages;         // good index -> smoothed unmet share
+    IdMap<std::uint64_t, float> shortages;            // good index -> smoothed unmet share
     MoneyFlows money_flows;                           // of the current day update
 
     // A deque's move may allocate, so without these a growing list of

@@ -81,7 +81,7 @@ TEST(DayUpdate, StartingStockSetsOnlyPositiveStocksOnce) {
     }
     d.run(s, 3);
     EXPECT_TRUE(s.starting_stock_applied);
-    EXPECT_EQ(s.economy.stocks, (std::map<std::uint64_t, float>{{0, 20.0f}, {1, 9.0f}, {2, 4.0f}, {4, 7.5f}}));
+    EXPECT_EQ(s.economy.stocks, (IdMap<std::uint64_t, float>{{0, 20.0f}, {1, 9.0f}, {2, 4.0f}, {4, 7.5f}}));
     s.economy.stocks[0] = 1.0f;
     d.run(s, 4);
     EXPECT_EQ(s.economy.stocks.at(0), 1.0f);

@@ -145,7 +145,7 @@ TEST(Campaigns, MusterTakesProvisionsAndArms) {
     EXPECT_EQ(c.supply, 1.0f);                              // 10 of 100 food
     EXPECT_FLOAT_EQ(c.equipment, (2.0f / 5.0f + 1.0f) * 0.5f);  // 2 of 5 weapons, 3 of 3 armor
     EXPECT_EQ(t.settlements[0].economy.stocks,
-              (std::map<std::uint64_t, float>{{testing::kFood, 90.0f}, {testing::kWeapons, 0.0f}, {testing::kArmor, 7.0f}}));
+              (IdMap<std::uint64_t, float>{{testing::kFood, 90.0f}, {testing::kWeapons, 0.0f}, {testing::kArmor, 7.0f}}));
     EXPECT_EQ(t.warfare.next_campaign_id, 1u);
 }
 
