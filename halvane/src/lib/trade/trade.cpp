@@ -36,8 +36,10 @@ constexpr float kDecay = 0.995f;
 // Free routes worked out per pool task.
 constexpr std::size_t kRoutesPerTask = 8;
 constexpr std::size_t kRoutesOnPoolFrom = 512;
-// Fewer entries at the route ends are read faster in turn than by waking the pool.
-constexpr std::size_t kEndsOnPoolFromEntries = 512;
+// Fewer entries at the route ends are read faster in turn than by waking the
+// pool: a town's goods are three short sorted vectors, which seventeen towns
+// read in turn in about half the time the pool takes.
+constexpr std::size_t kEndsOnPoolFromEntries = 8192;
 
 // Takes up to `amount` from the owner's balance; the amount taken.
 std::int64_t withdraw(Accounts& accounts, const Owner& owner, std::int64_t amount) {

@@ -487,7 +487,7 @@ TEST(RunTrade, ASalesStocksAreWhatItsNextRouteOfTheDaySees) {
 }
 
 // Enough towns that the free routes are worked out on the pool, and enough
-// businesses (64 houses in each town) that the route ends are read there
+// businesses (256 houses in each town) that the route ends are read there
 // too: exporters (even positions, 60 cloth each) and buyers (odd) in a row. Each exporter
 // ships one full load on its first free route, in key order, and has too
 // little left for any later one; the same on 1, 2 and 8 threads.
@@ -499,7 +499,7 @@ TEST(RunTrade, ManyRoutesOnThePoolGiveTheSameShipmentsOnOneTwoAndEightThreads) {
         m.towns.clear();
         for (std::uint16_t i = 0; i < kTowns; ++i) {
             Settlement t = town(i, 0, 10 * i);
-            for (std::uint16_t h = 0; h < 64; ++h) {
+            for (std::uint16_t h = 0; h < 256; ++h) {
                 Business house;
                 house.id = BusinessId{h};
                 t.economy.businesses.emplace(house.id, house);
