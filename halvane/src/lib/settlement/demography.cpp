@@ -227,8 +227,12 @@ struct Candidate {
 };
 
 std::vector<std::pair<Candidate, Candidate>> pair_candidates(const Settlement& s, SimRng& rng) {
-    std::vector<Candidate> men;
-    std::vector<Candidate> women;
+    // Kept from run to run: grown anew, a big town's lists would be copied
+    // a dozen times a day.
+    thread_local std::vector<Candidate> men;
+    thread_local std::vector<Candidate> women;
+    men.clear();
+    women.clear();
     for (const auto& [id, c] : s.population.citizens) {
         if (c.spouse || c.age_days < kAdultAgeDays) continue;
         // The condition table holds each household's entry of the hunger
@@ -240,6 +244,7 @@ std::vector<std::pair<Candidate, Candidate>> pair_candidates(const Settlement& s
     rng.stream.shuffle_slice(women);
     std::vector<std::pair<Candidate, Candidate>> pairs;
     const std::size_t n = std::min(men.size(), women.size());
+    pairs.reserve(n);
     for (std::size_t i = 0; i < n; ++i) pairs.emplace_back(men[i], women[i]);
     return pairs;
 }

@@ -64,6 +64,7 @@ struct Staff {
         }
         slot_of.assign(slots.empty() ? 0 : std::size_t{slots.back().id.value} + 1, -1);
         for (std::size_t i = 0; i < slots.size(); ++i) slot_of[slots[i].id.value] = static_cast<std::int32_t>(i);
+        able.reserve(slots.size());
         for (Slot& s : slots) {
             if (s.max_workers > 0 || s.workers > 0) able.push_back(&s);
         }

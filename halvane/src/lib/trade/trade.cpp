@@ -169,6 +169,7 @@ struct Want {
 // shortage, so they hold for the whole step.
 std::vector<Want> wants_of(const Settlement& s, std::uint64_t food, const GoodSet& goods) {
     std::vector<Want> out;
+    out.reserve(s.economy.shortages.size());
     for (const auto& [g, shortage] : s.economy.shortages) {
         if (g >= goods.size()) break;
         if (g == food || shortage < kMinNeed) continue;
