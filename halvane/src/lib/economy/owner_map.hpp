@@ -229,10 +229,12 @@ private:
         return *kind[b];
     }
 
+    // An emptied block is freed: ids only grow, so a town's old households
+    // and businesses would otherwise keep their blocks for good.
     void remove(std::uint32_t key) {
-        Block& block = *blocks_[kind_of(key)][block_of(key)];
-        block.slots[key & (kBlockSlots - 1)].reset();
-        --block.used;
+        std::unique_ptr<Block>& block = blocks_[kind_of(key)][block_of(key)];
+        block->slots[key & (kBlockSlots - 1)].reset();
+        if (--block->used == 0) block.reset();
         --size_;
     }
 
@@ -246,7 +248,7 @@ private:
                 continue;
             }
             const Block* block = kind[b].get();
-            if (!block || block->used == 0) {
+            if (!block) {
                 key = (kind_of(key) << 16) | ((b + 1) << kBlockBits);
                 continue;
             }
@@ -262,7 +264,7 @@ private:
         for (std::uint32_t k = 0; k < kKinds; ++k) {
             blocks_[k].resize(other.blocks_[k].size());
             for (std::size_t b = 0; b < other.blocks_[k].size(); ++b) {
-                if (other.blocks_[k][b] && other.blocks_[k][b]->used > 0) {
+                if (other.blocks_[k][b]) {
                     blocks_[k][b] = std::make_unique<Block>(*other.blocks_[k][b]);
                 }
             }

@@ -58,6 +58,13 @@ TEST(OwnerMap, EntriesStayPutWhileOthersComeAndGo) {
     auto next = map.erase(map.find(household_owner(HouseholdId{99})));
     EXPECT_EQ(next->first, household_owner(HouseholdId{200}));
     EXPECT_EQ(map.size(), 199u);
+    // Emptying whole blocks (ids 64 to 191 and more) leaves the walk whole.
+    for (std::uint16_t id = 0; id < 300; ++id) {
+        if (id != 5 && id != 250) map.erase(household_owner(HouseholdId{id}));
+    }
+    EXPECT_EQ(entries_of(map), (Entries{{household_owner(HouseholdId{5}), 51}, {household_owner(HouseholdId{250}), 250}}));
+    map[household_owner(HouseholdId{130})] = 3;
+    EXPECT_EQ(std::next(map.begin())->first, household_owner(HouseholdId{130}));
 }
 
 TEST(OwnerMap, CopiesAreDeepMovesEmptyTheSourceAndEqualityIsByEntries) {
