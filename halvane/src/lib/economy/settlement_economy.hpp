@@ -81,7 +81,7 @@ struct SettlementEconomy {
     IdMap<HouseholdId, float> food_shortfall;
     IdMap<HouseholdId, float> hunger;
     std::int64_t public_spending = 0;
-    std::map<std::uint16_t, Loan> loans;
+    IdMap<std::uint16_t, Loan> loans;
     std::int64_t land_sales = 0;
     float food_reserve = 0.0f;
     std::uint16_t next_business_id = 0;
@@ -89,8 +89,8 @@ struct SettlementEconomy {
     std::deque<BusinessId> site_queue;  // new businesses waiting for a site
     std::map<BusinessId, SiteWait> site_waits;  // queued businesses whose placement failed
     std::uint64_t buildings_revision = 0;
-    std::map<std::uint32_t, Owner> parcel_owners;     // ParcelId -> owner of the land
-    std::map<std::uint32_t, Owner> footprint_owners;  // cleared footprint id -> owner
+    IdMap<std::uint32_t, Owner> parcel_owners;     // ParcelId -> owner of the land
+    IdMap<std::uint32_t, Owner> footprint_owners;  // cleared footprint id -> owner
     IdMap<std::uint64_t, float> shortages;            // good index -> smoothed unmet share
     MoneyFlows money_flows;                           // of the current day update
 
