@@ -127,6 +127,49 @@ TEST(Purge, NaNHungerLeavesTheHeirsValue) {
     EXPECT_EQ(u.s.economy.hunger.at(HouseholdId{9}), 0.0f);
 }
 
+// Holdings pass along a batch's records in their order: a household that
+// inherits and then dissolves passes on what it took, but not what was
+// left to it after its own record.
+TEST(Purge, ABatchPassesHoldingsAlongItsRecordsInOrder) {
+    const Owner gov = government_owner(SettlementId{3});
+    const Owner nine = household_owner(HouseholdId{9});
+    struct Case {
+        const char* name;
+        std::vector<DissolvedHousehold> records;
+        Owner business_1;  // household 0's
+        Owner business_3;  // household 9's
+        std::optional<HouseholdId> resident_2;  // household 0 lives there
+        std::uint64_t resident_changes;
+        Owner lender;    // household 0
+        Owner borrower;  // household 9
+        Owner parcel;    // household 0's land
+        Owner money;     // household 0's 120
+    };
+    const Case cases[] = {
+        {"0 to 9, then 9 to none", {{HouseholdId{0}, HouseholdId{9}}, {HouseholdId{9}, std::nullopt}}, gov, gov,
+         std::nullopt, 2, gov, gov, gov, gov},
+        {"9 to none, then 0 to 9", {{HouseholdId{9}, std::nullopt}, {HouseholdId{0}, HouseholdId{9}}}, nine, gov,
+         HouseholdId{9}, 1, nine, gov, nine, nine},
+    };
+    for (const Case& c : cases) {
+        Town t(true);
+        auto& e = t.s.economy;
+        e.parcel_owners[4] = household_owner(HouseholdId{0});
+        t.s.population.dissolved_households = c.records;
+        const std::uint64_t revision = e.buildings_revision;
+        purge_departed_citizens(t.s, *t.kinds);  // the population is unchanged: no rebalance
+        EXPECT_EQ(e.businesses.at(BusinessId{1}).owner, c.business_1) << c.name;
+        EXPECT_EQ(e.businesses.at(BusinessId{3}).owner, c.business_3) << c.name;
+        EXPECT_EQ(e.businesses.at(BusinessId{2}).resident_household, c.resident_2) << c.name;
+        EXPECT_EQ(e.buildings_revision, revision + c.resident_changes) << c.name;
+        EXPECT_EQ(e.loans.at(5).lender, c.lender) << c.name;
+        EXPECT_EQ(e.loans.at(5).borrower, c.borrower) << c.name;
+        EXPECT_EQ(e.parcel_owners.at(4), c.parcel) << c.name;
+        EXPECT_FALSE(e.accounts.balances.contains(household_owner(HouseholdId{0}))) << c.name;
+        EXPECT_EQ(e.accounts.balances.at(c.money), 120) << c.name;
+    }
+}
+
 TEST(Purge, NothingToDoChangesNothing) {
     Town t(true);
     const auto economy = t.s.economy;
