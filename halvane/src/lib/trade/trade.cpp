@@ -305,13 +305,17 @@ DirectionBest direction_best(const std::vector<Settlement>& settlements, std::si
     return out;
 }
 
-// What best_on_route keeps, from its two directions taken apart: the second
-// only when strictly better, as one scan of both keeps the first of the
-// highest scores. Only when every score compares; the caller checks.
-std::optional<Candidate> better_of(const DirectionBest& first, const DirectionBest& second) {
-    if (!first.best) return second.best;
-    if (!second.best) return first.best;
-    return second.best->score > first.best->score ? second.best : first.best;
+// What the choice between a route's two directions reads of each: its
+// best score, whether it has one, and whether a score failed to compare.
+// The chosen direction's shipment is worked out again from the same ends.
+struct DirectionScore {
+    float score = 0.0f;
+    bool found = false;
+    bool unordered = false;
+};
+
+DirectionScore score_of(const DirectionBest& direction) {
+    return {direction.best ? direction.best->score : 0.0f, direction.best.has_value(), direction.unordered};
 }
 
 // D. On every open route without a caravan, the most profitable shipment leaves.
@@ -341,19 +345,21 @@ void dispatch_shipments(std::vector<Settlement>& settlements, std::span<const To
         const TradeRoute* route = nullptr;
         std::size_t a = 0;
         std::size_t b = 0;
-        DirectionBest from_a;  // a to b
-        DirectionBest from_b;  // b to a
     };
     std::vector<Free> free;
+    free.reserve(trade.routes.size());
     // Counted only for settlements on a free route: most days most routes are busy.
     std::vector<char> asked(settlements.size(), 0);
+    // Routes and busy keys both ascend, so one walk of each finds the free routes.
+    auto next_busy = busy.begin();
     for (const auto& [key, route] : trade.routes) {
-        if (!route.open || std::ranges::binary_search(busy, key)) continue;
+        while (next_busy != busy.end() && *next_busy < key) ++next_busy;
+        if (!route.open || (next_busy != busy.end() && *next_busy == key)) continue;
         const std::size_t from = position_of(route.from);
         const std::size_t to = position_of(route.to);
         if (from == kNone || to == kNone) continue;
         if (from == to) platform::fatal("trade route ends must be different settlements");
-        free.push_back(Free{key, &route, from, to, {}, {}});
+        free.push_back(Free{key, &route, from, to});
         asked[from] = 1;
         asked[to] = 1;
     }
@@ -372,24 +378,40 @@ void dispatch_shipments(std::vector<Settlement>& settlements, std::span<const To
     // Both directions' best shipments on every free route from the stocks as
     // they stand, on the pool. A departure changes only its seller's stocks,
     // which only the seller's own direction reads, so a direction whose
-    // exporter has sold today is worked out again in its turn.
+    // exporter has sold today is worked out again in its turn. Only the
+    // scores are kept, two to a route: the turns read them one after the
+    // other, and full shipments written on other threads would have to come
+    // across to this one.
+    const auto direction = [&](const Free& f, bool from_a) {
+        return from_a ? direction_best(settlements, f.a, f.b, ends, *f.route, *food, goods)
+                      : direction_best(settlements, f.b, f.a, ends, *f.route, *food, goods);
+    };
+    std::vector<DirectionScore> scores(2 * free.size());
     chunks(free.size(), kRoutesPerTask, [&](std::size_t lo, std::size_t hi) {
         for (std::size_t r = lo; r < hi; ++r) {
-            Free& f = free[r];
-            f.from_a = direction_best(settlements, f.a, f.b, ends, *f.route, *food, goods);
-            f.from_b = direction_best(settlements, f.b, f.a, ends, *f.route, *food, goods);
+            scores[2 * r] = score_of(direction(free[r], true));
+            scores[2 * r + 1] = score_of(direction(free[r], false));
         }
     });
     std::vector<char> sold(settlements.size(), 0);
 
-    for (Free& f : free) {
+    for (std::size_t r = 0; r < free.size(); ++r) {
+        const Free& f = free[r];
         const std::uint32_t key = f.key;
-        if (sold[f.a]) f.from_a = direction_best(settlements, f.a, f.b, ends, *f.route, *food, goods);
-        if (sold[f.b]) f.from_b = direction_best(settlements, f.b, f.a, ends, *f.route, *food, goods);
-        // A NaN score orders nothing: the route is scanned as one.
-        std::optional<Candidate> best = f.from_a.unordered || f.from_b.unordered
-                                            ? best_on_route(settlements, f.a, f.b, ends, *f.route, *food, goods)
-                                            : better_of(f.from_a, f.from_b);
+        DirectionScore& from_a = scores[2 * r];
+        DirectionScore& from_b = scores[2 * r + 1];
+        if (sold[f.a]) from_a = score_of(direction(f, true));
+        if (sold[f.b]) from_b = score_of(direction(f, false));
+        std::optional<Candidate> best;
+        if (from_a.unordered || from_b.unordered) {
+            // A NaN score orders nothing: the route is scanned as one.
+            best = best_on_route(settlements, f.a, f.b, ends, *f.route, *food, goods);
+        } else if (from_a.found || from_b.found) {
+            // As one scan of both directions keeps the first of the highest
+            // scores, b to a wins only when strictly better.
+            const bool b_wins = !from_a.found || (from_b.found && from_b.score > from_a.score);
+            best = direction(f, !b_wins).best;
+        }
         if (!best) continue;
 
         Settlement& seller = settlements[best->exporter];
