@@ -242,13 +242,20 @@ void read_route_ends(const std::vector<Settlement>& settlements, std::span<const
     platform::caller_first(jobs.size(), [&](std::size_t k) { read(jobs[k]); });
 }
 
-// Considers every good the importer wants from exporter to importer and keeps the best so far.
-void consider_direction(const std::vector<Settlement>& settlements, std::size_t exporter_at, std::size_t importer_at,
-                        const RouteEnd& from, const RouteEnd& to, const TradeRoute& route, std::uint64_t food,
-                        const GoodSet& goods, std::optional<Candidate>& best, bool* unordered = nullptr) {
-    const Settlement& exporter = settlements[exporter_at];
+// What every good on a direction shares: the crew's journey and its food.
+struct Trip {
+    std::uint64_t days = 0;
+    std::uint64_t trip = 0;
+    float food_need = 0.0f;
+    float capacity = 0.0f;
+    float citizens = 0.0f;  // of the exporter
+};
+
+// None without a crew or without the food for the journey.
+std::optional<Trip> trip_of(const Settlement& exporter, const RouteEnd& from, const TradeRoute& route,
+                            std::uint64_t food) {
     const std::uint16_t workforce = from.workforce;
-    if (workforce == 0) return;
+    if (workforce == 0) return std::nullopt;
     const auto crew = static_cast<float>(std::max<std::uint16_t>(workforce, 3));
     const auto& v = exporter.culture.values;
     const float speed = (22.0f + 12.0f * (0.6f * v.openness + 0.4f * v.private_property)) * kCellsPerKm;
@@ -257,25 +264,43 @@ void consider_direction(const std::vector<Settlement>& settlements, std::size_t 
                                    ? std::numeric_limits<std::uint64_t>::max()
                                    : 2 * days;
     const float food_need = crew * static_cast<float>(trip) * 0.25f;
-    if (!(from.stock[food] + kEpsilon >= food_need)) return;
-    const float capacity = crew * 12.0f;
-    const auto citizens = static_cast<float>(exporter.population.citizens.size());
+    if (!(from.stock[food] + kEpsilon >= food_need)) return std::nullopt;
+    return Trip{days, trip, food_need, crew * 12.0f, static_cast<float>(exporter.population.citizens.size())};
+}
 
-    for (const auto& [g, need] : to.wants) {
-        const pellmark::GoodDef& good = goods[g];
-        const float surplus = std::max(0.0f, from.stock[g] - kStockDays * citizens * good.daily_demand_per_capita);
-        const float bulk = std::max(good.transport_bulk, 0.1f);
-        const float quantity = std::min(capacity / bulk, surplus);
-        if (!(bulk * quantity >= kMinLoad * capacity)) continue;
-        const auto revenue = platform::round_to<std::int64_t>(quantity * to.price[g]);
-        const float cost = quantity * from.price[g] + food_need * from.price[food] +
-                           static_cast<float>(trip);
-        const float profit = static_cast<float>(revenue) - cost;
-        if (profit < kMinMargin * cost) continue;
-        const float score = (need + 1.0f) * profit;
-        if (unordered != nullptr && std::isnan(score)) *unordered = true;
-        if (!best || score > best->score) {
-            best = Candidate{exporter_at, importer_at, g, quantity, food_need, revenue, days, trip, score};
+// The shipment of one wanted good on the trip, when a full enough load pays.
+std::optional<Candidate> shipment_of(const Trip& t, std::size_t exporter_at, std::size_t importer_at,
+                                     const Want& want, const RouteEnd& from, const RouteEnd& to, std::uint64_t food,
+                                     const GoodSet& goods) {
+    const auto [g, need] = want;
+    const pellmark::GoodDef& good = goods[g];
+    const float surplus = std::max(0.0f, from.stock[g] - kStockDays * t.citizens * good.daily_demand_per_capita);
+    const float bulk = std::max(good.transport_bulk, 0.1f);
+    const float quantity = std::min(t.capacity / bulk, surplus);
+    if (!(bulk * quantity >= kMinLoad * t.capacity)) return std::nullopt;
+    const auto revenue = platform::round_to<std::int64_t>(quantity * to.price[g]);
+    const float cost = quantity * from.price[g] + t.food_need * from.price[food] + static_cast<float>(t.trip);
+    const float profit = static_cast<float>(revenue) - cost;
+    if (profit < kMinMargin * cost) return std::nullopt;
+    const float score = (need + 1.0f) * profit;
+    return Candidate{exporter_at, importer_at, g, quantity, t.food_need, revenue, t.days, t.trip, score};
+}
+
+// Considers every good the importer wants from exporter to importer and
+// keeps the best so far, and the position of its want.
+void consider_direction(const std::vector<Settlement>& settlements, std::size_t exporter_at, std::size_t importer_at,
+                        const RouteEnd& from, const RouteEnd& to, const TradeRoute& route, std::uint64_t food,
+                        const GoodSet& goods, std::optional<Candidate>& best, bool* unordered = nullptr,
+                        std::size_t* best_want = nullptr) {
+    const std::optional<Trip> t = trip_of(settlements[exporter_at], from, route, food);
+    if (!t) return;
+    for (std::size_t w = 0; w < to.wants.size(); ++w) {
+        std::optional<Candidate> c = shipment_of(*t, exporter_at, importer_at, to.wants[w], from, to, food, goods);
+        if (!c) continue;
+        if (unordered != nullptr && std::isnan(c->score)) *unordered = true;
+        if (!best || c->score > best->score) {
+            best = c;
+            if (best_want != nullptr) *best_want = w;
         }
     }
 }
@@ -290,9 +315,11 @@ std::optional<Candidate> best_on_route(const std::vector<Settlement>& settlement
     return best;
 }
 
-// One direction's best on its own, and whether a score failed to compare.
+// One direction's best on its own, the position of its want, and whether a
+// score failed to compare.
 struct DirectionBest {
     std::optional<Candidate> best;
+    std::size_t want = 0;
     bool unordered = false;
 };
 
@@ -301,21 +328,24 @@ DirectionBest direction_best(const std::vector<Settlement>& settlements, std::si
                              const GoodSet& goods) {
     DirectionBest out;
     consider_direction(settlements, exporter, importer, ends[exporter], ends[importer], route, food, goods, out.best,
-                       &out.unordered);
+                       &out.unordered, &out.want);
     return out;
 }
 
 // What the choice between a route's two directions reads of each: its
-// best score, whether it has one, and whether a score failed to compare.
-// The chosen direction's shipment is worked out again from the same ends.
+// best score and the position of that want, whether it has one, and
+// whether a score failed to compare. The chosen shipment is worked out
+// again from the same ends.
 struct DirectionScore {
     float score = 0.0f;
+    std::uint32_t want = 0;
     bool found = false;
     bool unordered = false;
 };
 
 DirectionScore score_of(const DirectionBest& direction) {
-    return {direction.best ? direction.best->score : 0.0f, direction.best.has_value(), direction.unordered};
+    return {direction.best ? direction.best->score : 0.0f, static_cast<std::uint32_t>(direction.want),
+            direction.best.has_value(), direction.unordered};
 }
 
 // D. On every open route without a caravan, the most profitable shipment leaves.
@@ -410,7 +440,14 @@ void dispatch_shipments(std::vector<Settlement>& settlements, std::span<const To
             // As one scan of both directions keeps the first of the highest
             // scores, b to a wins only when strictly better.
             const bool b_wins = !from_a.found || (from_b.found && from_b.score > from_a.score);
-            best = direction(f, !b_wins).best;
+            const std::size_t exporter = b_wins ? f.b : f.a;
+            const std::size_t importer = b_wins ? f.a : f.b;
+            const std::optional<Trip> t = trip_of(settlements[exporter], ends[exporter], *f.route, *food);
+            const std::uint32_t want = (b_wins ? from_b : from_a).want;
+            if (t && want < ends[importer].wants.size()) {
+                best = shipment_of(*t, exporter, importer, ends[importer].wants[want], ends[exporter],
+                                   ends[importer], *food, goods);
+            }
         }
         if (!best) continue;
 
