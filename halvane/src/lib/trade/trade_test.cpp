@@ -132,6 +132,23 @@ TEST(RunTrade, SmallestCrewShipsAFullLoadAndSettlesAtDeparture) {
     EXPECT_EQ(m.trade.shipments.begin()->second.dispatched_day, 2u);
 }
 
+// The buyer wants cloth, then stone; stone pays far better and ships,
+// though it stands second in the wants.
+TEST(RunTrade, TheBestGoodShipsWhereverItStandsInTheWants) {
+    Market m;
+    m.towns[0].economy.stocks[kStone] = 1000.0f;
+    m.towns[1].economy.shortages[kStone] = 0.5f;
+    m.towns[1].economy.prices[kStone] = 5.0f;
+    fund(m.towns[1], 5000);
+    m.run(1);
+    ASSERT_EQ(m.trade.shipments.size(), 1u);
+    const Shipment& s = m.trade.shipments.begin()->second;
+    // A bulk of 0 counts as 0.1: 360 units of stone fill a crew of 3.
+    EXPECT_EQ(s.freight, (Freight{{kStone, 360.0f}}));
+    EXPECT_EQ(s.price, 1800);
+    EXPECT_EQ(m.towns[0].economy.stocks.at(kCloth), 100.0f);
+}
+
 TEST(RunTrade, DepartureRules) {
     struct Case {
         const char* name;
