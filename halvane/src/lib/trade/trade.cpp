@@ -179,14 +179,39 @@ std::vector<Want> wants_of(const Settlement& s, std::uint64_t food, const GoodSe
 }
 
 // A route end as the step reads it: its trading hall workforce, its wants,
-// and its stocks and prices by good position. Departures change no price, and
-// a seller's stocks are read back after each of its departures.
+// its stocks and prices by good position, and the load its crew would carry
+// of each good. Departures change no price, and a seller's stocks and loads
+// are read back after each of its departures.
 struct RouteEnd {
     std::uint16_t workforce = 0;
     std::vector<Want> wants;
     std::vector<float> stock;
     std::vector<float> price;
+    // What a load depends on besides the good: the crew's capacity and the
+    // town's people, who keep their own supply back.
+    float capacity = 0.0f;
+    float citizens = 0.0f;
+    // The quantity of each good a crew would carry from here, or kNoLoad when
+    // that is too little to leave: it depends on neither route nor buyer, so
+    // it is worked out once per town rather than for every route and want.
+    std::vector<float> load;
 };
+
+constexpr float kNoLoad = -1.0f;
+
+// A crew of the hall workforce, at least three strong, carries 12 each.
+float crew_capacity(std::uint16_t workforce) {
+    const auto crew = static_cast<float>(std::max<std::uint16_t>(workforce, 3));
+    return crew * 12.0f;
+}
+
+float load_of(const RouteEnd& end, std::uint64_t g, const GoodSet& goods) {
+    const pellmark::GoodDef& good = goods[g];
+    const float surplus = std::max(0.0f, end.stock[g] - kStockDays * end.citizens * good.daily_demand_per_capita);
+    const float bulk = std::max(good.transport_bulk, 0.1f);
+    const float quantity = std::min(end.capacity / bulk, surplus);
+    return bulk * quantity >= kMinLoad * end.capacity ? quantity : kNoLoad;
+}
 
 // The town's hall list when there is one still whole.
 const TownHalls* whole_halls(std::span<const TownHalls> halls, std::size_t i, const Settlement& s) {
@@ -195,8 +220,10 @@ const TownHalls* whole_halls(std::span<const TownHalls> halls, std::size_t i, co
 
 RouteEnd route_end(const Settlement& s, const TownHalls* known, std::uint64_t food, const GoodSet& goods,
                    const KindSet& kinds) {
-    RouteEnd end{trading_hall_workforce(s, kinds, known), wants_of(s, food, goods),
-                 std::vector<float>(goods.size(), 0.0f), {}};
+    RouteEnd end;
+    end.workforce = trading_hall_workforce(s, kinds, known);
+    end.wants = wants_of(s, food, goods);
+    end.stock.assign(goods.size(), 0.0f);
     for (const auto& [g, quantity] : s.economy.stocks) {
         if (g < goods.size()) end.stock[g] = quantity;
     }
@@ -204,6 +231,12 @@ RouteEnd route_end(const Settlement& s, const TownHalls* known, std::uint64_t fo
     for (std::uint64_t g = 0; g < goods.size(); ++g) end.price.push_back(goods[g].base_price);
     for (const auto& [g, price] : s.economy.prices) {
         if (g < goods.size()) end.price[g] = price;
+    }
+    if (end.workforce > 0) {
+        end.capacity = crew_capacity(end.workforce);
+        end.citizens = static_cast<float>(s.population.citizens.size());
+        end.load.resize(goods.size());
+        for (std::uint64_t g = 0; g < goods.size(); ++g) end.load[g] = load_of(end, g, goods);
     }
     return end;
 }
@@ -247,8 +280,6 @@ struct Trip {
     std::uint64_t days = 0;
     std::uint64_t trip = 0;
     float food_need = 0.0f;
-    float capacity = 0.0f;
-    float citizens = 0.0f;  // of the exporter
 };
 
 // None without a crew or without the food for the journey.
@@ -265,19 +296,15 @@ std::optional<Trip> trip_of(const Settlement& exporter, const RouteEnd& from, co
                                    : 2 * days;
     const float food_need = crew * static_cast<float>(trip) * 0.25f;
     if (!(from.stock[food] + kEpsilon >= food_need)) return std::nullopt;
-    return Trip{days, trip, food_need, crew * 12.0f, static_cast<float>(exporter.population.citizens.size())};
+    return Trip{days, trip, food_need};
 }
 
 // The shipment of one wanted good on the trip, when a full enough load pays.
 std::optional<Candidate> shipment_of(const Trip& t, std::size_t exporter_at, std::size_t importer_at,
-                                     const Want& want, const RouteEnd& from, const RouteEnd& to, std::uint64_t food,
-                                     const GoodSet& goods) {
+                                     const Want& want, const RouteEnd& from, const RouteEnd& to, std::uint64_t food) {
     const auto [g, need] = want;
-    const pellmark::GoodDef& good = goods[g];
-    const float surplus = std::max(0.0f, from.stock[g] - kStockDays * t.citizens * good.daily_demand_per_capita);
-    const float bulk = std::max(good.transport_bulk, 0.1f);
-    const float quantity = std::min(t.capacity / bulk, surplus);
-    if (!(bulk * quantity >= kMinLoad * t.capacity)) return std::nullopt;
+    const float quantity = from.load[g];
+    if (quantity == kNoLoad) return std::nullopt;
     const auto revenue = platform::round_to<std::int64_t>(quantity * to.price[g]);
     const float cost = quantity * from.price[g] + t.food_need * from.price[food] + static_cast<float>(t.trip);
     const float profit = static_cast<float>(revenue) - cost;
@@ -290,12 +317,11 @@ std::optional<Candidate> shipment_of(const Trip& t, std::size_t exporter_at, std
 // keeps the best so far, and the position of its want.
 void consider_direction(const std::vector<Settlement>& settlements, std::size_t exporter_at, std::size_t importer_at,
                         const RouteEnd& from, const RouteEnd& to, const TradeRoute& route, std::uint64_t food,
-                        const GoodSet& goods, std::optional<Candidate>& best, bool* unordered = nullptr,
-                        std::size_t* best_want = nullptr) {
+                        std::optional<Candidate>& best, bool* unordered = nullptr, std::size_t* best_want = nullptr) {
     const std::optional<Trip> t = trip_of(settlements[exporter_at], from, route, food);
     if (!t) return;
     for (std::size_t w = 0; w < to.wants.size(); ++w) {
-        std::optional<Candidate> c = shipment_of(*t, exporter_at, importer_at, to.wants[w], from, to, food, goods);
+        std::optional<Candidate> c = shipment_of(*t, exporter_at, importer_at, to.wants[w], from, to, food);
         if (!c) continue;
         if (unordered != nullptr && std::isnan(c->score)) *unordered = true;
         if (!best || c->score > best->score) {
@@ -307,11 +333,10 @@ void consider_direction(const std::vector<Settlement>& settlements, std::size_t 
 
 // Both directions of a route, the better kept.
 std::optional<Candidate> best_on_route(const std::vector<Settlement>& settlements, std::size_t a, std::size_t b,
-                                       std::span<const RouteEnd> ends, const TradeRoute& route, std::uint64_t food,
-                                       const GoodSet& goods) {
+                                       std::span<const RouteEnd> ends, const TradeRoute& route, std::uint64_t food) {
     std::optional<Candidate> best;
-    consider_direction(settlements, a, b, ends[a], ends[b], route, food, goods, best);
-    consider_direction(settlements, b, a, ends[b], ends[a], route, food, goods, best);
+    consider_direction(settlements, a, b, ends[a], ends[b], route, food, best);
+    consider_direction(settlements, b, a, ends[b], ends[a], route, food, best);
     return best;
 }
 
@@ -324,10 +349,9 @@ struct DirectionBest {
 };
 
 DirectionBest direction_best(const std::vector<Settlement>& settlements, std::size_t exporter, std::size_t importer,
-                             std::span<const RouteEnd> ends, const TradeRoute& route, std::uint64_t food,
-                             const GoodSet& goods) {
+                             std::span<const RouteEnd> ends, const TradeRoute& route, std::uint64_t food) {
     DirectionBest out;
-    consider_direction(settlements, exporter, importer, ends[exporter], ends[importer], route, food, goods, out.best,
+    consider_direction(settlements, exporter, importer, ends[exporter], ends[importer], route, food, out.best,
                        &out.unordered, &out.want);
     return out;
 }
@@ -413,8 +437,8 @@ void dispatch_shipments(std::vector<Settlement>& settlements, std::span<const To
     // other, and full shipments written on other threads would have to come
     // across to this one.
     const auto direction = [&](const Free& f, bool from_a) {
-        return from_a ? direction_best(settlements, f.a, f.b, ends, *f.route, *food, goods)
-                      : direction_best(settlements, f.b, f.a, ends, *f.route, *food, goods);
+        return from_a ? direction_best(settlements, f.a, f.b, ends, *f.route, *food)
+                      : direction_best(settlements, f.b, f.a, ends, *f.route, *food);
     };
     std::vector<DirectionScore> scores(2 * free.size());
     chunks(free.size(), kRoutesPerTask, [&](std::size_t lo, std::size_t hi) {
@@ -435,7 +459,7 @@ void dispatch_shipments(std::vector<Settlement>& settlements, std::span<const To
         std::optional<Candidate> best;
         if (from_a.unordered || from_b.unordered) {
             // A NaN score orders nothing: the route is scanned as one.
-            best = best_on_route(settlements, f.a, f.b, ends, *f.route, *food, goods);
+            best = best_on_route(settlements, f.a, f.b, ends, *f.route, *food);
         } else if (from_a.found || from_b.found) {
             // As one scan of both directions keeps the first of the highest
             // scores, b to a wins only when strictly better.
@@ -446,7 +470,7 @@ void dispatch_shipments(std::vector<Settlement>& settlements, std::span<const To
             const std::uint32_t want = (b_wins ? from_b : from_a).want;
             if (t && want < ends[importer].wants.size()) {
                 best = shipment_of(*t, exporter, importer, ends[importer].wants[want], ends[exporter],
-                                   ends[importer], *food, goods);
+                                   ends[importer], *food);
             }
         }
         if (!best) continue;
@@ -486,8 +510,10 @@ void dispatch_shipments(std::vector<Settlement>& settlements, std::span<const To
             seller.economy.stocks[*food] += food_taken;
             seller.economy.stocks[best->good] += goods_taken;
         }
-        ends[best->exporter].stock[*food] = seller.economy.stocks[*food];
-        ends[best->exporter].stock[best->good] = seller.economy.stocks[best->good];
+        RouteEnd& sold_from = ends[best->exporter];
+        sold_from.stock[*food] = seller.economy.stocks[*food];
+        sold_from.stock[best->good] = seller.economy.stocks[best->good];
+        sold_from.load[best->good] = load_of(sold_from, best->good, goods);
         if (short_load) continue;
         credit_account(seller.economy.accounts, seller_gov, take_b, true);
         buyer.economy.money_flows.trade_paid += take_b;
