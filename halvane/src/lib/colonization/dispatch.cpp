@@ -333,10 +333,13 @@ std::optional<std::int64_t> raise_treasury(Settlement& source, Settlement& origi
 
 std::int64_t ceil_money(double v) { return platform::saturating_cast<std::int64_t>(std::ceil(v)); }
 
+// A settlement's turn comes every kTurnPeriod days, staggered by its id.
+bool turn_due(const Settlement& s, std::uint64_t day) { return (7 * std::uint64_t{s.id.value} + day) % kTurnPeriod == 0; }
+
 void dispatch_from(Pass& pass, std::size_t index, std::vector<ChunkCoord>& taken, const std::vector<Claim>& claims) {
     Settlement& s = pass.settlements[index];
     const std::uint64_t day = pass.day;
-    if ((7 * std::uint64_t{s.id.value} + day) % kTurnPeriod != 0) return;
+    if (!turn_due(s, day)) return;
     if (s.population.citizens.size() < kLeastCitizens) return;
     if (const auto last = pass.state.last_dispatch_day.find(s.id); last != pass.state.last_dispatch_day.end()) {
         const std::uint64_t since = day > last->second ? day - last->second : 0;
@@ -465,6 +468,9 @@ void dispatch_from(Pass& pass, std::size_t index, std::vector<ChunkCoord>& taken
 }  // namespace
 
 void dispatch(Pass& pass) {
+    // On most days no settlement has its turn; the sites and claims below
+    // would read every settlement for nothing.
+    if (std::ranges::none_of(pass.settlements, [&](const Settlement& s) { return turn_due(s, pass.day); })) return;
     std::vector<ChunkCoord> taken;
     std::vector<Claim> claims;
     for (const Settlement& s : pass.settlements) {

@@ -267,6 +267,9 @@ std::optional<DiplomaticAction> choose_action(const DiplomacyState& diplomacy, C
 }
 
 void run_diplomacy(const std::vector<Settlement>& settlements, DiplomacyState& d, std::uint64_t today) {
+    // Most days nothing is pending: the walk below reads every settlement,
+    // whose data sit cold in the caches of the threads that ran their days.
+    if (d.pending_actions.empty()) return;
     std::map<SettlementId, CivilisationId> civilisation_of;
     // The first settlement with an id answers for it.
     for (const Settlement& s : settlements) civilisation_of.try_emplace(s.id, s.civilisation);

@@ -45,6 +45,10 @@ const Settlement* envoy_of(const std::vector<Settlement>& settlements, Civilisat
 }  // namespace
 
 void prune_warfare(WarfareState& warfare, const std::vector<Settlement>& settlements) {
+    if (warfare.attack_orders.empty() && warfare.campaigns.empty() && warfare.tributes.empty() &&
+        warfare.occupations.empty()) {
+        return;
+    }
     std::set<SettlementId> alive;
     for (const Settlement& s : settlements) {
         if (!s.population.citizens.empty()) alive.insert(s.id);
