@@ -340,22 +340,6 @@ std::optional<Candidate> best_on_route(const std::vector<Settlement>& settlement
     return best;
 }
 
-// One direction's best on its own, the position of its want, and whether a
-// score failed to compare.
-struct DirectionBest {
-    std::optional<Candidate> best;
-    std::size_t want = 0;
-    bool unordered = false;
-};
-
-DirectionBest direction_best(const std::vector<Settlement>& settlements, std::size_t exporter, std::size_t importer,
-                             std::span<const RouteEnd> ends, const TradeRoute& route, std::uint64_t food) {
-    DirectionBest out;
-    consider_direction(settlements, exporter, importer, ends[exporter], ends[importer], route, food, out.best,
-                       &out.unordered, &out.want);
-    return out;
-}
-
 // What the choice between a route's two directions reads of each: its
 // best score and the position of that want, whether it has one, and
 // whether a score failed to compare. The chosen shipment is worked out
@@ -367,9 +351,14 @@ struct DirectionScore {
     bool unordered = false;
 };
 
-DirectionScore score_of(const DirectionBest& direction) {
-    return {direction.best ? direction.best->score : 0.0f, static_cast<std::uint32_t>(direction.want),
-            direction.best.has_value(), direction.unordered};
+DirectionScore direction_score(const std::vector<Settlement>& settlements, std::size_t exporter, std::size_t importer,
+                               std::span<const RouteEnd> ends, const TradeRoute& route, std::uint64_t food) {
+    std::optional<Candidate> best;
+    std::size_t want = 0;
+    bool unordered = false;
+    consider_direction(settlements, exporter, importer, ends[exporter], ends[importer], route, food, best, &unordered,
+                       &want);
+    return {best ? best->score : 0.0f, static_cast<std::uint32_t>(want), best.has_value(), unordered};
 }
 
 // D. On every open route without a caravan, the most profitable shipment leaves.
@@ -437,14 +426,14 @@ void dispatch_shipments(std::vector<Settlement>& settlements, std::span<const To
     // other, and full shipments written on other threads would have to come
     // across to this one.
     const auto direction = [&](const Free& f, bool from_a) {
-        return from_a ? direction_best(settlements, f.a, f.b, ends, *f.route, *food)
-                      : direction_best(settlements, f.b, f.a, ends, *f.route, *food);
+        return from_a ? direction_score(settlements, f.a, f.b, ends, *f.route, *food)
+                      : direction_score(settlements, f.b, f.a, ends, *f.route, *food);
     };
     std::vector<DirectionScore> scores(2 * free.size());
     chunks(free.size(), kRoutesPerTask, [&](std::size_t lo, std::size_t hi) {
         for (std::size_t r = lo; r < hi; ++r) {
-            scores[2 * r] = score_of(direction(free[r], true));
-            scores[2 * r + 1] = score_of(direction(free[r], false));
+            scores[2 * r] = direction(free[r], true);
+            scores[2 * r + 1] = direction(free[r], false);
         }
     });
     std::vector<char> sold(settlements.size(), 0);
@@ -454,8 +443,8 @@ void dispatch_shipments(std::vector<Settlement>& settlements, std::span<const To
         const std::uint32_t key = f.key;
         DirectionScore& from_a = scores[2 * r];
         DirectionScore& from_b = scores[2 * r + 1];
-        if (sold[f.a]) from_a = score_of(direction(f, true));
-        if (sold[f.b]) from_b = score_of(direction(f, false));
+        if (sold[f.a]) from_a = direction(f, true);
+        if (sold[f.b]) from_b = direction(f, false);
         std::optional<Candidate> best;
         if (from_a.unordered || from_b.unordered) {
             // A NaN score orders nothing: the route is scanned as one.
