@@ -58,11 +58,6 @@ void credit_entry(Accounts& accounts, LedgerEntry& entry, std::int64_t amount, b
     }
 }
 
-std::int64_t balance_of(const Accounts& accounts, const Owner& owner) {
-    auto it = accounts.balances.find(owner);
-    return it == accounts.balances.end() ? 0 : it->second;
-}
-
 platform::Status transfer(Accounts& accounts, const Owner& payer, const Owner& payee, std::int64_t amount) {
     const std::int64_t balance = balance_of(accounts, payer);
     if (balance < amount) {

@@ -35,23 +35,10 @@ struct Accounts {
 void credit_account(Accounts& accounts, const Owner& owner, std::int64_t amount, bool counts_as_income);
 
 // The owner's balance, 0 without an account.
-std::int64_t balance_of(const Accounts& accounts, const Owner& owner);
-
-// The household accounts, looked up by household id.
-class HouseholdBalances {
-public:
-    explicit HouseholdBalances(Accounts& accounts) : balances_(accounts.balances) {}
-    // The account of `id`, or the ledger's end() without one.
-    OwnerMap<std::int64_t>::iterator find(HouseholdId id) { return balances_.find(household_owner(id)); }
-    // The balance of `id`, 0 without an account.
-    std::int64_t at(HouseholdId id) {
-        auto it = find(id);
-        return it == balances_.end() ? 0 : it->second;
-    }
-
-private:
-    OwnerMap<std::int64_t>& balances_;
-};
+inline std::int64_t balance_of(const Accounts& accounts, const Owner& owner) {
+    const auto it = accounts.balances.find(owner);
+    return it == accounts.balances.end() ? 0 : it->second;
+}
 
 // Moves `amount` from payer to payee when the payer's balance covers it
 // (no income recorded); otherwise changes nothing and fails with

@@ -121,9 +121,8 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
     candidates.clear();
     lending_pool.clear();
     {
-        HouseholdBalances balances(economy.accounts);
         for (const auto& [id, household] : population.households) {
-            const std::int64_t b = balances.at(id);
+            const std::int64_t b = balance_of(economy.accounts, household_owner(id));
             if (b <= kBorrowingThreshold && debt[id.value] <= kDebtCeiling - 1) candidates.emplace_back(id, b);
             if (b >= kLendingThreshold && !lender[id.value]) lending_pool.push_back(Lender{b, id, false});
         }

@@ -119,7 +119,9 @@ TEST(OwnerMap, AgreesWithAnOrderedTreeOverManyChanges) {
                     auto after_tree = tree.erase(at);
                     auto after_map = map.erase(got);
                     ASSERT_EQ(after_map == map.end(), after_tree == tree.end());
-                    if (after_tree != tree.end()) ASSERT_EQ(after_map->first, after_tree->first);
+                    if (after_tree != tree.end()) {
+                        ASSERT_EQ(after_map->first, after_tree->first);
+                    }
                 }
                 break;
             }

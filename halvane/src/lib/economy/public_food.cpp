@@ -50,7 +50,6 @@ void supply_household_food(SettlementEconomy& economy, FoodReserveClock clock, c
     const float s = paying ? institutions.market_freedom : 0.0f;
     const float u = s * p;
 
-    HouseholdBalances balances(economy.accounts);
     // The government's entry, looked up once: map entries stay put while
     // others are added, and none is removed here.
     Accounts& accounts = economy.accounts;
@@ -68,7 +67,7 @@ void supply_household_food(SettlementEconomy& economy, FoodReserveClock clock, c
         const float free = share * (1.0f - s);
         const float payable = share - free;
 
-        const auto account = balances.find(id);
+        const auto account = economy.accounts.balances.find(household_owner(id));
         const std::int64_t balance =
             account == economy.accounts.balances.end() ? 0 : std::max<std::int64_t>(account->second, 0);
         float q = u > 0.0f ? nan_min(static_cast<float>(balance) / u, payable) : payable;

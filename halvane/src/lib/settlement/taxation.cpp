@@ -48,13 +48,10 @@ void collect_taxes(Settlement& s) {
         collected += pay;
     };
     if (inst.tax_base == TaxBase::Head) {
-        // The households in id order, their accounts found by one walk
-        // beside them (the ledger keeps households first, in id order).
-        HouseholdBalances balances(acc);
         for (const auto& [id, h] : s.population.households) {
             const std::int64_t tax = to_money(static_cast<float>(h.members.size()) * inst.tax_rate * 5.0f);
             if (tax <= 0) continue;
-            pay_tax(balances.find(id), tax);
+            pay_tax(acc.balances.find(household_owner(id)), tax);
         }
     } else {
         std::vector<Owner> payers;
@@ -95,10 +92,7 @@ void collect_taxes(Settlement& s) {
     if (pool > 0 && !s.population.households.empty()) {
         std::vector<std::pair<HouseholdId, std::int64_t>> list;
         list.reserve(s.population.households.size());
-        {
-            HouseholdBalances balances(acc);
-            for (const auto& [id, h] : s.population.households) list.emplace_back(id, balances.at(id));
-        }
+        for (const auto& [id, h] : s.population.households) list.emplace_back(id, balance_of(acc, household_owner(id)));
         std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
         const auto k = static_cast<std::int64_t>((list.size() + 1) / 2);
         // The government pays out no more than it holds.
