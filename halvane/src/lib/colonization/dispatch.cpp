@@ -15,7 +15,7 @@
 #include "halvane/src/lib/diplomacy/diplomacy.hpp"
 #include "halvane/src/lib/economy/accounts.hpp"
 #include "halvane/src/lib/geography/site_selection.hpp"
-#include "halvane/src/lib/settlement/household_housing.hpp"
+#include "halvane/src/lib/settlement/summary.hpp"
 #include "halvane/src/lib/utils/clamp.hpp"
 #include "halvane/src/lib/utils/log_text.hpp"
 #include "corvale/src/world/cell_sample.hpp"
@@ -71,40 +71,23 @@ using MotiveScores = std::array<std::pair<ExpeditionMotive, float>, 6>;
 }  // namespace
 
 TurnView turn_view(const Settlement& settlement, const pellmark::DefinitionSet<pellmark::BusinessKindDef>& kinds) {
-    const Population& people = settlement.population;
-    const SettlementEconomy& economy = settlement.economy;
-    TurnView v;
-    v.population = people.citizens.size();
-    v.households = people.households.size();
-
-    // Residential capacity per household, summed at 16 bits as the summary does.
-    for (const auto& [id, business] : economy.businesses) {
+    for (const auto& [id, business] : settlement.economy.businesses) {
         if (business.kind >= kinds.size()) platform::fatal("business kind position outside the business kinds");
     }
-    const IdMap<HouseholdId, std::uint16_t> homes = compute_housing_capacity(economy.businesses, kinds);
-    std::vector<std::int64_t> balances;
-    balances.reserve(people.households.size());
-    for (const auto& [id, household] : people.households) {
-        const auto home = homes.find(id);
-        const std::uint16_t c = home == homes.end() ? 0 : home->second;
-        const std::uint64_t m = household.members.size();
-        if (m > c) v.people_unhoused += m - c;
-
-        const auto entry = economy.accounts.balances.find(household_owner(id));
-        const bool has_entry = entry != economy.accounts.balances.end();
-        const std::int64_t balance = has_entry ? entry->second : 0;
-        balances.push_back(balance);
-        if (!has_entry || balance < 3) ++v.poor_households;
-    }
+    HouseholdTallies tallies = household_tallies(settlement, kinds);
+    TurnView v;
+    v.population = settlement.population.citizens.size();
+    v.households = settlement.population.households.size();
+    v.people_unhoused = tallies.people_unhoused;
+    v.poor_households = tallies.poor_households;
+    v.hungry_households = tallies.hungry_households;
+    std::vector<std::int64_t>& balances = tallies.balances;
     if (!balances.empty()) {
         const auto middle = balances.begin() + static_cast<std::ptrdiff_t>(balances.size() / 2);
         std::ranges::nth_element(balances, middle);
         const std::int64_t mid = *middle;
         const std::int64_t top = *std::max_element(middle, balances.end());
         v.top_and_middle = std::pair{top, mid};
-    }
-    for (const auto& [id, hunger] : economy.hunger) {
-        if (hunger >= 7.0f) ++v.hungry_households;
     }
     return v;
 }
@@ -203,18 +186,6 @@ std::optional<std::size_t> rival_of(const Pass& pass, const Settlement& s) {
     return best;
 }
 
-bool cell_clear(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y) {
-    for (int dy = -1; dy <= 1; ++dy) {
-        if (site_row_blocked(world, x, y, world.width, world.height, dy)) return false;
-    }
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            if (corvale::lake_depth_at(world, x + dx, y + dy) > 0.0f) return false;
-        }
-    }
-    return true;
-}
-
 struct SearchArea {
     double r_max = 0.0;
     double r_min = 0.0;
@@ -276,7 +247,7 @@ std::optional<Site> search_site(Pass& pass, ChunkCoord origin, const SearchArea&
             }
             const auto x = static_cast<std::uint32_t>(cx);
             const auto y = static_cast<std::uint32_t>(cy);
-            if (!cell_clear(world, x, y)) continue;
+            if (!site_viable(world, x, y, world.width, world.height)) continue;
             trial.score = site_resource_score(world, x, y, base, area.wishes) + (river_at(world, x, y) ? 0.35f : 0.0f) -
                           static_cast<float>(0.5 * trial.radius / area.r_max);
             trial.usable = true;

@@ -68,10 +68,10 @@ void levies_and_aid(Pass& pass);
 void independence(Pass& pass);
 void dispatch(Pass& pass);
 
-// What a settler turn reads of its town, worked out as the settlement
-// summary does but without the summary's other tallies (kinds by name,
-// goods, military, land), which no turn reads: a big town's full summary
-// walks its businesses several times over string keys.
+// What a settler turn reads of its town: the summary's household tallies
+// (household_tallies) without its other tallies (kinds by name, goods,
+// military, land), which no turn reads: a big town's full summary walks its
+// businesses several times over string keys.
 struct TurnView {
     std::uint64_t population = 0;
     std::uint64_t households = 0;

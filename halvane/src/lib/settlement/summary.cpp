@@ -2,12 +2,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "halvane/src/lib/settlement/household_housing.hpp"
 #include "halvane/src/lib/settlement/military_strength.hpp"
 #include "platform/error.hpp"
 
 namespace halvane {
+
+HouseholdTallies household_tallies(const Settlement& settlement,
+                                   const pellmark::DefinitionSet<pellmark::BusinessKindDef>& kinds) {
+    const Population& people = settlement.population;
+    const SettlementEconomy& economy = settlement.economy;
+    HouseholdTallies t;
+    const IdMap<HouseholdId, std::uint16_t> capacity = compute_housing_capacity(economy.businesses, kinds);
+    t.balances.reserve(people.households.size());
+    for (const auto& [id, household] : people.households) {
+        const std::uint64_t m = household.members.size();
+        const auto found = capacity.find(id);
+        const std::uint64_t c = found == capacity.end() ? 0 : found->second;
+        t.people_housed += std::min(m, c);
+        if (m > c) {
+            t.people_unhoused += m - c;
+            ++t.short_housed_households;
+        } else {
+            ++t.housed_households;
+        }
+        const auto entry = economy.accounts.balances.find(household_owner(id));
+        const bool has_entry = entry != economy.accounts.balances.end();
+        const std::int64_t balance = has_entry ? entry->second : 0;
+        t.balances.push_back(balance);
+        if (!has_entry || balance < 3) ++t.poor_households;
+    }
+    for (const auto& [id, hunger] : economy.hunger) {
+        if (hunger >= 7.0f) ++t.hungry_households;
+    }
+    return t;
+}
 
 SettlementSummary summarize_settlement(const Settlement& settlement, std::uint64_t day,
                                        const pellmark::DefinitionSet<pellmark::GoodDef>& goods,
@@ -49,27 +80,14 @@ SettlementSummary summarize_settlement(const Settlement& settlement, std::uint64
     s.army_reserve = military.reserve;
     s.trained_force = military.guards;
 
-    const IdMap<HouseholdId, std::uint16_t> capacity = compute_housing_capacity(economy.businesses, kinds);
-    for (const auto& [id, household] : people.households) {
-        const std::uint64_t m = household.members.size();
-        const auto found = capacity.find(id);
-        const std::uint64_t c = found == capacity.end() ? 0 : found->second;
-        s.people_housed += std::min(m, c);
-        if (m > c) {
-            s.people_unhoused += m - c;
-            ++s.short_housed_households;
-        } else {
-            ++s.housed_households;
-        }
-    }
-
-    for (const auto& [id, household] : people.households) {
-        const auto entry = economy.accounts.balances.find(household_owner(id));
-        const bool has_entry = entry != economy.accounts.balances.end();
-        const std::int64_t balance = has_entry ? entry->second : 0;
-        s.household_balances.push_back(balance);
-        if (!has_entry || balance < 3) ++s.poor_households;
-    }
+    HouseholdTallies tallies = household_tallies(settlement, kinds);
+    s.housed_households = tallies.housed_households;
+    s.short_housed_households = tallies.short_housed_households;
+    s.people_housed = tallies.people_housed;
+    s.people_unhoused = tallies.people_unhoused;
+    s.poor_households = tallies.poor_households;
+    s.hungry_households = tallies.hungry_households;
+    s.household_balances = std::move(tallies.balances);
     std::ranges::sort(s.household_balances);
     for (const std::int64_t b : s.household_balances) {
         if (b >= 0) continue;
@@ -91,7 +109,6 @@ SettlementSummary summarize_settlement(const Settlement& settlement, std::uint64
     }
     s.food_deficit = deficit;
     for (const auto& [id, hunger] : economy.hunger) {
-        if (hunger >= 7.0f) ++s.hungry_households;
         if (hunger > s.worst_hunger) s.worst_hunger = hunger;
     }
 

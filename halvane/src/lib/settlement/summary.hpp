@@ -59,6 +59,22 @@ struct SettlementSummary {
     friend bool operator==(const SettlementSummary&, const SettlementSummary&) = default;
 };
 
+// What the summary counts of a town's households, which a settler turn also
+// reads: members with and without room in their homes, the balances (0
+// without an account) in household order, and households poor (no account,
+// or under 3) and hungry (a hunger of 7 or more).
+struct HouseholdTallies {
+    std::uint64_t housed_households = 0;
+    std::uint64_t short_housed_households = 0;
+    std::uint64_t people_housed = 0;
+    std::uint64_t people_unhoused = 0;
+    std::vector<std::int64_t> balances;
+    std::uint64_t poor_households = 0;
+    std::uint64_t hungry_households = 0;
+};
+HouseholdTallies household_tallies(const Settlement& settlement,
+                                   const pellmark::DefinitionSet<pellmark::BusinessKindDef>& kinds);
+
 // `kinds` must be the list the settlement's businesses refer to; a kind
 // position outside it stops the program.
 SettlementSummary summarize_settlement(const Settlement& settlement, std::uint64_t day,
