@@ -70,6 +70,7 @@ void BM_AuditedTwoCenturies(benchmark::State& state) {
 
             std::uint64_t checked = 0;
             std::uint64_t plan_checks = 0;  // plans checked again after a change
+            std::uint64_t road_width_checks = 0;  // kept widths compared with fresh ones
             std::uint64_t faults = 0;
             Fault first;
             auto fault = [&](std::uint64_t day, std::uint64_t settlement, std::string text) {
@@ -97,12 +98,13 @@ void BM_AuditedTwoCenturies(benchmark::State& state) {
                         fault(day, s.id.value, f);
                     }
                     auto watch = plans.extract(s.id.value);
-                    testing::LayoutWatch w = watch.empty() ? testing::LayoutWatch{} : watch.mapped();
-                    const auto seen = w.last;
-                    const bool fresh = !w.checked;
+                    testing::LayoutWatch w = watch.empty() ? testing::LayoutWatch{} : std::move(watch.mapped());
+                    const auto seen = w.checked;
+                    const std::size_t width_checks = w.width_checks;
                     if (auto f = w.new_faults(s.layout, *engine.world); !f.empty()) fault(day, s.id.value, "plan: " + f);
-                    plan_checks += fresh || w.last != seen;
-                    living.emplace(s.id.value, w);
+                    plan_checks += w.checked != seen;
+                    road_width_checks += w.width_checks - width_checks;
+                    living.emplace(s.id.value, std::move(w));
                 }
                 plans = std::move(living);
                 if ((d + 1) % (10 * kYear) == 0) {
@@ -119,6 +121,7 @@ void BM_AuditedTwoCenturies(benchmark::State& state) {
             state.counters["settlement_days_checked"] = static_cast<double>(checked);
             state.counters["days"] = static_cast<double>(years * kYear);
             state.counters["plan_checks"] = static_cast<double>(plan_checks);
+            state.counters["road_width_checks"] = static_cast<double>(road_width_checks);
             state.counters["faults"] = static_cast<double>(faults);
             state.counters["rss_mib"] = resident_mib();
             state.counters["settlements"] = static_cast<double>(engine.settlements.size());

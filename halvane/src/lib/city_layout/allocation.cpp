@@ -120,6 +120,7 @@ platform::Result<ParcelId> allocate_parcel(CityLayout& layout, const ParcelReque
                                            const std::optional<Position>& hint, const WorldConstraint* constraint) {
     if (request.frontage == 0) return platform::fail("parcel frontage must be non-zero");
     if (request.depth == 0) return platform::fail("parcel depth must be non-zero");
+    ++layout.revision.value;
     const DistrictId district = district_for(layout, district_kind_for(request.land_use, layout.style), day);
     const ParcelRequest padded = padded_request(layout, request);
     std::optional<BlockId> block;

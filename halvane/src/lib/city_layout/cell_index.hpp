@@ -19,7 +19,12 @@ using Cell = std::pair<std::int32_t, std::int32_t>;
 // points at its lists, so a query reads a cell without hashing. Map nodes
 // stay put as the map grows, so the grid only follows cells made and
 // dropped; a copy builds its own. A box too large for the grid falls back
-// to the map.
+// to the map. The grid is the container's own, as a hash map's buckets are:
+// never compared or dumped, and made again from the map by a copy.
+//
+// What survives: a reference to a cell's list survives making and dropping
+// other cells and a move of the index; iterators are the hash map's, which
+// making a cell may invalidate.
 template <class Id>
 class CellIndex {
 public:

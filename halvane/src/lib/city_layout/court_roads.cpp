@@ -152,7 +152,7 @@ std::optional<std::pair<RoadNodeId, Position>> nearest_road_node(const RoadNetwo
 }
 
 std::vector<NearNode> plain_nodes_within(const RoadNetwork& network, WorldTile centre, double r) {
-    if (plain_index_current(network)) return plain_nodes_within(network.plain_index.nodes, network.plain_index.cells, centre, r);
+    if (plain_index_current(network)) return plain_nodes_within(network.indexes.plain_nodes, network.indexes.plain_cells, centre, r);
     std::vector<NearNode> near;
     const double r2 = r * r;
     for (const auto& [id, node] : network.nodes) {
@@ -177,7 +177,7 @@ std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, WorldT
 }
 
 std::vector<NearNode> all_plain_nodes(const RoadNetwork& network) {
-    if (plain_index_current(network)) return network.plain_index.nodes;
+    if (plain_index_current(network)) return network.indexes.plain_nodes;
     std::vector<NearNode> plain;
     plain.reserve(network.plain_nodes.size());
     for (const auto& [id, node] : network.nodes) {
@@ -283,6 +283,7 @@ std::optional<std::pair<RoadNodeId, Position>> nearest_road_node(std::span<const
 void build_court_roads(CityLayout& layout, BlockId block_id, std::uint64_t day) {
     auto found = layout.blocks.find(block_id);
     if (found == layout.blocks.end() || !found->second.court) return;
+    ++layout.revision.value;
     RoadNetwork& net = layout.road_network;
     const Court court = *found->second.court;
     const std::uint32_t court_id = court.court_id;

@@ -40,7 +40,7 @@ std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, const 
                                          double r);
 
 // The same from cells holding the nodes themselves, ascending in each (see
-// PlainNodeIndex).
+// RoadIndexState).
 using PlainNodeCells = CellIndex<NearNode>;
 std::vector<NearNode> plain_nodes_within(std::span<const NearNode> plain, const PlainNodeCells& cells, WorldTile centre,
                                          double r);

@@ -273,8 +273,8 @@ std::optional<BlockPlacement> founding_road_step(CityLayout& layout, const Growt
 // plan, and a node that fails changes nothing, so the sweep may pass over
 // the nodes ruled out and keep its result. The ground's memo belongs to one
 // thread and the block lookup fills itself as it is read: each thread asks
-// its own copy of the ground (kept in the constraint from call to call)
-// and its own lookup (kept in `lookups`, by slot, for the whole search).
+// its own copy of the ground (thread_ground) and its own lookup (kept in
+// `lookups`, by slot, for the whole search).
 constexpr std::uint8_t kRuledOut = 0;
 constexpr std::uint8_t kFits = 1;
 constexpr std::uint8_t kUnasked = 2;
@@ -285,14 +285,6 @@ std::vector<std::uint8_t> sweep_on_the_pool(const CityLayout& layout, const Worl
     if (count < kNearestNodes || platform::pool_threads() < 2) return {};
     std::vector<std::uint8_t> found(count, kUnasked);
     while (lookups.size() < static_cast<std::size_t>(platform::pool_threads())) lookups.emplace_back(layout.blocks);
-    if (constraint) {
-        auto& grounds = constraint->for_threads;
-        const auto slots = static_cast<std::size_t>(platform::pool_threads());
-        if (grounds.size() < slots) grounds.resize(slots);
-        for (std::unique_ptr<WorldConstraint>& g : grounds) {
-            if (!g) g = std::make_unique<WorldConstraint>(same_ground(*constraint));
-        }
-    }
     // Nodes past the first that fits are never reached by the sweep.
     std::atomic<std::size_t> first{count};
     platform::isolated([&] {
@@ -300,10 +292,8 @@ std::vector<std::uint8_t> sweep_on_the_pool(const CityLayout& layout, const Worl
             if (lo > first.load(std::memory_order_relaxed)) return;
             const int slot = platform::thread_slot();  // its own while it runs the chunk
             std::unique_ptr<WorldConstraint> spare;
-            const WorldConstraint* ground = nullptr;
-            if (constraint && slot >= 0 && static_cast<std::size_t>(slot) < constraint->for_threads.size()) {
-                ground = constraint->for_threads[static_cast<std::size_t>(slot)].get();
-            } else if (constraint) {
+            const WorldConstraint* ground = constraint ? thread_ground(*constraint) : nullptr;
+            if (constraint && !ground) {
                 spare = std::make_unique<WorldConstraint>(same_ground(*constraint));
                 ground = spare.get();
             }
@@ -567,6 +557,7 @@ std::vector<double> founding_headings(float w0, double bearing, bool grid, Block
 }
 
 const BlockPlacement& record_growth(CityLayout& layout, DistrictId district, const BlockPlacement& p) {
+    ++layout.revision.value;
     auto it = layout.district_growth.find(district);
     const std::uint32_t placements = it == layout.district_growth.end() ? 1 : it->second.placements + 1;
     layout.district_growth[district] = DistrictGrowth{p.start, p.end, p.tip, p.heading, p.road, placements, p.frontage,
@@ -575,6 +566,7 @@ const BlockPlacement& record_growth(CityLayout& layout, DistrictId district, con
 }
 
 platform::Result<BlockPlacement> grow_district(CityLayout& layout, const GrowthRequest& request) {
+    ++layout.revision.value;
     // No block changes while the search runs: one lookup serves every step.
     BlockLookup own_blocks(layout.blocks);
     GrowthRequest q = request;

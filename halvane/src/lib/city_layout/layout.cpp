@@ -53,11 +53,13 @@ std::pair<double, double> district_centre(const CityLayout& layout, DistrictId d
 }
 
 void register_road(CityLayout& layout, RoadId road) {
+    ++layout.revision.value;
     const std::vector<Position> points = registered_points(layout, road);
     for (std::size_t i = 0; i + 1 < points.size(); ++i) index_road_cells(layout.road_cells, road, points[i], points[i + 1]);
 }
 
 void unregister_road(CityLayout& layout, RoadId road) {
+    ++layout.revision.value;
     const RoadNetwork& n = layout.road_network;
     const std::vector<Position> points = road_points(n.nodes, road_at(n, road));
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {

@@ -1,16 +1,15 @@
 #pragma once
 // A town's plan: districts, blocks, parcels, the road graph, the two cell
 // indexes, growth records, loops, clearance records, courts' roads, id
-// counters and the culture-derived style. Owned by its settlement; a copy is
-// a plain copy.
+// counters, the culture-derived style and the plan's revision. Owned by its
+// settlement; a copy is a plain copy but for the caches, which start empty.
 
 #include <cstdint>
 #include <map>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "halvane/src/lib/city_layout/block.hpp"
+#include "halvane/src/lib/city_layout/road_widths.hpp"
 #include "halvane/src/lib/city_layout/roads.hpp"
 #include "halvane/src/lib/city_layout/spatial.hpp"
 #include "halvane/src/lib/city_layout/style.hpp"
@@ -111,72 +110,6 @@ struct DisplacedParcel {
     friend bool operator==(const DisplacedParcel&, const DisplacedParcel&) = default;
 };
 
-// The sizes and id counters of everything road widths depend on: roads,
-// parcels and blocks are only added (every id series counts up), removed
-// (a size falls) or split (the split series counts up), so equal values mean
-// an unchanged network, parcel access and court map.
-struct RoadWidthInputs {
-    std::size_t roads = 0;
-    std::size_t parcels = 0;
-    std::size_t blocks = 0;
-    std::uint32_t next_road_id = 0;
-    std::uint32_t next_second_series_road_id = 0;
-    std::uint32_t next_split_road_id = 0;
-    std::uint32_t next_parcel_id = 0;
-    std::uint32_t next_block_id = 0;
-    std::uint32_t next_court_id = 0;
-    RoadId founding_road;
-    CityStyle style;
-    friend bool operator==(const RoadWidthInputs&, const RoadWidthInputs&) = default;
-};
-
-// The parcels each road serves directly, as last counted, and the counters
-// they were counted at. A cache, not state (see Cached).
-struct RoadLoads {
-    bool counted = false;
-    std::size_t parcels = 0;
-    std::uint32_t next_parcel_id = 0;
-    std::uint32_t next_split_road_id = 0;
-    std::unordered_map<std::uint32_t, std::uint32_t> direct;  // road id -> parcels
-};
-using RoadLoadCache = Cached<RoadLoads>;
-
-// The plain roads as flat arrays by slot, and each node's roads in
-// ascending road id, kept from day to day and brought up to date from the
-// network's change list: road widths walk the graph every day, and reading
-// it off the maps again costs more than the walk. A cache, not state, like
-// RoadLoadCache; it only serves the network it was built for.
-struct RoadGraph {
-    struct Link {
-        std::uint32_t road = 0;  // slot
-        std::uint32_t far = 0;   // node slot at the other end
-    };
-    const RoadNetwork* network = nullptr;  // null: not built
-    std::vector<RoadId> ids;                // by slot
-    std::vector<Road*> roads;               // by slot; null once removed
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;  // node slots by slot
-    std::vector<std::uint32_t> loads;       // by slot, as `road_load` holds them
-    std::vector<std::uint16_t> widths;      // by slot, as the roads hold them
-    std::unordered_map<std::uint32_t, std::uint32_t> road_slot;  // road id -> slot
-    std::unordered_map<std::uint32_t, std::uint32_t> node_slot;  // node id -> slot
-    std::vector<std::vector<Link>> links;   // by node slot
-    std::unordered_set<std::uint32_t> other_roads;  // second-series road ids
-    std::size_t live = 0;
-    // The breadth-first walk from the founding road's start, as last made:
-    // it stands while no plain road is added, removed or cut.
-    std::vector<std::uint32_t> walk;    // node slots in visiting order
-    std::vector<std::uint32_t> parent;  // by node slot: the road slot it was reached by
-    std::vector<std::uint32_t> up;      // by node slot: the node it was reached from
-    std::uint32_t walk_root = 0;
-    bool walk_kept = false;
-    bool loads_walked = false;  // `loads` were summed up that walk
-    // The scale the widths were last worked out on.
-    std::uint32_t most = 0;
-    std::uint16_t width_a = 0;
-    std::uint16_t width_base = 0;
-};
-using RoadGraphCache = Cached<RoadGraph>;
-
 struct CityLayout {
     std::map<BlockId, Block> blocks;
     std::map<DistrictId, District> districts;
@@ -208,11 +141,10 @@ struct CityLayout {
     bool axis_aligned_footprints = true;
     bool grid_flag = false;
     bool founding_frontage_used = false;
-    // What the road widths were last worked out from (see system.cpp):
-    // while it still matches, the widths and `road_load` stand as they are.
-    std::optional<RoadWidthInputs> widths_from;
-    RoadLoadCache load_cache;
-    RoadGraphCache road_graph;
+    // Raised by every change to the plan, but for the widths and loads that
+    // update_road_widths derives from it.
+    Revision revision;
+    RoadWidthCache road_widths;
     friend bool operator==(const CityLayout&, const CityLayout&) = default;
 };
 

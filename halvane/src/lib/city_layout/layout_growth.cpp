@@ -149,6 +149,7 @@ std::vector<BlockShape> block_shapes(const CityStyle& s, BlockId block, const Pa
 platform::Result<BlockId> grow_layout_for_parcel(CityLayout& layout, DistrictId id, const ParcelRequest& request,
                                                  std::uint64_t day, const std::optional<Position>& hint,
                                                  const WorldConstraint* constraint) {
+    ++layout.revision.value;
     const DistrictKind kind = district_at(layout, id).kind;
     if (outlying(kind)) {
         move_outlying_district(layout, id, day, hint);
@@ -187,6 +188,7 @@ platform::Result<BlockId> grow_layout_for_parcel(CityLayout& layout, DistrictId 
 }
 
 void infill_pending_regions(CityLayout& layout, const WorldConstraint* constraint) {
+    ++layout.revision.value;
     std::vector<LargeLoop> regions = std::move(layout.large_loops);
     layout.large_loops.clear();
     const CityStyle& s = layout.style;
@@ -248,6 +250,7 @@ void infill_pending_regions(CityLayout& layout, const WorldConstraint* constrain
 }
 
 void clear_engulfed_blocks(CityLayout& layout, const std::vector<BlockId>& ids, std::uint64_t day) {
+    ++layout.revision.value;
     for (const BlockId id : ids) {
         auto it = layout.blocks.find(id);
         if (it == layout.blocks.end()) continue;

@@ -41,7 +41,7 @@ WorldTile offset(WorldTile p, double length, double angle) {
 // kept from call to call.
 std::span<const WorldTile> checked_points(const CityLayout& layout, RoadId id, std::vector<WorldTile>& out) {
     const RoadNetwork& net = layout.road_network;
-    if (auto c = net.courses.by_road.find(id.value); c != net.courses.by_road.end()) return c->second.tiles;
+    if (auto c = net.indexes.courses.find(id.value); c != net.indexes.courses.end()) return c->second.tiles;
     auto r = net.roads.find(id);
     if (r == net.roads.end()) platform::fatal("indexed road must exist");
     auto s = net.nodes.find(r->second.start);
@@ -363,7 +363,7 @@ std::optional<std::pair<RoadNodeId, Position>> nearest_indexed_node(const RoadNe
     const NearNode* best = nullptr;
     std::int64_t best_d2 = 0;
     const double r2 = r * r;
-    any_listed_in(net.plain_index.cells, bounds_around(p, r), [&](const NearNode& n) {
+    any_listed_in(net.indexes.plain_cells, bounds_around(p, r), [&](const NearNode& n) {
         if (n.tile == p) return false;
         const std::int64_t dx = std::int64_t{n.tile.x} - p.x;
         const std::int64_t dy = std::int64_t{n.tile.y} - p.y;
@@ -475,6 +475,7 @@ bool check_reconnection_candidate(const CityLayout& layout, WorldTile d, WorldTi
 }
 
 void add_road_end_tips(CityLayout& layout, DistrictId district, RoadId road) {
+    ++layout.revision.value;
     const RoadNetwork& net = layout.road_network;
     const Road& r = road_at(net, road);
     const std::vector<Position> pts = road_points(net.nodes, r);
@@ -614,6 +615,7 @@ std::optional<BlockPlacement> take_dead_end_option(CityLayout& layout, const Dea
         const WorldTile p = o.block_ends[k];
         const std::optional<std::int8_t> side = fit->side;
 
+        ++layout.revision.value;
         RoadNetwork& net = layout.road_network;
         std::vector<Position> polyline = o.polylines[k];
         RoadId road;

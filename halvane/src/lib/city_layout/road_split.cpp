@@ -57,6 +57,7 @@ void move_blocks_to_piece(CityLayout& layout, RoadId old_road, RoadId piece, std
 RoadNodeId split_road(CityLayout& layout, const RoadAttachment& at, std::int32_t x, std::int32_t y,
                       std::uint64_t day) {
     if (const auto* node = std::get_if<NodeAttachment>(&at)) return node->node;
+    ++layout.revision.value;
     const auto& seg = std::get<SegmentAttachment>(at);
     RoadNetwork& net = layout.road_network;
     const RoadId r = seg.road;

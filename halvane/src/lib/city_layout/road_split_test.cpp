@@ -190,9 +190,12 @@ TEST(NetworkIndexes, FollowEveryKindOfChange) {
              (void)add_road(net, a, second_series_node_at(net, P(110, 10), 3), 2, {}, 3, true);
              ASSERT_TRUE(remove_road(net, lane));
          }},
-        {"a copy of the plan", [](CityLayout& l) {
+        {"a copy of the plan, indexed again", [](CityLayout& l) {
              const CityLayout copy = l;
              l = copy;
+             EXPECT_FALSE(plain_index_current(l.road_network)) << "a copy keeps no indexes";
+             EXPECT_TRUE(l.road_network.indexes.courses.empty());
+             index_roads(l.road_network);
              lay_road(l, {100, 0}, {160, 0});
          }},
         {"roads far out, past the cells listed so far",
@@ -212,11 +215,11 @@ TEST(NetworkIndexes, FollowEveryKindOfChange) {
         lay_road(l, {0, 0}, {0, 90}, {P(10, 30), P(0, 60)});
         c.change(l);
         const RoadNetwork& net = l.road_network;
-        EXPECT_EQ(net.courses.by_road.size(), net.roads.size()) << c.name;
+        EXPECT_EQ(net.indexes.courses.size(), net.roads.size()) << c.name;
         for (const auto& [id, road] : net.roads) {
             const std::vector<Position> points = road_points(net.nodes, road);
-            ASSERT_TRUE(net.courses.by_road.contains(id.value)) << c.name << ", road " << id.value;
-            const RoadCourse& kept = net.courses.by_road.at(id.value);
+            ASSERT_TRUE(net.indexes.courses.contains(id.value)) << c.name << ", road " << id.value;
+            const RoadCourse& kept = net.indexes.courses.at(id.value);
             EXPECT_EQ(kept.points, points) << c.name << ", road " << id.value;
             std::vector<WorldTile> tiles;
             for (const Position& p : points) tiles.push_back(position_to_world_tile(p));

@@ -9,6 +9,12 @@
 namespace halvane::city_layout {
 namespace {
 
+void keep_course(RoadCourse& course, const std::map<RoadNodeId, RoadNode>& nodes, const Road& road) {
+    road_points_into(nodes, road, course.points);
+    course.tiles.clear();
+    for (const Position& p : course.points) course.tiles.push_back(position_to_world_tile(p));
+}
+
 RoadNodeId node_at_or_new(RoadNetwork& network, const Position& position, std::uint64_t day, std::uint32_t& counter,
                           std::uint32_t series) {
     if (auto it = network.node_index.find(position); it != network.node_index.end()) return it->second;
@@ -32,13 +38,12 @@ void note_road_change(RoadNetwork& network, RoadId id) {
     auto road = network.roads.find(id);
     auto s = road == network.roads.end() ? network.nodes.end() : network.nodes.find(road->second.start);
     auto e = road == network.roads.end() ? network.nodes.end() : network.nodes.find(road->second.end);
-    if (s == network.nodes.end() || e == network.nodes.end()) {
-        network.courses.by_road.erase(id.value);
-    } else {
-        RoadCourse& course = network.courses.by_road[id.value];
-        road_points_into(network.nodes, road->second, course.points);
-        course.tiles.clear();
-        for (const Position& p : course.points) course.tiles.push_back(position_to_world_tile(p));
+    if (RoadIndexes& indexes = network.indexes; indexes.built) {
+        if (s == network.nodes.end() || e == network.nodes.end()) {
+            indexes.courses.erase(id.value);
+        } else {
+            keep_course(indexes.courses[id.value], network.nodes, road->second);
+        }
     }
     RoadChanges& c = network.changes;
     if (!c.heard) return;
@@ -59,29 +64,31 @@ bool by_id(const NearNode& n, RoadNodeId id) { return n.id < id; }
 
 void mark_plain_node(RoadNetwork& network, RoadNodeId id) {
     if (!network.plain_nodes.insert(id).second) return;
-    PlainNodeIndex& index = network.plain_index;
+    RoadIndexes& index = network.indexes;
+    if (!index.built) return;
     auto node = network.nodes.find(id);
     if (node == network.nodes.end()) {
         index.broken = true;
         return;
     }
     const NearNode n{id, position_to_world_tile(node->second.position), node->second.position};
-    index.nodes.insert(std::lower_bound(index.nodes.begin(), index.nodes.end(), id, by_id), n);
-    std::vector<NearNode>& cell = index.cells[cell_of_tile(n.tile)];
+    index.plain_nodes.insert(std::lower_bound(index.plain_nodes.begin(), index.plain_nodes.end(), id, by_id), n);
+    std::vector<NearNode>& cell = index.plain_cells[cell_of_tile(n.tile)];
     cell.insert(std::lower_bound(cell.begin(), cell.end(), id, by_id), n);
 }
 
 void unmark_plain_node(RoadNetwork& network, RoadNodeId id) {
     if (network.plain_nodes.erase(id) == 0) return;
-    PlainNodeIndex& index = network.plain_index;
-    auto at = std::lower_bound(index.nodes.begin(), index.nodes.end(), id, by_id);
-    if (at == index.nodes.end() || at->id != id) {
+    RoadIndexes& index = network.indexes;
+    if (!index.built) return;
+    auto at = std::lower_bound(index.plain_nodes.begin(), index.plain_nodes.end(), id, by_id);
+    if (at == index.plain_nodes.end() || at->id != id) {
         index.broken = true;
         return;
     }
-    auto cell = index.cells.find(cell_of_tile(at->tile));
-    index.nodes.erase(at);
-    if (cell == index.cells.end()) {
+    auto cell = index.plain_cells.find(cell_of_tile(at->tile));
+    index.plain_nodes.erase(at);
+    if (cell == index.plain_cells.end()) {
         index.broken = true;
         return;
     }
@@ -92,11 +99,36 @@ void unmark_plain_node(RoadNetwork& network, RoadNodeId id) {
         return;
     }
     list.erase(in_cell);
-    if (list.empty()) index.cells.erase(cell);
+    if (list.empty()) index.plain_cells.erase(cell);
 }
 
-bool plain_index_current(const RoadNetwork& network) {
-    return !network.plain_index.broken && network.plain_index.nodes.size() == network.plain_nodes.size();
+bool plain_index_current(const RoadNetwork& network) { return network.indexes.built && !network.indexes.broken; }
+
+RoadIndexes built_road_indexes() {
+    RoadIndexes indexes;
+    indexes.built = true;
+    return indexes;
+}
+
+void index_roads(RoadNetwork& network) {
+    RoadIndexes& index = network.indexes;
+    if (index.built) return;
+    index = built_road_indexes();
+    for (const auto& [id, road] : network.roads) {
+        if (network.nodes.contains(road.start) && network.nodes.contains(road.end)) {
+            keep_course(index.courses[id.value], network.nodes, road);
+        }
+    }
+    // In ascending id, as marking keeps them.
+    std::size_t found = 0;
+    for (const auto& [id, node] : network.nodes) {
+        if (!network.plain_nodes.contains(id)) continue;
+        ++found;
+        const NearNode n{id, position_to_world_tile(node.position), node.position};
+        index.plain_nodes.push_back(n);
+        index.plain_cells[cell_of_tile(n.tile)].push_back(n);
+    }
+    index.broken = found != network.plain_nodes.size();
 }
 
 void insert_edge(RoadNetwork& network, NodePair pair) { ++network.edges[pair]; }
@@ -158,13 +190,13 @@ std::optional<Road> remove_road(RoadNetwork& network, RoadId id) {
 }
 
 std::span<const Position> road_course(const RoadNetwork& network, RoadId id, std::vector<Position>& scratch) {
-    if (auto c = network.courses.by_road.find(id.value); c != network.courses.by_road.end()) return c->second.points;
+    if (auto c = network.indexes.courses.find(id.value); c != network.indexes.courses.end()) return c->second.points;
     road_points_into(network.nodes, road_at(network, id), scratch);
     return scratch;
 }
 
 std::span<const WorldTile> road_course_tiles(const RoadNetwork& network, RoadId id, std::vector<WorldTile>& scratch) {
-    if (auto c = network.courses.by_road.find(id.value); c != network.courses.by_road.end()) return c->second.tiles;
+    if (auto c = network.indexes.courses.find(id.value); c != network.indexes.courses.end()) return c->second.tiles;
     std::vector<Position> points;
     road_points_into(network.nodes, road_at(network, id), points);
     scratch.clear();

@@ -55,18 +55,11 @@ struct RoadChangeList {
 using RoadChanges = Cached<RoadChangeList>;
 
 // Each road's whole course, start node to end node, as positions and as
-// tiles, kept by the operations below as they change roads (see
-// note_road_change): growth checks read thousands of roads a placement, and
-// the maps cost three lookups and a copy each. An index, not state: a
-// network given its roads directly has none for them and they are read from
-// the maps, so any two compare equal.
+// tiles.
 struct RoadCourse {
     std::vector<Position> points;
     std::vector<WorldTile> tiles;
-};
-struct RoadCourses {
-    friend bool operator==(const RoadCourses&, const RoadCourses&) { return true; }
-    std::unordered_map<std::uint32_t, RoadCourse> by_road;  // looked up, never iterated
+    friend bool operator==(const RoadCourse&, const RoadCourse&) = default;
 };
 
 // A node ending a plain road, with its tile.
@@ -74,19 +67,26 @@ struct NearNode {
     RoadNodeId id;
     WorldTile tile;
     Position position;
+    friend bool operator==(const NearNode&, const NearNode&) = default;
 };
 
-// The plain-node set in ascending id, whole and by 64-tile cell, kept by
-// the operations below as they mark and unmark plain nodes: growth asks for
-// every plain node, and for those near a point, many times a day. An index,
-// not state: a network given its nodes directly has a set of another size
-// and is scanned instead, so any two compare equal.
-struct PlainNodeIndex {
-    friend bool operator==(const PlainNodeIndex&, const PlainNodeIndex&) { return true; }
-    std::vector<NearNode> nodes;
-    CellIndex<NearNode> cells;
+// What the operations below keep of the roads as they change them: each
+// road's course (growth checks read thousands of roads a placement, and the
+// maps cost three lookups and a copy each), and the plain-node set in
+// ascending id, whole and by 64-tile cell (growth asks for every plain node,
+// and for those near a point, many times a day). A cache, not state (see
+// Cached): a new network starts with it built and empty; a copy starts
+// without it and reads the maps until index_roads builds it again. A road
+// given to the maps directly has no course and is read from them.
+struct RoadIndexState {
+    bool built = false;
     bool broken = false;  // a plain node had no entry in the node map
+    std::unordered_map<std::uint32_t, RoadCourse> courses;  // by road id; looked up, never iterated
+    std::vector<NearNode> plain_nodes;
+    CellIndex<NearNode> plain_cells;
 };
+using RoadIndexes = Cached<RoadIndexState>;
+RoadIndexes built_road_indexes();
 
 // Hash containers here are looked up, never iterated.
 struct RoadNetwork {
@@ -105,8 +105,7 @@ struct RoadNetwork {
     std::uint32_t next_split_road_id = 0;
     std::uint32_t next_second_series_node_id = 0;
     RoadChanges changes;
-    RoadCourses courses;
-    PlainNodeIndex plain_index;
+    RoadIndexes indexes = built_road_indexes();
     friend bool operator==(const RoadNetwork&, const RoadNetwork&) = default;
 };
 
@@ -135,6 +134,8 @@ void mark_plain_node(RoadNetwork& network, RoadNodeId id);
 void unmark_plain_node(RoadNetwork& network, RoadNodeId id);
 // Whether the index holds the plain-node set as it is.
 bool plain_index_current(const RoadNetwork& network);
+// The network's indexes built afresh from its maps, unless they are built.
+void index_roads(RoadNetwork& network);
 
 // One more road joins the pair.
 void insert_edge(RoadNetwork& network, NodePair pair);

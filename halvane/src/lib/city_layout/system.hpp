@@ -54,23 +54,20 @@ std::uint64_t site_wait_days(std::uint32_t failures);
 // Counts a failed placement of a queued business and sets its next try.
 void note_failed_placement(SettlementEconomy& economy, BusinessId id, std::uint64_t day);
 
-// Parcels served through each plain road, accumulated towards the founding
-// road; widths from 2 to 11 tiles follow the load.
-void update_road_widths(CityLayout& layout);
-
 // Pays the owners of cleared parcels and hands the cleared land to the
 // government; the cleared parcel ids.
 std::set<std::uint32_t> compensate_displaced_parcels(const PlacementContext& context);
 
 // Failures join `errors`; a business that cannot be moved waits in the
 // site queue.
-void relocate_displaced_businesses(const PlacementContext& context, const std::set<std::uint32_t>& displaced,
-                                   std::uint64_t day, std::uint32_t chunk_size, const WorldConstraint* constraint,
-                                   PlacementErrors& errors);
+void relocate_displaced_businesses(const PlacementContext& context, PlacementErrors& errors, std::uint64_t day,
+                                   const std::set<std::uint32_t>& displaced, std::uint32_t chunk_size,
+                                   const WorldConstraint* constraint);
 
-void place_queued_businesses(const PlacementContext& context, std::set<NaturalCell>& occupied, std::uint64_t day,
-                             std::uint32_t chunk_size, const SiteSurvey& survey, const WorldConstraint* constraint,
-                             PlacementErrors& errors);
+// Failures join `errors`; the natural sites taken join `occupied`.
+void place_queued_businesses(const PlacementContext& context, PlacementErrors& errors,
+                             std::set<NaturalCell>& occupied, std::uint64_t day, std::uint32_t chunk_size,
+                             const SiteSurvey& survey, const WorldConstraint* constraint);
 
 // The centre tile of a natural site's chunk.
 Position natural_site_centre(NaturalCell cell, std::uint32_t chunk_size);

@@ -83,9 +83,8 @@ TEST(PlaceSettlementBuildings, NothingQueuedChangesOnlyStyleWidthsAndLoad) {
     expected.style = city_style_from_culture(t.culture.values, 0.0f);
     expected.road_load = {{expected.founding_road, 0}};
     expected.road_network.roads.at(expected.founding_road).width = t.layout.road_network.roads.at(expected.founding_road).width;
-    // The layout also remembers what the widths were worked out from.
-    EXPECT_TRUE(t.layout.widths_from.has_value());
-    expected.widths_from = t.layout.widths_from;
+    // The new style is a change of the plan.
+    EXPECT_GT(t.layout.revision.value, expected.revision.value);
     EXPECT_EQ(t.layout, expected);
     EXPECT_EQ(t.economy, economy);
 }
@@ -168,8 +167,8 @@ TEST(RoadWidths, EachRoadCarriesTheParcelsOfEveryRoadBelowItInTheTree) {
     }
 }
 
-// The widths kept from day to day count only the parcels added since; a copy
-// of the plan starts with no such count and counts every parcel again.
+// The widths kept from day to day move only along the roads whose parcels
+// changed; a copy of the plan starts with nothing kept and counts afresh.
 TEST(RoadWidths, TheCountKeptFromTheDayBeforeMatchesAFreshCount) {
     Town t;
     bool split = false;
@@ -205,6 +204,7 @@ TEST(RoadWidths, TheKeptGraphFollowsEveryKindOfChange) {
             p.access_id = road.value;
             l.parcels[ParcelId{l.next_parcel_id++}] = p;
         }
+        ++l.revision.value;
     };
     auto drop = [](CityLayout& l, RoadId road) {
         unregister_road(l, road);
@@ -271,6 +271,36 @@ TEST(RoadWidths, TheKeptGraphFollowsEveryKindOfChange) {
     }
 }
 
+// The kept widths stand while the plan's revision does, and follow a change
+// once it moves, also one that leaves every count and id counter of the
+// plan as it was: parcels reached from another road.
+TEST(RoadWidths, FollowTheRevisionNotTheCounts) {
+    CityLayout l = found_city_layout(P(0, 0), CityStyle{1.0f, 0.0f, 0.0f, 1.0f, 1.0f},
+                                     FoundingRoadRequest{P(-20, 0), P(20, 0), 2, 0});
+    const RoadId east = lay_road(l, {20, 0}, {20, 60});
+    const RoadId west = lay_road(l, {-20, 0}, {-20, -50});
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        Parcel p;
+        p.access_id = east.value;
+        l.parcels[ParcelId{l.next_parcel_id++}] = p;
+    }
+    update_road_widths(l);
+    ASSERT_EQ(l.road_load.at(east), 6u);
+    const std::uint16_t busy = l.road_network.roads.at(east).width;
+    for (auto& [id, p] : l.parcels) p.access_id = west.value;
+    update_road_widths(l);
+    EXPECT_EQ(l.road_load.at(east), 6u) << "nothing is worked out again while the revision stands";
+    ++l.revision.value;
+    update_road_widths(l);
+    EXPECT_EQ(l.road_load.at(east), 0u);
+    EXPECT_EQ(l.road_load.at(west), 6u);
+    EXPECT_LT(l.road_network.roads.at(east).width, busy);
+    EXPECT_EQ(l.road_network.roads.at(west).width, busy);
+    CityLayout fresh = l;
+    update_road_widths(fresh);
+    EXPECT_EQ(fresh, l);
+}
+
 // While the plain roads stand, or new ones only hang new nodes below one
 // node, the loads of the day before take only the new parcels and roads,
 // passed up the walk: after each change they equal those of a copy counted
@@ -284,6 +314,7 @@ TEST(RoadWidths, ParcelsAndHangingRoadsPassUpAsAFreshCountWould) {
             p.access_id = road.value;
             l.parcels[ParcelId{l.next_parcel_id++}] = p;
         }
+        ++l.revision.value;
     };
     // Founding road (-20,0)-(20,0); a: (20,0)-(20,60); b: (20,60)-(80,60) and
     // c: (80,60)-(80,120) below it; d: (-20,0)-(-20,-50); e closes a loop
@@ -314,6 +345,7 @@ TEST(RoadWidths, ParcelsAndHangingRoadsPassUpAsAFreshCountWould) {
              p.access_id = 77;
              p.block = b.id;
              l.parcels[ParcelId{l.next_parcel_id++}] = p;
+             ++l.revision.value;
          }},
         {"a court lane and parcels beside it",
          [&](CityLayout& l, const auto& r) {
@@ -325,6 +357,7 @@ TEST(RoadWidths, ParcelsAndHangingRoadsPassUpAsAFreshCountWould) {
          }},
         {"a new style", [&](CityLayout& l, const auto& r) {
              l.style = CityStyle{0.2f, 0.5f, 0.7f, 1.0f, 0.4f};
+             ++l.revision.value;
              street(l, r[1], 1);
          }},
         {"nothing", [&](CityLayout&, const auto&) {}},

@@ -91,6 +91,15 @@ struct Cached : T {
     friend bool operator==(const Cached&, const Cached&) { return true; }
 };
 
+// How many changes a plan has seen: what its caches are kept at. Every
+// function that may change the plan raises it, whether or not it ends up
+// changing anything; any two compare equal, so a plan's comparison reads
+// its content alone.
+struct Revision {
+    std::uint64_t value = 0;
+    friend bool operator==(const Revision&, const Revision&) { return true; }
+};
+
 struct CellHash {
     std::size_t operator()(const std::pair<std::int32_t, std::int32_t>& c) const noexcept;
 };

@@ -1,11 +1,14 @@
 #include "halvane/src/lib/city_layout/world_constraint.hpp"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
 
 #include "corvale/src/raster/quantize.hpp"
+#include "halvane/src/lib/geography/site_selection.hpp"
 #include "platform/numeric.hpp"
 
 namespace halvane::city_layout {
@@ -24,11 +27,10 @@ double distance_to_link(double px, double py, double cx, double cy, double dx, d
     return std::hypot(px - (cx + t * dx), py - (cy + t * dy));
 }
 
+// Cells off the world, on either side, hold no lake.
 bool is_lake(const corvale::GeneratedWorld& w, std::int64_t i, std::int64_t j) {
     if (i < 0 || j < 0 || i >= w.width || j >= w.height) return false;
-    const std::int64_t index = j * std::int64_t{w.width} + i;
-    if (index > 0xFFFFFFFFll) return false;
-    return w.lake_depth.contains(static_cast<std::uint32_t>(index));
+    return lake_at(w, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j));
 }
 
 bool near_lake(const corvale::GeneratedWorld& w, const CellFacts::Facts& facts, std::int64_t cx, std::int64_t cy,
@@ -146,6 +148,8 @@ WorldConstraint make_world_constraint(std::shared_ptr<const corvale::GeneratedWo
     c.detail_strength = world->reconstruction.noise_strength;
     c.detail_threshold = world->reconstruction.water_level_threshold;
     c.world = std::move(world);
+    static std::atomic<std::uint64_t> grounds{0};
+    c.ground = grounds.fetch_add(1, std::memory_order_relaxed) + 1;
     return c;
 }
 
@@ -161,7 +165,30 @@ WorldConstraint same_ground(const WorldConstraint& c) {
     out.detail_threshold = c.detail_threshold;
     out.world_tiles_width = c.world_tiles_width;
     out.world_tiles_height = c.world_tiles_height;
+    out.ground = c.ground;
     return out;
+}
+
+const WorldConstraint* thread_ground(const WorldConstraint& c) {
+    if (c.ground == 0) return nullptr;
+    // A pool thread helps the searches of several towns in turn, each on its
+    // own ground. A copy does not hold its world: a ground's number is asked
+    // for only while its world lives, and no number is given twice.
+    struct Kept {
+        std::uint64_t ground = 0;
+        std::unique_ptr<WorldConstraint> copy;
+    };
+    thread_local std::array<Kept, 16> kept;
+    thread_local std::size_t next = 0;
+    for (Kept& k : kept) {
+        if (k.copy && k.ground == c.ground) return k.copy.get();
+    }
+    Kept& k = kept[next];
+    next = (next + 1) % kept.size();
+    k.copy = std::make_unique<WorldConstraint>(same_ground(c));
+    k.copy->world = std::shared_ptr<const corvale::GeneratedWorld>(std::shared_ptr<void>{}, c.world.get());
+    k.ground = c.ground;
+    return k.copy.get();
 }
 
 TileMemo::Page* TileMemo::page(std::int32_t x, std::int32_t y, bool create) {

@@ -103,15 +103,20 @@ struct WorldConstraint {
     float detail_threshold = 0.5f;
     std::uint32_t world_tiles_width = 0;
     std::uint32_t world_tiles_height = 0;
+    // Which ground this is: one number for each constraint made and the
+    // copies of its ground, 0 for one put together by hand.
+    std::uint64_t ground = 0;
     mutable TileMemo memo;
     mutable CellFacts cells;
-    // The same ground for the pool's threads, one per thread slot, each with
-    // its own memo: a search that asks on the pool keeps them from call to call.
-    mutable std::vector<std::unique_ptr<WorldConstraint>> for_threads;
 };
 
 // The same ground with empty memos.
 WorldConstraint same_ground(const WorldConstraint& constraint);
+
+// The same ground with a memo of the calling thread's own, for work that
+// asks on the pool: each thread keeps its copies of the last few grounds
+// from call to call. Null for a ground put together by hand.
+const WorldConstraint* thread_ground(const WorldConstraint& constraint);
 
 // Octaves for the world's cells seen on its tile grid.
 WorldConstraint make_world_constraint(std::shared_ptr<const corvale::GeneratedWorld> world);

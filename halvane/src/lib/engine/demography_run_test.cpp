@@ -190,6 +190,9 @@ LivingRun live(int threads, bool check) {
             for (const auto& [id, b] : s.economy.businesses) ++run.kinds[(*e.business_kinds)[b.kind].id];
         run.hash = testing::state_hash(testing::dump_engine(e));
         if (check) {
+            std::size_t width_checks = 0;
+            for (const testing::LayoutWatch& w : layouts) width_checks += w.width_checks;
+            EXPECT_GT(width_checks, 0u) << "the kept road widths were never compared with fresh ones";
             for (std::size_t k = 0; k < e.settlements.size(); ++k) {
                 const Settlement& s = e.settlements[k];
                 // War may take most of a town, yet it goes on; none swells past ten times its founders.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <utility>
@@ -16,6 +17,7 @@
 
 #include "corvale/src/world/generated_world.hpp"
 #include "halvane/src/lib/city_layout/layout.hpp"
+#include "halvane/src/lib/city_layout/road_widths.hpp"
 #include "halvane/src/lib/city_layout/world_constraint.hpp"
 
 namespace halvane::testing {
@@ -220,33 +222,87 @@ inline std::string layout_invariant_faults(const city_layout::CityLayout& layout
     return faults;
 }
 
+// Where the loads and widths the plan's cache kept differ from those worked
+// out afresh on `at`, the plan as it stood at the revision they were kept
+// at (worked out on it in place); empty when they agree.
+inline std::string kept_width_faults(const city_layout::KeptRoadWidths& kept, city_layout::CityLayout& at) {
+    using namespace city_layout;
+    std::string faults;
+    update_road_widths(at);
+    std::size_t plain = 0;
+    for (const auto& [id, road] : at.road_network.roads) {
+        if (road.second_series) continue;
+        ++plain;
+        auto width = kept.widths.find(id);
+        auto load = kept.loads.find(id);
+        if (width == kept.widths.end() || load == kept.loads.end()) {
+            faults += fmt::format("no width kept for {}\n", id);
+            continue;
+        }
+        if (width->second != road.width) {
+            faults += fmt::format("{} kept {} tiles wide, {} afresh\n", id, width->second, road.width);
+        }
+        auto fresh = at.road_load.find(id);
+        if (fresh == at.road_load.end() || fresh->second != load->second) {
+            faults += fmt::format("{} kept a load of {}, {} afresh\n", id, load->second,
+                                  fresh == at.road_load.end() ? std::string("none") : std::to_string(fresh->second));
+        }
+    }
+    if (kept.widths.size() != plain) faults += fmt::format("widths kept for {} roads, {} plain roads\n", kept.widths.size(), plain);
+    return faults;
+}
+
+// Where the indexes `kept` keeps differ from those built afresh on `copy`, a
+// copy of its network (indexed in place); empty when they agree or none are
+// kept.
+inline std::string road_index_faults(const city_layout::RoadNetwork& kept, city_layout::RoadNetwork& copy) {
+    using namespace city_layout;
+    const RoadIndexState& k = kept.indexes;
+    if (!k.built) return {};
+    index_roads(copy);
+    const RoadIndexState& f = copy.indexes;
+    std::string faults;
+    if (k.broken != f.broken) faults += fmt::format("plain index broken: kept {}, afresh {}\n", k.broken, f.broken);
+    if (k.plain_nodes != f.plain_nodes) faults += "the kept plain nodes differ from the network's\n";
+    if (!(k.plain_cells == f.plain_cells)) faults += "the kept plain-node cells differ from the network's\n";
+    if (k.courses.size() != f.courses.size()) {
+        faults += fmt::format("{} road courses kept, {} roads\n", k.courses.size(), f.courses.size());
+    }
+    for (const auto& [id, road] : kept.roads) {
+        auto a = k.courses.find(id.value);
+        auto b = f.courses.find(id.value);
+        if (a != k.courses.end() && b != f.courses.end() && !(a->second == b->second)) {
+            faults += fmt::format("{} keeps a stale course\n", id);
+        }
+    }
+    return faults;
+}
+
 // The plan's checks for a run that checks every day: a plan is checked again
-// only when it has changed since (a parcel, block, district, road or node
-// made or removed), so a day without building costs one comparison.
+// only when its revision has moved since, so a day without building costs one
+// comparison. The network's indexes are compared with those built afresh on
+// a copy, and the loads and widths the plan's cache keeps with those worked
+// out afresh on a copy of the plan as last checked, whenever they were kept
+// at that revision.
 struct LayoutWatch {
-    std::array<std::uint64_t, 14> last{};
-    bool checked = false;
+    std::optional<std::uint64_t> checked;              // the revision last checked
+    std::optional<city_layout::CityLayout> as_checked;  // the plan then
+    std::optional<std::uint64_t> widths_checked;       // the revision whose kept widths were compared
+    std::size_t width_checks = 0;
 
     std::string new_faults(const city_layout::CityLayout& layout, const corvale::GeneratedWorld& world) {
-        const city_layout::RoadNetwork& net = layout.road_network;
-        const std::array<std::uint64_t, 14> now{layout.parcels.size(),
-                                                layout.blocks.size(),
-                                                layout.districts.size(),
-                                                net.roads.size(),
-                                                net.nodes.size(),
-                                                layout.next_parcel_id,
-                                                layout.next_block_id,
-                                                layout.next_district_id,
-                                                layout.next_footprint_id,
-                                                net.next_road_id,
-                                                net.next_node_id,
-                                                net.next_second_series_road_id,
-                                                net.next_split_road_id,
-                                                net.next_second_series_node_id};
-        if (checked && now == last) return {};
-        checked = true;
-        last = now;
-        return layout_invariant_faults(layout) + world_edge_faults(layout, world);
+        std::string faults;
+        const city_layout::KeptRoadWidths kept = city_layout::kept_road_widths(layout);
+        if (kept.revision && as_checked && as_checked->revision.value == *kept.revision && widths_checked != kept.revision) {
+            widths_checked = kept.revision;
+            ++width_checks;
+            faults += kept_width_faults(kept, *as_checked);
+        }
+        if (checked == layout.revision.value) return faults;
+        checked = layout.revision.value;
+        as_checked = layout;
+        faults += road_index_faults(layout.road_network, as_checked->road_network);
+        return faults + layout_invariant_faults(layout) + world_edge_faults(layout, world);
     }
 };
 
