@@ -473,7 +473,7 @@ TEST(PlaceSettlementBuildings, AFailingBusinessWaitsAtTheBackWithoutHoldingUpThe
     for (const BusinessId id : {first, after, last}) EXPECT_TRUE(t.economy.businesses.at(id).parcel);
     for (const BusinessId id : {mine, farm}) EXPECT_FALSE(t.economy.businesses.at(id).parcel);
     EXPECT_EQ(t.economy.site_queue, (std::deque<BusinessId>{mine, farm}));
-    EXPECT_EQ(t.economy.site_waits, (std::map<BusinessId, SiteWait>{{mine, {1, 35}}, {farm, {1, 35}}}));
+    EXPECT_EQ(t.economy.site_waits, (IdMap<BusinessId, SiteWait>{{mine, {1, 35}}, {farm, {1, 35}}}));
     // A business queued later is placed at once, ahead of the waiting ones;
     // they are not tried before their wait is over, sites or not.
     t.survey[1] = {{0, 0}};
@@ -530,7 +530,7 @@ TEST(PlaceSettlementBuildings, ABusinessThatCannotMoveWaitsInTheQueue) {
     EXPECT_NE(failed[0].find("could not find space"), std::string::npos) << failed[0];
     for (const BusinessId id : {a, b}) EXPECT_FALSE(t.economy.businesses.at(id).parcel);
     EXPECT_EQ(t.economy.site_queue, (std::deque<BusinessId>{a, b}));
-    EXPECT_EQ(t.economy.site_waits, (std::map<BusinessId, SiteWait>{{a, {1, 39}}, {b, {1, 39}}}));
+    EXPECT_EQ(t.economy.site_waits, (IdMap<BusinessId, SiteWait>{{a, {1, 39}}, {b, {1, 39}}}));
     t.world = land;
     EXPECT_EQ(t.place(38), std::vector<std::string>{});
     EXPECT_EQ(t.economy.site_queue.size(), 2u);

@@ -87,7 +87,7 @@ struct SettlementEconomy {
     std::uint16_t next_business_id = 0;
     std::uint16_t next_loan_id = 0;
     std::deque<BusinessId> site_queue;  // new businesses waiting for a site
-    std::map<BusinessId, SiteWait> site_waits;  // queued businesses whose placement failed
+    IdMap<BusinessId, SiteWait> site_waits;  // queued businesses whose placement failed
     std::uint64_t buildings_revision = 0;
     IdMap<std::uint32_t, Owner> parcel_owners;     // ParcelId -> owner of the land
     IdMap<std::uint32_t, Owner> footprint_owners;  // cleared footprint id -> owner
