@@ -684,7 +684,9 @@ private:
         });
         show_and_click("Reload default");
         once("reload failed", [this, files, water] {
-            EXPECT_EQ(app().settings_error, "failed to parse " + files.default_settings);
+            ASSERT_TRUE(app().settings_error);
+            EXPECT_EQ(*app().settings_error, "failed to parse " + files.default_settings +
+                                                 ": EOF while parsing a value at line 1 column 9");
             EXPECT_FALSE(app().settings_status);
             EXPECT_EQ(app().water_level_threshold, *water);
         });
