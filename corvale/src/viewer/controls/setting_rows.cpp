@@ -342,11 +342,19 @@ void weak_label(const char* text) {
 
 void weak_label_owned(const std::string& text) { weak_label(text.c_str()); }
 
-void error_label(const char* text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 0, 0, 255));
-    gui::text(text);
+namespace {
+
+void paragraph(const char* text, ImU32 colour) {
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    gui::wrapped_text(text, std::max(visible_right_edge() - ImGui::GetCursorScreenPos().x, 1.0f));
     ImGui::PopStyleColor();
 }
+
+}  // namespace
+
+void weak_paragraph(const char* text) { paragraph(text, gui::weak_text_color()); }
+
+void error_label(const char* text) { paragraph(text, IM_COL32(255, 0, 0, 255)); }
 
 void colored_label(std::array<std::uint8_t, 3> color) {
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(color[0], color[1], color[2], 255));

@@ -336,6 +336,42 @@ TEST_F(WindowFrames, LongLabelsAndTheDrainagePreviewStayInsideTheSettingsColumn)
     EXPECT_FLOAT_EQ(preview[2] - preview[0], preview[3] - preview[1]) << "the aspect kept";
 }
 
+TEST_F(WindowFrames, ThePipelineRowWrapsInsideANarrowLayerColumn) {
+    app().live_update = false;
+    frame();
+    frame();
+    // Both side columns dragged as wide as they go (the window clamps them).
+    app().panel_widths[0] = 1.0e4f;
+    app().panel_widths[2] = 1.0e4f;
+    frame();
+    frame();
+    const auto& button = probe_.rects.at("Export PNG");
+    EXPECT_GE(button[0], probe_.rects.at("##settings_splitter")[2]);
+    EXPECT_LE(button[2], probe_.rects.at("##pipeline_splitter")[0]) << "the button is inside its column";
+    // It answers a click: the export is asked for (and would be written two
+    // frames on; none follows).
+    ImGuiIO& io = gui_.io();
+    io.MousePos = centre("Export PNG");
+    frame();
+    io.MouseDown[0] = true;
+    frame();
+    io.MouseDown[0] = false;
+    frame();
+    EXPECT_TRUE(app().export_pending.has_value());
+}
+
+TEST_F(WindowFrames, TheBiomeHintWrapsInsideTheSettingsColumn) {
+    app().live_update = false;
+    frame();
+    frame();
+    click("section:Biome");
+    frame();
+    ASSERT_TRUE(probe_.rects.contains("biome_shares_hint"));
+    const auto& hint = probe_.rects.at("biome_shares_hint");
+    EXPECT_LE(hint[2], probe_.rects.at("settings:visible")[2]);
+    EXPECT_GT(hint[3] - hint[1], 1.5f * gui::kBodyFontSize) << "on more than one line";
+}
+
 class NarrowWindowFrames : public WindowFrames {
 protected:
     NarrowWindowFrames() : WindowFrames(ImVec2(650, 800)) {}
