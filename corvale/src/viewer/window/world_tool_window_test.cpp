@@ -372,6 +372,22 @@ TEST_F(WindowFrames, TheBiomeHintWrapsInsideTheSettingsColumn) {
     EXPECT_GT(hint[3] - hint[1], 1.5f * gui::kBodyFontSize) << "on more than one line";
 }
 
+TEST_F(WindowFrames, TheZoomLineOfTheFlatViewSitsOnABacking) {
+    ASSERT_TRUE(frames_until([&] { return shown_texture(Tab::TectonicPlates); }));
+    frame();
+    EXPECT_FALSE(probe_.rects.contains("zoom line backing")) << "no zoom line at the fitted view";
+    app().view_zoom = 2.46f;
+    probe_.rects.clear();
+    frame();
+    ASSERT_TRUE(probe_.rects.contains("zoom line backing"));
+    const auto& back = probe_.rects.at("zoom line backing");
+    const auto& area = probe_.rects.at("layer_area");
+    EXPECT_GE(back[0], area[0]);
+    EXPECT_GE(back[1], area[1]);
+    EXPECT_LE(back[2], area[2]);
+    EXPECT_GT(back[2] - back[0], 100.0f) << "the whole line's width";
+}
+
 class NarrowWindowFrames : public WindowFrames {
 protected:
     NarrowWindowFrames() : WindowFrames(ImVec2(650, 800)) {}
