@@ -305,5 +305,29 @@ TEST(ReportModel, CountedHeadersKeepOneIdentity) {
     EXPECT_EQ(section_label("3 relationships", kRelationshipsKey), "3 relationships###relationships");
 }
 
+TEST(ReportHold, APressOverTheReportKeepsTheSnapshotItShowedUntilTheRelease) {
+    auto shown = std::make_shared<ViewSnapshot>();
+    shown->world_id = 4;
+    auto newer = std::make_shared<ViewSnapshot>(*shown);
+    newer->day = 90;
+    auto other_world = std::make_shared<ViewSnapshot>();
+    other_world->world_id = 5;
+    const std::shared_ptr<const ViewSnapshot> none;
+    struct Case {
+        const char* what;
+        std::shared_ptr<const ViewSnapshot> newest, shown;
+        bool held;
+        std::shared_ptr<const ViewSnapshot> expected;
+    };
+    const Case cases[] = {
+        {"held over the report", newer, shown, true, shown},
+        {"no button held", newer, shown, false, newer},
+        {"a new world", other_world, shown, true, other_world},
+        {"nothing shown yet", newer, none, true, newer},
+        {"the world dropped for a regeneration", none, shown, true, none},
+    };
+    for (const Case& c : cases) EXPECT_EQ(report_snapshot_for_frame(c.newest, c.shown, c.held), c.expected) << c.what;
+}
+
 }  // namespace
 }  // namespace halvane::viewer

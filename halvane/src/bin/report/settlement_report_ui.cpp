@@ -194,7 +194,10 @@ void settlement_report_sections(const ViewSnapshot& snapshot, std::size_t chosen
 
 void titled_text_list(const char* title, const std::vector<std::string>& lines) {
     if (!counted_section(titled_list_header(title, lines.size()), title, false)) return;
-    if (lines.empty()) weak_label("None");
+    if (lines.empty()) {
+        weak_label("None");
+        gui::probe_last_widget(fmt::format("report_none/{}", title));
+    }
     for (std::size_t i = 0; i < lines.size(); ++i)
         line_label(lines[i], fmt::format("report_line/{}/{}", title, i));
 }
