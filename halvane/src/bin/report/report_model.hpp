@@ -3,7 +3,9 @@
 // section's rows and texts and the eleven titled lists, all from one
 // SettlementView of the snapshot. settlement_report_ui.cpp lays it out.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +68,9 @@ struct CultureBar {
     friend bool operator==(const CultureBar&, const CultureBar&) = default;
 };
 std::vector<CultureBar> culture_bars(const SettlementSummary& summary);
+// The bars' fill and the text drawn over it (readable at 4.5:1 or better).
+inline constexpr std::array<std::uint8_t, 3> kCultureBarFill{140, 100, 20};
+inline constexpr std::array<std::uint8_t, 3> kCultureBarText{255, 255, 255};
 // "Government: …", "Succession: …", "Legitimacy: …", "Administration: …".
 std::vector<std::string> government_lines(const SettlementSummary& summary);
 

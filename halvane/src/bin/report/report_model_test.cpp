@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "gui/contrast.hpp"
 #include "halvane/src/bin/report/grid_row_print_test.hpp"
 #include "halvane/src/bin/snapshot/snapshot.hpp"
 #include "halvane/src/lib/engine/day_loop.hpp"
@@ -327,6 +328,10 @@ TEST(ReportHold, APressOverTheReportKeepsTheSnapshotItShowedUntilTheRelease) {
         {"the world dropped for a regeneration", none, shown, true, none},
     };
     for (const Case& c : cases) EXPECT_EQ(report_snapshot_for_frame(c.newest, c.shown, c.held), c.expected) << c.what;
+}
+
+TEST(CultureBars, TheirTextReadsOverTheirFill) {
+    EXPECT_GE(gui::contrast_ratio(kCultureBarText, kCultureBarFill), gui::kReadableContrast);
 }
 
 }  // namespace
