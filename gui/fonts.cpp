@@ -1,4 +1,5 @@
 #include "gui/fonts.hpp"
+#include "gui/text_wrap.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -190,10 +191,14 @@ void text(std::string_view utf8) {
     ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
 }
 
-void wrapped_text(std::string_view utf8) {
-    ImGui::PushTextWrapPos(0.0f);
-    text(utf8);
-    ImGui::PopTextWrapPos();
+void wrapped_text(std::string_view utf8) { wrapped_text(utf8, ImGui::GetContentRegionAvail().x); }
+
+void wrapped_text(std::string_view utf8, float width) {
+    const std::string shown = display_text(utf8);
+    const std::string lines = wrap_at_spaces(shown, width, [](std::string_view piece) {
+        return ImGui::CalcTextSize(piece.data(), piece.data() + piece.size()).x;
+    });
+    ImGui::TextUnformatted(lines.data(), lines.data() + lines.size());
 }
 
 ImFont* Fonts::get(FontFamily family, float size) const {

@@ -61,9 +61,12 @@ std::string display_text(std::string_view utf8);
 
 // ImGui::TextUnformatted of display_text(text).
 void text(std::string_view utf8);
-// The same, wrapped at the right edge of the window's content region, so a
-// long line is never cut.
+// The same, wrapped at the right edge of the space left on the line (a
+// table cell's, in a table), so a long line is never cut; lines break only
+// at spaces (text_wrap.hpp), so a number stays whole.
 void wrapped_text(std::string_view utf8);
+// Wrapped at `width` points.
+void wrapped_text(std::string_view utf8, float width);
 
 // Coverage (0..255) of a symbol drawn into width x height pixels, row-major.
 std::vector<std::uint8_t> rasterize_symbol(Symbol symbol, int width, int height);

@@ -9,6 +9,7 @@ InputEvent pointer_event(double time, float x, float y) {
     InputEvent e;
     e.kind = InputEvent::Kind::pointer;
     e.time = time;
+    e.earliest = time;
     e.x = x;
     e.y = y;
     return e;
@@ -18,6 +19,7 @@ InputEvent pointer_inside_event(double time, bool inside) {
     InputEvent e;
     e.kind = InputEvent::Kind::pointer_inside;
     e.time = time;
+    e.earliest = time;
     e.down = inside;
     return e;
 }
@@ -26,6 +28,7 @@ InputEvent button_event(double time, int button, bool down) {
     InputEvent e;
     e.kind = InputEvent::Kind::button;
     e.time = time;
+    e.earliest = time;
     e.code = button;
     e.down = down;
     return e;
@@ -35,6 +38,7 @@ InputEvent key_event(double time, int key, bool down) {
     InputEvent e;
     e.kind = InputEvent::Kind::key;
     e.time = time;
+    e.earliest = time;
     e.code = key;
     e.down = down;
     return e;
@@ -44,6 +48,7 @@ InputEvent character_event(double time, unsigned character) {
     InputEvent e;
     e.kind = InputEvent::Kind::character;
     e.time = time;
+    e.earliest = time;
     e.character = character;
     return e;
 }
@@ -52,6 +57,7 @@ InputEvent wheel_event(double time, float dx, float dy) {
     InputEvent e;
     e.kind = InputEvent::Kind::wheel;
     e.time = time;
+    e.earliest = time;
     e.x = dx;
     e.y = dy;
     return e;
@@ -61,6 +67,7 @@ InputEvent focus_event(double time, bool focused) {
     InputEvent e;
     e.kind = InputEvent::Kind::focus;
     e.time = time;
+    e.earliest = time;
     e.down = focused;
     return e;
 }
@@ -82,7 +89,6 @@ FrameInput InputQueue::take_frame() {
     std::vector<int> keys_changed;
     bool any_button = false;
     bool moved = false;
-    bool wheeled = false;
     bool key_input = false;
     bool editing_key = false;
     bool typed = false;
@@ -91,8 +97,11 @@ FrameInput InputQueue::take_frame() {
         bool wait = false;
         switch (e.kind) {
             case InputEvent::Kind::pointer:
-                // A press or wheel step is seen where it happened.
-                wait = any_button || wheeled;
+                // A press is seen where it happened: moves after it wait.
+                // Wheel steps and moves share a frame, whatever their mix,
+                // so zooming while the pointer moves never falls behind;
+                // the steps act where the pointer is at the frame's end.
+                wait = any_button;
                 if (!wait) {
                     frame.pointer = std::array<float, 2>{e.x, e.y};
                     pointer_ = frame.pointer;
@@ -121,10 +130,13 @@ FrameInput InputQueue::take_frame() {
                     const float y = pointer_ ? (*pointer_)[1] : 0.0f;
                     int clicks = 1;
                     if (const auto& last = last_press_[b]) {
-                        const double dt = e.time - last->time;
+                        // The shortest time the two presses can lie apart:
+                        // a slow frame delays when input is seen, never
+                        // makes a quick second press count as a new click.
+                        const double shortest = e.earliest - last->time;
                         const float dx = x - last->x;
                         const float dy = y - last->y;
-                        if (dt >= 0.0 && dt < rule_.max_interval &&
+                        if (e.time >= last->time && shortest < rule_.max_interval &&
                             dx * dx + dy * dy < rule_.max_distance * rule_.max_distance) {
                             clicks = last->clicks + 1;
                         }
@@ -159,16 +171,22 @@ FrameInput InputQueue::take_frame() {
                 if (!wait) {
                     frame.wheel_x += e.x;
                     frame.wheel_y += e.y;
-                    wheeled = true;
                 }
                 break;
             case InputEvent::Kind::focus:
-                frame.focus = e.down;
                 if (!e.down) {
-                    // Whatever is held when the window loses the focus is
-                    // let go: no release would ever reach it.
+                    // Losing the focus lets go of whatever is held (no
+                    // release would ever reach it) and makes ImGui forget
+                    // its keys: when a button or key changed in this frame,
+                    // the loss waits for the next, so that the change is
+                    // seen before it is undone.
+                    const bool held_changed =
+                        any_button || std::any_of(keys_changed.begin(), keys_changed.end(),
+                                                  [&](int k) { return keys_[static_cast<std::size_t>(k)]; });
+                    wait = held_changed;
+                    if (wait) break;
                     for (std::size_t b = 0; b < buttons_.size(); ++b) {
-                        if (buttons_[b] && !button_changed[b]) {
+                        if (buttons_[b]) {
                             buttons_[b] = false;
                             frame.buttons.push_back(ButtonChange{static_cast<int>(b), false, 0});
                         }
@@ -180,6 +198,7 @@ FrameInput InputQueue::take_frame() {
                         }
                     }
                 }
+                frame.focus = e.down;
                 break;
         }
         if (wait) break;

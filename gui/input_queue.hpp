@@ -3,10 +3,12 @@
 // time. ImGui reads only the state of a button or key once a frame, so a
 // press and its release inside one slow frame would be lost; here each
 // frame takes events in arrival order until one would be the second change
-// of a button or key (or would mix a pointer move with a button change),
-// and leaves that one and everything after it for the next frame. Nothing
-// is dropped however long a frame takes. Clicks are counted from the
-// events' own arrival times, not from the frames that deliver them.
+// of a button or key (or would mix a pointer move with a button change, or
+// let go of a key or button that changed in the frame, as losing the focus
+// does), and leaves that one and everything after it for the next frame.
+// Pointer moves and wheel steps never hold each other up. Nothing is
+// dropped however long a frame takes. Clicks are counted from the events'
+// own arrival times, not from the frames that deliver them.
 
 #include <array>
 #include <cstdint>
@@ -23,7 +25,12 @@ inline constexpr int kInputKeys = 512;
 struct InputEvent {
     enum class Kind : std::uint8_t { pointer, pointer_inside, button, key, character, wheel, focus };
     Kind kind = Kind::pointer;
-    double time = 0.0;  // seconds on a monotonic clock
+    // Seconds on a monotonic clock: when the event was seen, and the
+    // earliest it can have come. A window that reads its events only
+    // between frames knows no more than that an event came since the last
+    // read; the two are the same where the arrival is known.
+    double time = 0.0;
+    double earliest = 0.0;
     float x = 0.0f;     // pointer position, or wheel steps
     float y = 0.0f;
     int code = 0;       // button or key

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,85 @@ TEST(InputQueue, ClicksCountFromTheEventsOwnTimesAndPositions) {
     EXPECT_EQ(clicks, (std::vector<int>{1, 2, 3, 1}));
     EXPECT_TRUE(q.button_down(0));
     EXPECT_TRUE(q.any_held());
+}
+
+// Zooming while the pointer moves: however the steps and moves interleave,
+// what came during one frame is handed over in the next, with every step
+// and the latest position.
+TEST(InputQueue, InterleavedMovesAndWheelStepsDrainAtOnce) {
+    InputQueue q;
+    for (int i = 0; i < 500; ++i) {
+        q.push(pointer_event(i * 1e-4, static_cast<float>(i), 10.0f));
+        q.push(wheel_event(i * 1e-4, 0.0f, 1.0f));
+    }
+    int frames = 0;
+    float wheel = 0.0f;
+    std::optional<std::array<float, 2>> pointer;
+    while (q.waiting() && frames < 1000) {
+        const FrameInput f = q.take_frame();
+        ++frames;
+        wheel += f.wheel_y;
+        if (f.pointer) pointer = f.pointer;
+    }
+    EXPECT_LE(frames, 2);
+    EXPECT_EQ(wheel, 500.0f);
+    ASSERT_TRUE(pointer);
+    EXPECT_EQ((*pointer)[0], 499.0f);
+}
+
+// Losing the focus lets go of every key, and ImGui forgets its keys when it
+// is told: a key pressed in the same frame is seen down for a frame first.
+TEST(InputQueue, AKeyPressedAsTheFocusGoesIsSeenBeforeItIsLetGo) {
+    struct Case {
+        const char* what;
+        InputEvent press;
+        std::vector<std::string> frames;
+    };
+    const Case cases[] = {
+        {"a key", key_event(0, 'W', true), {"k87+", "k87-"}},
+        {"a button", button_event(0, 0, true), {"b0+", "b0-"}},
+    };
+    for (const Case& c : cases) {
+        InputQueue q;
+        q.push(c.press);
+        q.push(focus_event(0.001, false));
+        std::vector<std::string> seen;
+        std::vector<std::optional<bool>> focus;
+        while (q.waiting()) {
+            const FrameInput f = q.take_frame();
+            seen.push_back(describe(f));
+            focus.push_back(f.focus);
+        }
+        EXPECT_EQ(seen, c.frames) << c.what;
+        EXPECT_EQ(focus, (std::vector<std::optional<bool>>{std::nullopt, false})) << c.what;
+        EXPECT_FALSE(q.any_held()) << c.what;
+    }
+}
+
+// A press read after a slow frame may have come at any time since the read
+// before: a second press that can lie within the double-click time of the
+// first counts as a double click, whenever it was read.
+TEST(InputQueue, APressReadLateStillMakesADoubleClick) {
+    InputQueue q(ClickRule{0.3, 6.0f});
+    q.push(pointer_event(0, 50, 50));
+    q.push(button_event(1.00, 0, true));  // woke the window: came as read
+    InputEvent release = button_event(1.80, 0, false);
+    InputEvent second = button_event(1.80, 0, true);
+    release.earliest = second.earliest = 1.01;  // read after an 800 ms frame
+    q.push(release);
+    q.push(second);
+    q.push(button_event(1.81, 0, false));
+    // Two presses that cannot lie that close are two single clicks.
+    InputEvent late = button_event(3.0, 0, true);
+    late.earliest = 2.5;
+    q.push(late);
+    std::vector<int> clicks;
+    while (q.waiting()) {
+        for (const auto& b : q.take_frame().buttons) {
+            if (b.down) clicks.push_back(b.clicks);
+        }
+    }
+    EXPECT_EQ(clicks, (std::vector<int>{1, 2, 1}));
 }
 
 TEST(InputQueue, HeldModifiersDoNotKeepFramesComing) {

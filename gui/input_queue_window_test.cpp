@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 
 struct Seen {
     int quick_clicks = 0;
+    int idle_double_clicks = 0;
     int double_clicks = 0;
     float dragged_x = 0.0f;
     std::string committed;
@@ -44,6 +45,14 @@ public:
             add("quick click arrived", [this] { return seen_.quick_clicks == 1; });
             once("double click", [this] { x_at("area", "click --repeat 2 --delay 40 1"); });
             add("double click arrived", [this] { return seen_.double_clicks == 1; });
+            // The window idles when the double click comes: its first press
+            // wakes it and the frame it starts, 350 ms long, is drawn while
+            // the second comes 90 ms on (the gesture that failed over a
+            // costly view). It still counts as a double click.
+            once("point for the idle double click", [this] { x_at("idle_area", ""); });
+            wait_frames(2);
+            idle_xdotool_until("double click while idle", "click --repeat 2 --delay 90 1",
+                               [this] { return seen_.idle_double_clicks >= 1; }, 4);
         } else {
             once("quick click", [this] {
                 move_to(centre("quick"));
@@ -99,6 +108,10 @@ public:
             if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
                 seen_.dragged_x += ImGui::GetIO().MouseDelta.x;
             }
+            ImGui::SameLine();
+            ImGui::InvisibleButton("##idle_area", ImVec2(120, 200));
+            gui::probe_last_widget("idle_area");
+            if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) ++seen_.idle_double_clicks;
             ImGui::SetNextItemWidth(120);
             if (ImGui::InputText("##field", buffer_, sizeof buffer_, ImGuiInputTextFlags_EnterReturnsTrue)) {
                 seen_.committed = buffer_;
@@ -114,7 +127,7 @@ private:
         const ImVec2 c = centre(widget);
         gui::testing::xdotool("mousemove --window " + std::to_string(glfwGetX11Window(glfw_)) + " " +
                               std::to_string(static_cast<int>(c.x)) + " " + std::to_string(static_cast<int>(c.y)));
-        gui::testing::xdotool(action);
+        if (!action.empty()) gui::testing::xdotool(action);
     }
 
     Seen& seen_;
@@ -136,6 +149,9 @@ void run_session(bool real_pointer) {
     EXPECT_TRUE(seen.completed);
     EXPECT_EQ(seen.quick_clicks, 1);
     EXPECT_EQ(seen.double_clicks, 1);
+    if (real_pointer) {
+        EXPECT_EQ(seen.idle_double_clicks, 1);
+    }
 }
 
 TEST(WindowSlowFrames, QuickClickDoubleClickDragAndEnterAllArrive) { run_session(false); }

@@ -11,6 +11,7 @@
 #include <imgui_internal.h>
 
 #include "gui/fonts.hpp"
+#include "gui/text_wrap.hpp"
 
 namespace gui {
 
@@ -148,33 +149,9 @@ ImVec4 draw_text(ImDrawList* list, ImFont* font, float size, ImVec2 pos, Align2 
 
 std::string wrap_to_width(ImFont* font, float size, std::string_view text, float width) {
     if (font == nullptr) font = ImGui::GetFont();
-    const std::string shown(text);
-    const float scale = size / font->FontSize;
-    std::string out;
-    const char* p = shown.data();
-    const char* end = p + shown.size();
-    while (p < end) {
-        const char* stop = std::find(p, end, '\n');
-        const char* line = p;
-        while (line < stop) {
-            const char* brk = font->CalcWordWrapPositionA(scale, line, stop, std::max(width, 1.0f));
-            // At least one character a line, whatever the width.
-            if (brk == line) brk = line + 1;
-            while (brk < stop && (*brk & 0xC0) == 0x80) ++brk;
-            const char* last = brk;
-            while (last > line && (last[-1] == ' ' || last[-1] == '\t')) --last;
-            out.append(line, last);
-            line = brk;
-            while (line < stop && (*line == ' ' || *line == '\t')) ++line;
-            if (line < stop) out += '\n';
-        }
-        p = stop;
-        if (p < end) {
-            out += '\n';
-            ++p;
-        }
-    }
-    return out;
+    return wrap_at_spaces(text, std::max(width, 1.0f), [&](std::string_view piece) {
+        return font->CalcTextSizeA(size, FLT_MAX, 0.0f, piece.data(), piece.data() + piece.size()).x;
+    });
 }
 
 std::vector<std::pair<ImVec2, ImVec2>> dash_segments(ImVec2 a, ImVec2 b, int parts) {

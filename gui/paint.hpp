@@ -75,9 +75,9 @@ ImVec2 anchored_origin(ImVec2 pos, Align2 anchor, ImVec2 size);
 // alignment. Returns the box. Texts go through display_text.
 ImVec4 draw_text(ImDrawList* list, ImFont* font, float size, ImVec2 pos, Align2 anchor, ImU32 color, std::string_view text);
 
-// The text with line breaks put between words so that no line is wider
-// than `width` points at `size` (a word wider than that is broken); for
-// draw_text, which does not wrap.
+// The text with line breaks put between words, at spaces, so that no line
+// is wider than `width` points at `size` (a word wider than that is
+// broken); for draw_text, which does not wrap.
 std::string wrap_to_width(ImFont* font, float size, std::string_view text, float width);
 
 // The segments from a + (b - a) * i / parts to a + (b - a) * (i + 1) / parts

@@ -4,7 +4,6 @@
 #include <link.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <string_view>
 #include <mutex>
 #include <utility>
@@ -18,6 +17,7 @@
 
 #include "gui/frame_change.hpp"
 #include "gui/gl_texture.hpp"
+#include "gui/imgui_input.hpp"
 #include "gui/input_queue.hpp"
 #include "gui/paint.hpp"
 #include "platform/log.hpp"
@@ -54,16 +54,22 @@ std::string take_error() {
     return e;
 }
 
+double now_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // Any window-system event makes the next frame due; input events also go
 // into the queue that feeds ImGui a frame at a time.
 struct WindowState {
     bool input = false;
     InputQueue queue;
+    // Events are read between frames, so one read while a slow frame was
+    // drawn may hold input of its whole length: each event is stamped with
+    // the time it was read and the earliest it can have come, the end of
+    // the read before (none while a wait blocks: its events come as read).
+    std::optional<double> read_since;
+    double last_read = now_seconds();
 };
-
-double now_seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 WindowState* state_of(GLFWwindow* w) { return static_cast<WindowState*>(glfwGetWindowUserPointer(w)); }
 
@@ -71,11 +77,33 @@ void note_input(GLFWwindow* w) {
     if (auto* s = state_of(w)) s->input = true;
 }
 
-void queue_input(GLFWwindow* w, const InputEvent& e) {
+void queue_input(GLFWwindow* w, InputEvent e) {
     if (auto* s = state_of(w)) {
         s->input = true;
+        if (s->read_since) e.earliest = std::min(*s->read_since, e.time);
         s->queue.push(e);
     }
+}
+
+// What has come since the last read, without waiting.
+void read_events(WindowState& state) {
+    state.read_since = state.last_read;
+    glfwPollEvents();
+    state.last_read = now_seconds();
+}
+
+// Waits for the next event (at most `timeout` seconds, when given); what
+// was already there has been read just before.
+void wait_for_events(WindowState& state, std::optional<double> timeout) {
+    read_events(state);
+    if (state.input) return;
+    state.read_since.reset();
+    if (timeout) {
+        glfwWaitEventsTimeout(std::max(*timeout, 0.0));
+    } else {
+        glfwWaitEvents();
+    }
+    state.last_read = now_seconds();
 }
 
 void install_input_callbacks(GLFWwindow* w) {
@@ -103,38 +131,6 @@ void install_input_callbacks(GLFWwindow* w) {
     glfwSetFramebufferSizeCallback(w, [](GLFWwindow* win, int, int) { note_input(win); });
     glfwSetWindowRefreshCallback(w, [](GLFWwindow* win) { note_input(win); });
     glfwSetWindowIconifyCallback(w, [](GLFWwindow* win, int) { note_input(win); });
-}
-
-// Hands one frame of queued input to ImGui, after the backend's NewFrame
-// (which would read the buttons' state at this instant instead).
-void apply_frame_input(const FrameInput& in, const InputQueue& queue) {
-    ImGuiIO& io = ImGui::GetIO();
-    if (in.focus) io.AddFocusEvent(*in.focus);
-    // Outside the window the pointer hovers nothing; a drag begun inside
-    // goes on, since the window keeps receiving the pointer while a button
-    // is held.
-    bool held = false;
-    for (int b = 0; b < kInputMouseButtons; ++b) held = held || queue.button_down(b);
-    const auto pointer = queue.pointer();
-    if (pointer && (in.pointer_inside || held)) io.MousePos = ImVec2((*pointer)[0], (*pointer)[1]);
-    else io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
-    for (int b = 0; b < kInputMouseButtons; ++b) io.MouseDown[b] = queue.button_down(b);
-    for (const ButtonChange& c : in.buttons) {
-        if (!c.down) continue;
-        // ImGui counts a press as the next of a row when it comes within its
-        // double-click time of the last one by its own clock, which advances
-        // a whole frame per frame. The queue has judged it by the events'
-        // times already; the last click's time is set so ImGui agrees.
-        io.MouseClickedTime[c.button] = c.clicks >= 2 ? ImGui::GetTime() + static_cast<double>(io.DeltaTime) : -1.0e30;
-    }
-    for (int k = 0; k < kInputKeys; ++k) io.KeysDown[k] = queue.key_down(k);
-    io.KeyCtrl = queue.key_down(GLFW_KEY_LEFT_CONTROL) || queue.key_down(GLFW_KEY_RIGHT_CONTROL);
-    io.KeyShift = queue.key_down(GLFW_KEY_LEFT_SHIFT) || queue.key_down(GLFW_KEY_RIGHT_SHIFT);
-    io.KeyAlt = queue.key_down(GLFW_KEY_LEFT_ALT) || queue.key_down(GLFW_KEY_RIGHT_ALT);
-    io.KeySuper = queue.key_down(GLFW_KEY_LEFT_SUPER) || queue.key_down(GLFW_KEY_RIGHT_SUPER);
-    for (unsigned c : in.characters) io.AddInputCharacter(c);
-    io.MouseWheel += in.wheel_y;
-    io.MouseWheelH += in.wheel_x;
 }
 
 RgbaImage read_framebuffer(int width, int height) {
@@ -300,11 +296,11 @@ platform::Status run_native(std::string_view app_name, const WindowOptions& opti
         const bool iconified = glfwGetWindowAttrib(s.window, GLFW_ICONIFIED) == GLFW_TRUE;
         const bool owed = !iconified && (follow_frames > 0 || s.state.queue.waiting() || s.state.queue.any_held());
         if (s.state.input || owed || s.repaint->due(now)) {
-            glfwPollEvents();
+            read_events(s.state);
         } else if (const auto wait = s.repaint->wait_time(now)) {
-            glfwWaitEventsTimeout(std::max(std::chrono::duration<double>(*wait).count(), 0.0));
+            wait_for_events(s.state, std::chrono::duration<double>(*wait).count());
         } else {
-            glfwWaitEvents();
+            wait_for_events(s.state, std::nullopt);
         }
         if (glfwWindowShouldClose(s.window) == GLFW_TRUE) break;
         now = Clock::now();
@@ -323,9 +319,9 @@ platform::Status run_native(std::string_view app_name, const WindowOptions& opti
         frame.set_input(&s.state.queue);
         s.app->update(frame);
         ImGui::Render();
-        // Input that arrives while a slow frame is drawn is stamped with the
-        // time it came, not the time the next frame starts.
-        glfwPollEvents();
+        // Input that arrives while a slow frame is drawn is read as soon as
+        // the frame allows, not when the next one starts.
+        read_events(s.state);
 
         int fb_w = 0, fb_h = 0;
         glfwGetFramebufferSize(s.window, &fb_w, &fb_h);
@@ -344,7 +340,7 @@ platform::Status run_native(std::string_view app_name, const WindowOptions& opti
             const RgbaImage image = read_framebuffer(fb_w, fb_h);
             for (auto& done : shots) done(image);
         }
-        glfwPollEvents();
+        read_events(s.state);
         glfwSwapBuffers(s.window);
         // Textures dropped during this frame were drawn at most by it.
         s.textures->end_frame();

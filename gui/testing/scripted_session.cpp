@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -13,14 +14,73 @@ namespace gui::testing {
 
 ScriptedSession::ScriptedSession(ScriptOptions options) : options_(std::move(options)) { set_widget_probe(&probe_); }
 
-ScriptedSession::~ScriptedSession() { set_widget_probe(nullptr); }
+ScriptedSession::~ScriptedSession() {
+    join_xdotool();
+    set_widget_probe(nullptr);
+}
+
+void ScriptedSession::xdotool_when_quiet(std::string args, std::chrono::milliseconds quiet) {
+    join_xdotool();
+    found_quiet_ = false;
+    xdotool_running_ = true;
+    xdotool_thread_ = std::thread([this, args = std::move(args), quiet] {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() - last_frame_.load() < quiet) {
+            if (std::chrono::steady_clock::now() > give_up) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        found_quiet_ = std::chrono::steady_clock::now() - last_frame_.load() >= quiet;
+        xdotool(args);
+        xdotool_running_ = false;
+    });
+}
+
+void ScriptedSession::idle_xdotool_until(std::string name, std::string args, std::function<bool()> done, int attempts) {
+    struct Tries {
+        int taken = 0;
+        int frames_since = 0;  // frames since the last try's xdotool ended
+    };
+    auto tries = std::make_shared<Tries>();
+    constexpr auto kHeartbeat = std::chrono::seconds(5);
+    constexpr auto kQuiet = std::chrono::milliseconds(1500);
+    auto step = [this, name, args = std::move(args), done = std::move(done), attempts, tries] {
+        if (done()) {
+            join_xdotool();
+            std::fprintf(stderr, "%s: done after %d tr%s\n", name.c_str(), tries->taken, tries->taken == 1 ? "y" : "ies");
+            return true;
+        }
+        if (xdotool_running_) return false;
+        // The frames its input brings come first.
+        if (tries->taken > 0 && ++tries->frames_since < 3) return false;
+        join_xdotool();
+        if (tries->taken >= attempts) {
+            ADD_FAILURE() << name << ": no effect after " << attempts << " tries";
+            return true;
+        }
+        ++tries->taken;
+        tries->frames_since = 0;
+        xdotool_when_quiet(args, kQuiet);
+        return false;
+    };
+    idle_until(std::move(name), std::move(step), kHeartbeat, attempts * 30);
+}
+
+bool ScriptedSession::join_xdotool() {
+    if (xdotool_thread_.joinable()) xdotool_thread_.join();
+    return found_quiet_;
+}
 
 void ScriptedSession::add(std::string name, std::function<bool()> run) {
     add(std::move(name), std::move(run), options_.max_frames);
 }
 
 void ScriptedSession::add(std::string name, std::function<bool()> run, int max_frames) {
-    script_.push_back(ScriptStep{std::move(name), std::move(run), max_frames});
+    script_.push_back(ScriptStep{std::move(name), std::move(run), max_frames, std::nullopt});
+}
+
+void ScriptedSession::idle_until(std::string name, std::function<bool()> run, std::chrono::milliseconds heartbeat,
+                                 int max_frames) {
+    script_.push_back(ScriptStep{std::move(name), std::move(run), max_frames, heartbeat});
 }
 
 void ScriptedSession::once(std::string name, std::function<void()> fn) {
@@ -100,11 +160,17 @@ void ScriptedSession::stop(Frame& frame) {
 }
 
 void ScriptedSession::run_script(Frame& frame) {
+    last_frame_ = std::chrono::steady_clock::now();
     frame_ = &frame;
     glfw_ = glfwGetCurrentContext();
     if (finished_) return;
-    // A script moves a step a frame: it keeps frames coming.
-    frame.request_repaint();
+    // A script moves a step a frame: it keeps frames coming, but for a step
+    // that waits for the window to idle.
+    if (step_ < script_.size() && script_[step_].idle) {
+        frame.request_repaint_after(*script_[step_].idle);
+    } else {
+        frame.request_repaint();
+    }
     // A slow machine: input that comes during the frame waits for its end.
     if (options_.frame_delay.count() > 0) std::this_thread::sleep_for(options_.frame_delay);
     const bool late = options_.time_limit && std::chrono::steady_clock::now() - start_ > *options_.time_limit;
@@ -117,6 +183,7 @@ void ScriptedSession::run_script(Frame& frame) {
     if (s.run()) {
         ++step_;
         frames_in_step_ = 0;
+        if (step_ >= script_.size() || !script_[step_].idle) frame.request_repaint();
     } else if (++frames_in_step_ > s.max_frames) {
         const std::string state = stalled_state();
         ADD_FAILURE() << "step " << s.name << " did not finish in " << s.max_frames << " frames"

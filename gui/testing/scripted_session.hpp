@@ -5,10 +5,12 @@
 // its frames, or a session that outlives its time limit, fails the test and
 // closes the window.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <imgui.h>
@@ -39,6 +41,9 @@ struct ScriptStep {
     std::string name;
     std::function<bool()> run;
     int max_frames = 600;
+    // While this step waits the session asks for no frame of its own but
+    // one after this long: the window idles until input wakes it.
+    std::optional<std::chrono::milliseconds> idle;
 };
 
 // Base of a test's application: the probe is installed while it lives.
@@ -59,8 +64,26 @@ protected:
     void once(std::string name, std::function<void()> fn);
     void check(std::string name, std::function<void()> fn) { once(std::move(name), std::move(fn)); }
     void wait_frames(int n);
+    // A step that lets the window idle while it waits (ScriptStep::idle).
+    void idle_until(std::string name, std::function<bool()> run, std::chrono::milliseconds heartbeat, int max_frames);
     void click(const std::string& widget);
     void click_at(std::function<ImVec2()> where, const std::string& what);
+
+    // ---- real input through the X server ----
+    // Runs `xdotool ARGS` from another thread once no frame has begun for
+    // `quiet` (the window idles, or has been inside one frame that long),
+    // so that the input wakes the window or comes in the middle of a frame
+    // as a user's would. A step after it waits with idle_until.
+    void xdotool_when_quiet(std::string args, std::chrono::milliseconds quiet);
+    // Waits for the last xdotool_when_quiet; whether it found the window quiet.
+    bool join_xdotool();
+    // One step: the gesture sent by xdotool_when_quiet while the window
+    // idles, again (up to `attempts` tries in all) while `done` does not
+    // hold. On a loaded machine the X server itself may hand a gesture's
+    // events over late and apart, which no window can tell from a slow
+    // hand; a try that fails so is not the window's fault. The tries taken
+    // are written to the test's log.
+    void idle_xdotool_until(std::string name, std::string args, std::function<bool()> done, int attempts);
 
     // ---- input as the window system gives it, from inside a step ----
     // Each event is queued now and stamped `later` seconds from now, so one
@@ -94,6 +117,10 @@ private:
     int frames_in_step_ = 0;
     bool finished_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::atomic<std::chrono::steady_clock::time_point> last_frame_{std::chrono::steady_clock::now()};
+    std::atomic<bool> found_quiet_{false};
+    std::atomic<bool> xdotool_running_{false};
+    std::thread xdotool_thread_;
 };
 
 // Real input through the X server: `xdotool ARGS`, a failure unless it succeeds.

@@ -4,12 +4,15 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "corvale/src/viewer/controls/commit_rule.hpp"
 #include "corvale/src/viewer/controls/finite_entry.hpp"
+#include "corvale/src/viewer/controls/integer_entry.hpp"
 #include "corvale/src/viewer/controls/range_slider_logic.hpp"
 #include "corvale/src/viewer/controls/two_handles_ui.hpp"
 #include "gui/fonts.hpp"
@@ -58,15 +61,100 @@ DragOutcome tracked(bool changed) {
     return {changed, edit_commits(f) || entry.committed};
 }
 
+// An integer field's typed entry, followed across its frames: the value it
+// started from, and whether anything but a whole number was typed. The
+// state lives in the window's storage under the field's id.
+class IntegerEntry {
+public:
+    explicit IntegerEntry(ImGuiID id) : id_(id), storage_(ImGui::GetStateStorage()) {}
+
+    // Before the field is drawn: the characters it is about to take, and a
+    // pasted text, which its filter would shorten without a word.
+    void before_field() {
+        typing_ = ImGui::TempInputIsActive(id_);
+        if (!typing_) return;
+        const ImGuiIO& io = ImGui::GetIO();
+        for (ImWchar c : io.InputQueueCharacters) {
+            if (!whole_number_character(c)) refuse();
+        }
+        const bool paste = (io.KeyCtrl && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_V))) ||
+                           (io.KeyShift && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Insert)));
+        if (paste) {
+            const char* clip = ImGui::GetClipboardText();
+            for (const char* p = clip; p != nullptr && *p != '\0'; ++p) {
+                if (!whole_number_character(static_cast<unsigned char>(*p))) refuse();
+            }
+        }
+    }
+
+    // After it: a refused entry puts the value back when it ends, and counts
+    // as no edit. Returns whether it did.
+    template <class T>
+    bool after_field(T& value, T before) {
+        const bool typing_now = ImGui::TempInputIsActive(id_);
+        if (typing_now && !typing_) {
+            storage_->SetBool(key("refused"), false);
+            set_start(static_cast<std::uint64_t>(before));
+        }
+        if (!typing_now && !typing_) return false;
+        // A text too big for the value is never a whole number of it; an
+        // emptied field is room to type into.
+        bool bad_text = false;
+        if (const ImGuiInputTextState* state = ImGui::GetInputTextState(id_)) {
+            const std::basic_string_view<ImWchar> text(state->TextW.Data, static_cast<std::size_t>(state->CurLenW));
+            bad_text = !text.empty() && !read_whole_number<T>(text);
+        }
+        const bool refused = bad_text || storage_->GetBool(key("refused"), false);
+        if (typing_now) {
+            if (refused) {
+                ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                                                    IM_COL32(255, 0, 0, 255), 0.0f, 0, 1.5f);
+            }
+            return false;
+        }
+        // The entry ended in this frame.
+        if (!refused) return false;
+        value = static_cast<T>(start());
+        return true;
+    }
+
+private:
+    ImGuiID key(const char* what) const { return ImHashStr(what, 0, id_); }
+    void refuse() { storage_->SetBool(key("refused"), true); }
+    // The start value, in two halves: the storage keeps 32-bit integers.
+    void set_start(std::uint64_t v) {
+        storage_->SetInt(key("start_hi"), static_cast<int>(static_cast<std::uint32_t>(v >> 32)));
+        storage_->SetInt(key("start_lo"), static_cast<int>(static_cast<std::uint32_t>(v)));
+    }
+    std::uint64_t start() const {
+        const auto hi = static_cast<std::uint32_t>(storage_->GetInt(key("start_hi"), 0));
+        const auto lo = static_cast<std::uint32_t>(storage_->GetInt(key("start_lo"), 0));
+        return (std::uint64_t{hi} << 32) | lo;
+    }
+
+    ImGuiID id_;
+    ImGuiStorage* storage_;
+    bool typing_ = false;
+};
+
 template <class T>
 DragOutcome drag_scalar(const char* id, ImGuiDataType type, T& value, double speed, T lo, T hi,
                         const char* format, float width = kNumberWidth) {
     ImGui::SetNextItemWidth(width);
     const T before = value;
+    IntegerEntry entry(ImGui::GetID(id));
+    if constexpr (std::is_integral_v<T>) entry.before_field();
     bool changed = ImGui::DragScalar(id, type, &value, static_cast<float>(speed), &lo, &hi, format,
                                      ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoRoundToFormat);
     if (reject_non_finite(value, before)) changed = false;
-    return tracked(changed);
+    DragOutcome out = tracked(changed);
+    if constexpr (std::is_integral_v<T>) {
+        if (entry.after_field(value, before)) {
+            out.committed = false;
+            out.changed = value != before;
+        }
+    }
+    return out;
 }
 
 std::string hidden_id(const char* label) { return std::string("##") + label; }
@@ -254,11 +342,19 @@ void weak_label(const char* text) {
 
 void weak_label_owned(const std::string& text) { weak_label(text.c_str()); }
 
-void error_label(const char* text) {
-    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 0, 0, 255));
-    gui::text(text);
+namespace {
+
+void paragraph(const char* text, ImU32 colour) {
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    gui::wrapped_text(text, std::max(visible_right_edge() - ImGui::GetCursorScreenPos().x, 1.0f));
     ImGui::PopStyleColor();
 }
+
+}  // namespace
+
+void weak_paragraph(const char* text) { paragraph(text, gui::weak_text_color()); }
+
+void error_label(const char* text) { paragraph(text, IM_COL32(255, 0, 0, 255)); }
 
 void colored_label(std::array<std::uint8_t, 3> color) {
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(color[0], color[1], color[2], 255));

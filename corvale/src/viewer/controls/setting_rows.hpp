@@ -52,6 +52,9 @@ void heading_label(const char* text);
 void strong_label(const char* text);
 void weak_label(const char* text);
 void weak_label_owned(const std::string& text);
+// Weak text wrapped at spaces where the panel's visible content ends.
+void weak_paragraph(const char* text);
+// Red, wrapped the same way: an error names a path, which is long.
 void error_label(const char* text);
 void colored_label(std::array<std::uint8_t, 3> color);  // a filled square
 bool fixed_text_button(const char* caption);

@@ -2,11 +2,14 @@
 // keys are set on ImGui's IO between frames.
 #include "corvale/src/viewer/controls/setting_rows.hpp"
 #include "corvale/src/viewer/controls/finite_entry.hpp"
+#include "corvale/src/viewer/controls/integer_entry.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include <imgui.h>
@@ -241,6 +244,65 @@ TEST_F(RowsTest, TypedDigitsCommitOnceWhenEnteredOrWhenTheFieldLosesFocus) {
         EXPECT_EQ(committed, std::vector<std::uint32_t>{4096u});
         EXPECT_FALSE(io.WantTextInput);
     }
+}
+
+// The integer field's own filter would drop the "e" of 1e30 and read 130,
+// and saturate a number too big for the value: such an entry is refused
+// and the value it started from kept.
+TEST_F(RowsTest, TypedTextThatIsNoWholeNumberIsRefused) {
+    struct Case {
+        const char* typed;
+        std::optional<std::uint32_t> plates;  // none: refused
+        std::optional<std::uint64_t> count;
+    };
+    const Case cases[] = {
+        {"1e30", std::nullopt, std::nullopt},
+        {"12345678901234567890123", std::nullopt, std::nullopt},
+        {"18446744073709551615", std::nullopt, 18446744073709551615ull},
+        {"4294967296", std::nullopt, 4294967296ull},
+        {"2.5", std::nullopt, std::nullopt},
+        {"-3", std::nullopt, std::nullopt},
+        {"25", 25u, 25u},
+        {" 40 ", 40u, 40u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::uint32_t plates = 12;
+        std::uint64_t count = 7;
+        int plate_commits = 0, count_commits = 0;
+        const auto draw = [&] {
+            plate_commits += u32_row("Number of plates", plates, 1.0, 1.0, 4294967295.0);
+            count_commits += count_row("Droplet count", count, 0.0, 18446744073709551615.0);
+        };
+        frame(draw);
+        ImGuiIO& io = gui_.io();
+        for (const char* row : {"Number of plates", "Droplet count"}) {
+            open_text_field(row, draw);
+            ASSERT_TRUE(io.WantTextInput);
+            for (const char* p = c.typed; *p != '\0'; ++p) {
+                const char one[2] = {*p, '\0'};
+                io.AddInputCharactersUTF8(one);
+                frame(draw);
+            }
+            press_enter(draw);
+            frame(draw);
+            EXPECT_FALSE(io.WantTextInput);
+        }
+        EXPECT_EQ(plates, c.plates.value_or(12u));
+        EXPECT_EQ(plate_commits, c.plates ? 1 : 0);
+        EXPECT_EQ(count, c.count.value_or(7u));
+        EXPECT_EQ(count_commits, c.count ? 1 : 0);
+    }
+}
+
+TEST(IntegerEntry, WholeNumbersThatFitAreRead) {
+    EXPECT_EQ(read_whole_number<std::uint32_t>(std::string_view("4294967295")), 4294967295u);
+    EXPECT_EQ(read_whole_number<std::uint32_t>(std::string_view("4294967296")), std::nullopt);
+    EXPECT_EQ(read_whole_number<std::uint64_t>(std::string_view("\t18446744073709551615 ")), 18446744073709551615ull);
+    EXPECT_EQ(read_whole_number<std::uint64_t>(std::string_view("18446744073709551616")), std::nullopt);
+    EXPECT_EQ(read_whole_number<std::uint32_t>(std::string_view("1e3")), std::nullopt);
+    EXPECT_EQ(read_whole_number<std::uint32_t>(std::string_view("  ")), std::nullopt);
+    EXPECT_EQ(read_whole_number<std::uint32_t>(std::string_view("007")), 7u);
 }
 
 TEST_F(RowsTest, RangeSliderHandlesDoNotCrossAndCommitOnRelease) {

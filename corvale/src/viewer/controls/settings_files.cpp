@@ -78,28 +78,58 @@ void sync_folder_of(const std::string& file) {
     if (fd.get() >= 0) (void)::fsync(fd.get());
 }
 
+std::string absolute_text(const std::string& path) {
+    std::error_code ec;
+    const auto abs = std::filesystem::absolute(path, ec);
+    return ec ? path : abs.string();
+}
+
+// " at line {} column {}" of a byte offset, as the JSON reader says where:
+// lines from 1, byte columns from 1.
+std::string text_position(std::string_view text, std::size_t offset) {
+    std::size_t line = 1;
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    }
+    return fmt::format(" at line {} column {}", line, offset - line_start + 1);
+}
+
+// The whole file as UTF-8 text. A reload's errors name the file, and for a
+// text that is not UTF-8 the first byte that is not.
 std::expected<std::string, std::string> read_utf8_file(const std::string& path) {
+    const auto failed = [&](const std::string& why) {
+        return std::unexpected(fmt::format("failed to read {}: {}", absolute_text(path), why));
+    };
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(os_error_text(errno));
+    if (fd.get() < 0) return failed(os_error_text(errno));
     std::string text;
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::unexpected(os_error_text(errno));
+            return failed(os_error_text(errno));
         }
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    if (!platform::valid_utf8(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = platform::decode_utf8(text, i);
+        if (!c) return failed("stream did not contain valid UTF-8" + text_position(text, i));
+        i += c->length;
+    }
     return text;
 }
 
-std::string absolute_text(const std::string& path) {
-    std::error_code ec;
-    const auto abs = std::filesystem::absolute(path, ec);
-    return ec ? path : abs.string();
+// "failed to parse {path}" and where: the reader's own message ends with
+// the line and column of the fault.
+std::string parse_error_text(const platform::Error& error) {
+    if (error.chain().size() < 2) return error.outermost();
+    return fmt::format("{}: {}", error.outermost(), error.root());
 }
 
 std::string non_finite_error(const std::string& setting) {
@@ -128,9 +158,11 @@ std::expected<void, std::string> save_default_settings(const WorldToolApp& app, 
     auto settings_text = default_settings_document(settings);
     if (!settings_text) return std::unexpected(settings_text.error().outermost());
 
-    auto resources_tmp = write_temporary(files.resources, *resources_text);
+    // A text file ends with a line break, as the shipped ones do; the
+    // documents themselves end with their closing brace.
+    auto resources_tmp = write_temporary(files.resources, *resources_text + '\n');
     if (!resources_tmp) return std::unexpected(resources_tmp.error());
-    auto settings_tmp = write_temporary(files.default_settings, *settings_text);
+    auto settings_tmp = write_temporary(files.default_settings, *settings_text + '\n');
     if (!settings_tmp) {
         ::unlink(resources_tmp->c_str());
         return std::unexpected(settings_tmp.error());
@@ -155,11 +187,12 @@ std::expected<WorldSettings, std::string> read_default_settings(const SettingsFi
     auto settings_text = read_utf8_file(files.default_settings);
     if (!settings_text) return std::unexpected(settings_text.error());
     auto settings = parse_world_settings(*settings_text, absolute_text(files.default_settings));
-    if (!settings) return std::unexpected(settings.error().outermost());
+    if (!settings) return std::unexpected(parse_error_text(settings.error()));
     auto resources_text = read_utf8_file(files.resources);
     if (!resources_text) return std::unexpected(resources_text.error());
-    auto resources = resource_settings_from_json(*resources_text);
-    if (!resources) return std::unexpected(fmt::format("failed to parse {}", absolute_text(files.resources)));
+    auto resources = platform::with_context(resource_settings_from_json(*resources_text),
+                                            fmt::format("failed to parse {}", absolute_text(files.resources)));
+    if (!resources) return std::unexpected(parse_error_text(resources.error()));
     settings->resources = std::move(*resources);
     return std::move(*settings);
 }

@@ -21,16 +21,19 @@ struct SettingsFiles {
 // built.
 SettingsFiles builtin_settings_files();
 
-// Writes both documents. Nothing is written while a value is not finite
-// (the error names it). Each text goes to a temporary file beside its
-// target, is flushed to disk, and only when both are there are they
-// renamed over the targets, resources first; a failure before the renames
-// leaves both files as they were. Errors are the system's text with
+// Writes both documents, each followed by a line break. Nothing is written
+// while a value is not finite (the error names it). Each text goes to a
+// temporary file beside its target, is flushed to disk, and only when both
+// are there are they renamed over the targets, resources first; a failure
+// before the renames leaves both files as they were. Errors are the system's text with
 // " (os error N)".
 std::expected<void, std::string> save_default_settings(const WorldToolApp& app, const SettingsFiles& files);
 
 // Reads and parses both documents (the resources document replacing the
-// resources of the settings document); the state is not touched.
+// resources of the settings document); the state is not touched. An error
+// names the file and, for a text that does not read, the line and column:
+// "failed to read {path}: {why}", "failed to parse {path}: {why} at line {}
+// column {}".
 std::expected<WorldSettings, std::string> read_default_settings(const SettingsFiles& files);
 
 // The two clicks with their status lines. The reload applies the documents

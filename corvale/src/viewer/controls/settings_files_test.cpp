@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -18,12 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The shipped documents end with a line break the writer does not add.
-std::string without_final_newline(std::string_view text) {
-    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    return std::string(text);
-}
-
 std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
@@ -34,6 +29,14 @@ std::string read(const fs::path& p) {
 void write(const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+// " at line {} column {}" of the byte just past `text`.
+std::string end_of(const std::string& text) {
+    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const std::size_t last = text.rfind('\n');
+    const std::size_t column = text.size() - (last == std::string::npos ? 0 : last + 1) + 1;
+    return " at line " + std::to_string(lines + 1) + " column " + std::to_string(column);
 }
 
 class SettingsFilesTest : public ::testing::Test {
@@ -72,8 +75,8 @@ TEST_F(SettingsFilesTest, SaveThenReloadRoundTripsBothDocumentsByteForByte) {
     const std::string settings_text = read(files_.default_settings);
     const std::string resources_text = read(files_.resources);
     const WorldSettings collected = collect_world_settings(app);
-    EXPECT_EQ(settings_text, *default_settings_document(collected));
-    EXPECT_EQ(resources_text, *resources_document(collected.resources));
+    EXPECT_EQ(settings_text, *default_settings_document(collected) + "\n");
+    EXPECT_EQ(resources_text, *resources_document(collected.resources) + "\n");
 
     WorldToolApp other = testing::small_app(64, 64, 64, 3);
     other.live_update = false;
@@ -87,11 +90,14 @@ TEST_F(SettingsFilesTest, SaveThenReloadRoundTripsBothDocumentsByteForByte) {
     EXPECT_EQ(read(files_.resources), resources_text);
 }
 
+// Byte for byte, the final line break included: saving unchanged defaults
+// leaves the source tree as it was.
 TEST_F(SettingsFilesTest, SavingTheBuiltInDefaultsWritesTheShippedDocuments) {
     const WorldToolApp app = new_world_tool_app(std::nullopt);
     ASSERT_TRUE(save_default_settings(app, files_));
-    EXPECT_TRUE(read(files_.default_settings) == without_final_newline(builtin_default_settings_text()));
-    EXPECT_TRUE(read(files_.resources) == without_final_newline(builtin_resources_text()));
+    EXPECT_TRUE(read(files_.default_settings) == builtin_default_settings_text());
+    EXPECT_TRUE(read(files_.resources) == builtin_resources_text());
+    EXPECT_TRUE(read(files_.resources).ends_with("}\n"));
 }
 
 TEST_F(SettingsFilesTest, SaveRefusesNonFiniteValuesNamesThemAndWritesNothing) {
@@ -159,7 +165,7 @@ TEST_F(SettingsFilesTest, SaveReplacesAReadOnlyTargetsContentsWithoutTruncatingI
     fs::permissions(files_.default_settings, fs::perms::owner_read);
     WorldToolApp app = new_world_tool_app(std::nullopt);
     ASSERT_TRUE(save_default_settings(app, files_));
-    EXPECT_TRUE(read(files_.default_settings) == without_final_newline(builtin_default_settings_text()));
+    EXPECT_TRUE(read(files_.default_settings) == builtin_default_settings_text());
     expect_only_documents();
 }
 
@@ -176,12 +182,19 @@ TEST_F(SettingsFilesTest, FailedReloadsShowTheirErrorAndLeaveTheStateAsItWas) {
         std::string settings, resources;
         std::string error;  // empty: the reload succeeds
     } cases[] = {
-        {"settings not JSON", "{\"seed\": 1,,}", good_resources, "failed to parse " + settings_abs},
-        {"settings not UTF-8", "{\"seed\": \"\xff\"}", good_resources, "stream did not contain valid UTF-8"},
-        {"resources not UTF-8", good_settings, "\xc3(", "stream did not contain valid UTF-8"},
-        {"resources with a second value", good_settings, good_resources + "\n{}", "failed to parse " + resources_abs},
-        {"resources with trailing text", good_settings, good_resources + " x", "failed to parse " + resources_abs},
-        {"resources wrong type", good_settings, "[]", "failed to parse " + resources_abs},
+        {"settings not JSON", "{\"seed\": 1,,}", good_resources,
+         "failed to parse " + settings_abs + ": key must be a string at line 1 column 12"},
+        {"settings not UTF-8", "{\"seed\":\n  \"\xff\"}", good_resources,
+         "failed to read " + settings_abs + ": stream did not contain valid UTF-8 at line 2 column 4"},
+        {"resources not UTF-8", good_settings, "\xc3(",
+         "failed to read " + resources_abs + ": stream did not contain valid UTF-8 at line 1 column 1"},
+        {"resources with a second value", good_settings, good_resources + "\n{}",
+         "failed to parse " + resources_abs + ": trailing characters" + end_of(good_resources + "\n")},
+        {"resources with trailing text", good_settings, good_resources + " x",
+         "failed to parse " + resources_abs + ": trailing characters" + end_of(good_resources + " ")},
+        {"resources wrong type", good_settings, "[]",
+         "failed to parse " + resources_abs +
+             ": invalid length 1, expected struct ResourceSettings with 3 elements at line 1 column 2"},
         {"trailing whitespace is fine", good_settings, good_resources + " \t\r\n", ""},
     };
     for (const auto& c : cases) {
@@ -210,13 +223,14 @@ TEST_F(SettingsFilesTest, FailedReloadsShowTheirErrorAndLeaveTheStateAsItWas) {
     }
 }
 
-TEST_F(SettingsFilesTest, MissingOrUnreadableFilesGiveTheSystemsErrorText) {
+TEST_F(SettingsFilesTest, MissingOrUnreadableFilesGiveTheFileAndTheSystemsErrorText) {
     WorldToolApp app = new_world_tool_app(std::nullopt);
+    const std::string settings_abs = fs::absolute(files_.default_settings).string();
     reload_settings_clicked(app, files_);
-    EXPECT_EQ(app.settings_error, "No such file or directory (os error 2)");
+    EXPECT_EQ(app.settings_error, "failed to read " + settings_abs + ": No such file or directory (os error 2)");
     fs::create_directories(files_.default_settings);  // a folder where the file should be
     reload_settings_clicked(app, files_);
-    EXPECT_EQ(app.settings_error, "Is a directory (os error 21)");
+    EXPECT_EQ(app.settings_error, "failed to read " + settings_abs + ": Is a directory (os error 21)");
 }
 
 TEST_F(SettingsFilesTest, TheResourcesFileReplacesAResourcesSectionOfTheSettingsDocument) {

@@ -130,11 +130,9 @@ void land_value_panel(SectionContext& s) {
     lower(s, k, f64_row("Boundary falloff", l.boundary_falloff, 0.001, 0.0, 0.5));
 
     ImGui::TextUnformatted("Inland water (drag the handles)");
-    ImGui::PushTextWrapPos(visible_right_edge() - ImGui::GetWindowPos().x);
     ImGui::SetWindowFontScale(0.85f);
-    weak_label(kInlandWaterText);
+    weak_paragraph(kInlandWaterText);
     ImGui::SetWindowFontScale(1.0f);
-    ImGui::PopTextWrapPos();
     lower(s, k, inland_water_bar(l.inland_sea_max_span, l.inland_lake_max_span));
 
     LandMask& m = l.land_mask;
@@ -427,7 +425,10 @@ void biome_panel(SectionContext& s) {
                     "data/corvale/default_settings.json directly — this panel only tunes the bounds an existing biome "
                     "already has.");
     const auto& counts = s.app.biome_cache.biome_cell_counts;
-    if (!counts) weak_label("Open the Biome tab once to see live shares below.");
+    if (!counts) {
+        weak_paragraph("Open the Biome tab once to see live shares below.");
+        gui::probe_last_widget("biome_shares_hint");
+    }
     bool changed = false;
     for (std::size_t i = 0; i < b.defs.size(); ++i) {
         BiomeDef& def = b.defs[i];

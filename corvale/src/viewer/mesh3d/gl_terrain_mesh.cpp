@@ -168,6 +168,10 @@ GlCell::~GlCell() = default;
 GlTerrainMesh::~GlTerrainMesh() {
     if (!context) return;
     const GlApi& gl = *context;
+    if (picture.framebuffer != 0 && gl.delete_framebuffers) gl.delete_framebuffers(1, &picture.framebuffer);
+    for (const GLuint rb : {picture.color, picture.depth}) {
+        if (rb != 0 && gl.delete_renderbuffers) gl.delete_renderbuffers(1, &rb);
+    }
     if (program != 0 && gl.delete_program) gl.delete_program(program);
     if (vertex_array != 0 && gl.delete_vertex_arrays) gl.delete_vertex_arrays(1, &vertex_array);
     const GLuint buffers[] = {position_buffer, normal_buffer, color_buffer, index_buffer};
@@ -207,6 +211,9 @@ std::shared_ptr<const GlApi> context_gl_api() {
     a.depth_func = glDepthFunc;
     a.clear = glClear;
     a.draw_elements = glDrawElements;
+    a.get_integerv = glGetIntegerv;
+    a.disable = glDisable;
+    a.viewport = glViewport;
     const bool es = !epoxy_is_desktop_gl();
     const int version = epoxy_gl_version();
     if ((!es && (version >= 30 || epoxy_has_gl_extension("GL_ARB_vertex_array_object"))) || (es && version >= 30)) {
@@ -217,6 +224,19 @@ std::shared_ptr<const GlApi> context_gl_api() {
         a.gen_vertex_arrays = glGenVertexArraysOES;
         a.bind_vertex_array = glBindVertexArrayOES;
         a.delete_vertex_arrays = glDeleteVertexArraysOES;
+    }
+    // Framebuffer objects and their blits: core from OpenGL 3.0 and ES 3.0.
+    if (version >= 30) {
+        a.gen_framebuffers = glGenFramebuffers;
+        a.bind_framebuffer = glBindFramebuffer;
+        a.delete_framebuffers = glDeleteFramebuffers;
+        a.check_framebuffer_status = glCheckFramebufferStatus;
+        a.gen_renderbuffers = glGenRenderbuffers;
+        a.bind_renderbuffer = glBindRenderbuffer;
+        a.renderbuffer_storage = glRenderbufferStorage;
+        a.framebuffer_renderbuffer = glFramebufferRenderbuffer;
+        a.delete_renderbuffers = glDeleteRenderbuffers;
+        a.blit_framebuffer = glBlitFramebuffer;
     }
     return api;
 }
@@ -313,7 +333,108 @@ std::uint64_t mesh3d_paint_content(const Mesh3dPaint& paint) {
     return h;
 }
 
-void draw_terrain_mesh(const Mesh3dPaint& paint, const GlApi& gl_table) {
+namespace {
+
+bool has_picture_entry_points(const GlApi& gl) {
+    return gl.get_integerv && gl.disable && gl.viewport && gl.gen_framebuffers && gl.bind_framebuffer &&
+           gl.delete_framebuffers && gl.check_framebuffer_status && gl.gen_renderbuffers && gl.bind_renderbuffer &&
+           gl.renderbuffer_storage && gl.framebuffer_renderbuffer && gl.delete_renderbuffers && gl.blit_framebuffer;
+}
+
+void drop_picture(GlPicture& p, const GlApi& gl) {
+    if (p.framebuffer != 0) gl.delete_framebuffers(1, &p.framebuffer);
+    for (const GLuint rb : {p.color, p.depth}) {
+        if (rb != 0) gl.delete_renderbuffers(1, &rb);
+    }
+    p = GlPicture{};
+}
+
+// A colour and depth target of the viewport's size; false when the context
+// cannot make one (then the mesh is drawn into the window as it is).
+bool picture_of_size(GlPicture& p, const GlApi& gl, int width, int height) {
+    if (p.framebuffer != 0 && p.width == width && p.height == height) return true;
+    drop_picture(p, gl);
+    gl.gen_framebuffers(1, &p.framebuffer);
+    gl.gen_renderbuffers(1, &p.color);
+    gl.gen_renderbuffers(1, &p.depth);
+    if (p.framebuffer == 0 || p.color == 0 || p.depth == 0) {
+        drop_picture(p, gl);
+        return false;
+    }
+    gl.bind_renderbuffer(GL_RENDERBUFFER, p.color);
+    gl.renderbuffer_storage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    gl.bind_renderbuffer(GL_RENDERBUFFER, p.depth);
+    gl.renderbuffer_storage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    gl.bind_renderbuffer(GL_RENDERBUFFER, 0);
+    GLint previous = 0;
+    gl.get_integerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+    gl.bind_framebuffer(GL_DRAW_FRAMEBUFFER, p.framebuffer);
+    gl.framebuffer_renderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, p.color);
+    gl.framebuffer_renderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, p.depth);
+    const bool complete = gl.check_framebuffer_status(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl.bind_framebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previous));
+    if (!complete) {
+        drop_picture(p, gl);
+        return false;
+    }
+    p.width = width;
+    p.height = height;
+    return true;
+}
+
+void draw_mesh(GlTerrainMesh& m, const Mesh3dPaint& paint) {
+    const GlApi& gl = *m.context;
+    gl.enable(GL_DEPTH_TEST);
+    gl.depth_func(GL_LESS);
+    gl.clear(GL_DEPTH_BUFFER_BIT);
+    gl.use_program(m.program);
+    if (m.u_mvp) gl.uniform_matrix4fv(*m.u_mvp, 1, GL_FALSE, paint.mvp.data());
+    if (m.u_light_dir) gl.uniform3fv(*m.u_light_dir, 1, paint.light_dir.data());
+    gl.bind_vertex_array(m.vertex_array);
+    gl.draw_elements(GL_TRIANGLES, static_cast<GLsizei>(m.index_count), m.index_type, nullptr);
+    gl.bind_vertex_array(0);
+    gl.use_program(0);
+    ++m.meshes_drawn;
+}
+
+// The mesh through the view's picture: drawn into it over a copy of what
+// the window holds there (the panel beneath) when it shows something else,
+// then copied into the window within the scissor box. False when there is
+// no picture to be had.
+bool draw_through_picture(GlTerrainMesh& m, const Mesh3dPaint& paint, const MeshViewport& v) {
+    const GlApi& gl = *m.context;
+    // A multisampled window cannot take a copy from a single-sampled picture.
+    GLint sample_buffers = 0;
+    gl.get_integerv(GL_SAMPLE_BUFFERS, &sample_buffers);
+    if (sample_buffers != 0) return false;
+    if (!picture_of_size(m.picture, gl, v.width, v.height)) return false;
+    GLint window_draw = 0, window_read = 0;
+    gl.get_integerv(GL_DRAW_FRAMEBUFFER_BINDING, &window_draw);
+    gl.get_integerv(GL_READ_FRAMEBUFFER_BINDING, &window_read);
+    const std::uint64_t content = mesh3d_paint_content(paint);
+    if (m.picture.content != content) {
+        gl.disable(GL_SCISSOR_TEST);
+        gl.bind_framebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(window_draw));
+        gl.bind_framebuffer(GL_DRAW_FRAMEBUFFER, m.picture.framebuffer);
+        gl.blit_framebuffer(v.x, v.y, v.x + v.width, v.y + v.height, 0, 0, v.width, v.height, GL_COLOR_BUFFER_BIT,
+                            GL_NEAREST);
+        gl.viewport(0, 0, v.width, v.height);
+        draw_mesh(m, paint);
+        gl.viewport(v.x, v.y, v.width, v.height);
+        gl.enable(GL_SCISSOR_TEST);
+        m.picture.content = content;
+    }
+    gl.bind_framebuffer(GL_READ_FRAMEBUFFER, m.picture.framebuffer);
+    gl.bind_framebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(window_draw));
+    gl.blit_framebuffer(0, 0, v.width, v.height, v.x, v.y, v.x + v.width, v.y + v.height, GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
+    gl.bind_framebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(window_read));
+    return true;
+}
+
+}  // namespace
+
+void draw_terrain_mesh(const Mesh3dPaint& paint, const GlApi& gl_table, const MeshViewport& viewport) {
     paint.callback_ran->store(true);
     std::lock_guard gl_lock(paint.gl->mutex);
     std::unique_ptr<GlTerrainMesh>& cell = paint.gl->mesh;
@@ -336,18 +457,11 @@ void draw_terrain_mesh(const Mesh3dPaint& paint, const GlApi& gl_table) {
         std::lock_guard error_lock(paint.setup_error->mutex);
         paint.setup_error->text.reset();
     }
-    const GlTerrainMesh& m = *cell;
-    const GlApi& gl = *m.context;
-    gl.enable(GL_DEPTH_TEST);
-    gl.depth_func(GL_LESS);
-    gl.clear(GL_DEPTH_BUFFER_BIT);
-    gl.use_program(m.program);
-    if (m.u_mvp) gl.uniform_matrix4fv(*m.u_mvp, 1, GL_FALSE, paint.mvp.data());
-    if (m.u_light_dir) gl.uniform3fv(*m.u_light_dir, 1, paint.light_dir.data());
-    gl.bind_vertex_array(m.vertex_array);
-    gl.draw_elements(GL_TRIANGLES, static_cast<GLsizei>(m.index_count), m.index_type, nullptr);
-    gl.bind_vertex_array(0);
-    gl.use_program(0);
+    GlTerrainMesh& m = *cell;
+    if (viewport.width > 0 && viewport.height > 0 && has_picture_entry_points(*m.context) &&
+        draw_through_picture(m, paint, viewport))
+        return;
+    draw_mesh(m, paint);
 }
 
 }  // namespace corvale::viewer

@@ -54,6 +54,21 @@ struct GlApi {
     PFNGLDEPTHFUNCPROC depth_func = nullptr;
     PFNGLCLEARPROC clear = nullptr;
     PFNGLDRAWELEMENTSPROC draw_elements = nullptr;
+    // The view's own picture (framebuffer objects and blits); the mesh is
+    // drawn straight into the window where any is missing.
+    PFNGLGETINTEGERVPROC get_integerv = nullptr;
+    PFNGLDISABLEPROC disable = nullptr;
+    PFNGLVIEWPORTPROC viewport = nullptr;
+    PFNGLGENFRAMEBUFFERSPROC gen_framebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bind_framebuffer = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC delete_framebuffers = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC check_framebuffer_status = nullptr;
+    PFNGLGENRENDERBUFFERSPROC gen_renderbuffers = nullptr;
+    PFNGLBINDRENDERBUFFERPROC bind_renderbuffer = nullptr;
+    PFNGLRENDERBUFFERSTORAGEPROC renderbuffer_storage = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebuffer_renderbuffer = nullptr;
+    PFNGLDELETERENDERBUFFERSPROC delete_renderbuffers = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC blit_framebuffer = nullptr;
 };
 
 // The current context's entry points (call with it current). Tests may
@@ -80,6 +95,30 @@ enum class ShaderKind : std::uint8_t { Vertex, Fragment };
 // Shader object").
 platform::Result<GLuint> compile_shader(const GlApi& gl, ShaderKind kind, const std::string& source);
 
+// The mesh as last drawn, at the size of the view: frames whose camera,
+// mesh and size are unchanged copy it instead of drawing the mesh again (a
+// pointer moving over the view, a tooltip, a press elsewhere), which on a
+// software renderer is the difference between a few milliseconds and most
+// of a second.
+struct GlPicture {
+    GLuint framebuffer = 0;
+    GLuint color = 0;
+    GLuint depth = 0;
+    int width = 0;
+    int height = 0;
+    std::optional<std::uint64_t> content;  // what it shows; none: nothing yet
+};
+
+// Where the paint callback draws, in framebuffer pixels (OpenGL's
+// bottom-left origin): the viewport already set. An empty one draws
+// straight into the window.
+struct MeshViewport {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 struct GlTerrainMesh {
     std::shared_ptr<const TerrainMesh> uploaded_mesh;
     std::optional<GLint> u_mvp;
@@ -93,6 +132,9 @@ struct GlTerrainMesh {
     GLuint index_buffer = 0;
     std::uint32_t index_count = 0;
     GLenum index_type = GL_UNSIGNED_SHORT;
+    GlPicture picture;
+    // Times the mesh itself was drawn, into the picture or the window.
+    std::uint64_t meshes_drawn = 0;
 
     GlTerrainMesh() = default;
     GlTerrainMesh(const GlTerrainMesh&) = delete;
@@ -114,8 +156,11 @@ struct Mesh3dPaint {
 // the light. Two paints with the same content draw the same picture.
 std::uint64_t mesh3d_paint_content(const Mesh3dPaint& paint);
 
-// Sets up when the cell holds nothing or another mesh, then draws. A failed
+// Sets up when the cell holds nothing or another mesh, then draws: into the
+// view's picture when it does not show this paint's content at this size,
+// and the picture into the window (straight into the window where the
+// context has no framebuffer objects or the viewport is empty). A failed
 // set-up is logged, stored in setup_error and retried next time.
-void draw_terrain_mesh(const Mesh3dPaint& paint, const GlApi& gl);
+void draw_terrain_mesh(const Mesh3dPaint& paint, const GlApi& gl, const MeshViewport& viewport = {});
 
 }  // namespace corvale::viewer

@@ -27,6 +27,14 @@ struct FakeGl {
     GLsizei drawn_count = -1;
     GLenum drawn_type = 0;
     int draws = 0;
+    // Framebuffer objects: which is bound for drawing, and every blit as
+    // (read framebuffer, draw framebuffer).
+    GLuint draw_fb = 0;
+    GLuint read_fb = 0;
+    bool complete = true;
+    GLint sample_buffers = 0;  // the window's: a multisampled one takes no blit in
+    std::vector<std::pair<GLuint, GLuint>> blits;
+    std::vector<GLuint> drawn_into;
 };
 FakeGl* fake = nullptr;
 
@@ -86,6 +94,31 @@ void APIENTRY draw_elements(GLenum, GLsizei count, GLenum type, const void*) {
     fake->drawn_count = count;
     fake->drawn_type = type;
     ++fake->draws;
+    fake->drawn_into.push_back(fake->draw_fb);
+}
+void APIENTRY get_integerv(GLenum what, GLint* out) {
+    if (what == GL_SAMPLE_BUFFERS) {
+        *out = fake->sample_buffers;
+        return;
+    }
+    *out = static_cast<GLint>(what == GL_DRAW_FRAMEBUFFER_BINDING ? fake->draw_fb : fake->read_fb);
+}
+void APIENTRY disable(GLenum) {}
+void APIENTRY viewport(GLint, GLint, GLsizei, GLsizei) {}
+void APIENTRY gen_framebuffers(GLsizei, GLuint* out) { *out = make("framebuffer"); }
+void APIENTRY bind_framebuffer(GLenum target, GLuint fb) {
+    if (target == GL_DRAW_FRAMEBUFFER || target == GL_FRAMEBUFFER) fake->draw_fb = fb;
+    if (target == GL_READ_FRAMEBUFFER || target == GL_FRAMEBUFFER) fake->read_fb = fb;
+}
+void APIENTRY delete_framebuffers(GLsizei, const GLuint* n) { drop(*n); }
+GLenum APIENTRY check_status(GLenum) { return fake->complete ? GL_FRAMEBUFFER_COMPLETE : GL_FRAMEBUFFER_UNSUPPORTED; }
+void APIENTRY gen_renderbuffers(GLsizei, GLuint* out) { *out = make("renderbuffer"); }
+void APIENTRY bind_renderbuffer(GLenum, GLuint) {}
+void APIENTRY renderbuffer_storage(GLenum, GLenum, GLsizei, GLsizei) {}
+void APIENTRY framebuffer_renderbuffer(GLenum, GLenum, GLenum, GLuint) {}
+void APIENTRY delete_renderbuffers(GLsizei, const GLuint* n) { drop(*n); }
+void APIENTRY blit(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum) {
+    fake->blits.emplace_back(fake->read_fb, fake->draw_fb);
 }
 
 GlApi fake_api() {
@@ -121,6 +154,24 @@ GlApi fake_api() {
     a.depth_func = depth_func;
     a.clear = clear;
     a.draw_elements = draw_elements;
+    return a;
+}
+
+GlApi fake_api_with_framebuffers() {
+    GlApi a = fake_api();
+    a.get_integerv = get_integerv;
+    a.disable = disable;
+    a.viewport = viewport;
+    a.gen_framebuffers = gen_framebuffers;
+    a.bind_framebuffer = bind_framebuffer;
+    a.delete_framebuffers = delete_framebuffers;
+    a.check_framebuffer_status = check_status;
+    a.gen_renderbuffers = gen_renderbuffers;
+    a.bind_renderbuffer = bind_renderbuffer;
+    a.renderbuffer_storage = renderbuffer_storage;
+    a.framebuffer_renderbuffer = framebuffer_renderbuffer;
+    a.delete_renderbuffers = delete_renderbuffers;
+    a.blit_framebuffer = blit;
     return a;
 }
 
@@ -171,6 +222,60 @@ TEST_F(TerrainDraw, SetsUpOnceAndDrawsEveryCall) {
     view_.reset();
     paint.gl->mesh.reset();
     EXPECT_TRUE(gl_.live.empty());
+}
+
+// Frames that show the same camera, mesh and size (a pointer moving over
+// the view, a tooltip) copy the picture drawn before; only a new content or
+// size draws the mesh again. The window's own framebuffer is bound again
+// after every call.
+TEST_F(TerrainDraw, AnUnchangedViewIsCopiedNotDrawnAgain) {
+    Mesh3dPaint paint = paint_for(4, std::vector<std::uint16_t>{0, 2, 1, 1, 2, 3});
+    const GlApi api = fake_api_with_framebuffers();
+    const MeshViewport v{10, 20, 300, 200};
+    for (int i = 0; i < 5; ++i) draw_terrain_mesh(paint, api, v);
+    EXPECT_EQ(gl_.draws, 1);
+    ASSERT_EQ(gl_.drawn_into.size(), 1u);
+    const GLuint picture = gl_.drawn_into[0];
+    EXPECT_NE(picture, 0u) << "drawn into the picture, not the window";
+    // The panel beneath copied in once, the picture copied out every call.
+    std::vector<std::pair<GLuint, GLuint>> expected{{0u, picture}};
+    for (int i = 0; i < 5; ++i) expected.emplace_back(picture, 0u);
+    EXPECT_EQ(gl_.blits, expected);
+    EXPECT_EQ(gl_.draw_fb, 0u);
+    EXPECT_EQ(gl_.read_fb, 0u);
+    EXPECT_EQ(paint.gl->mesh->meshes_drawn, 1u);
+
+    paint.mvp[0] = 2.0f;  // the camera moved
+    draw_terrain_mesh(paint, api, v);
+    EXPECT_EQ(gl_.draws, 2);
+    draw_terrain_mesh(paint, api, MeshViewport{10, 20, 310, 200});  // the view grew
+    EXPECT_EQ(gl_.draws, 3);
+    draw_terrain_mesh(paint, api, MeshViewport{10, 20, 310, 200});
+    EXPECT_EQ(gl_.draws, 3);
+
+    // Without a complete framebuffer the mesh goes straight to the window.
+    view_.reset();
+    paint.gl->mesh.reset();
+    gl_ = FakeGl{};
+    gl_.complete = false;
+    paint = paint_for(4, std::vector<std::uint16_t>{0, 2, 1});
+    draw_terrain_mesh(paint, api, v);
+    draw_terrain_mesh(paint, api, v);
+    EXPECT_EQ(gl_.drawn_into, (std::vector<GLuint>{0u, 0u}));
+    EXPECT_TRUE(gl_.blits.empty());
+    std::map<std::string, int> kinds;
+    for (const auto& [name, kind] : gl_.live) ++kinds[kind];
+    EXPECT_EQ(kinds.count("framebuffer"), 0u) << "an incomplete picture is deleted";
+
+    // A multisampled window takes no copy from a picture: drawn straight in.
+    view_.reset();
+    paint.gl->mesh.reset();
+    gl_ = FakeGl{};
+    gl_.sample_buffers = 1;
+    paint = paint_for(4, std::vector<std::uint16_t>{0, 2, 1});
+    draw_terrain_mesh(paint, api, v);
+    EXPECT_EQ(gl_.drawn_into, (std::vector<GLuint>{0u}));
+    EXPECT_TRUE(gl_.blits.empty());
 }
 
 TEST_F(TerrainDraw, NoTrianglesStillSetsUp) {

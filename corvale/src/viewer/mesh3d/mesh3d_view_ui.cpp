@@ -84,7 +84,11 @@ void mesh3d_view_ui(Mesh3dView& view, gui::Frame& frame, float entry_width) {
     const std::uint64_t content = mesh3d_paint_content(paint);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     gui::add_gl_paint(
-        draw, amin, amax, [paint = std::move(paint)](const gui::GlPaintInfo&) { draw_terrain_mesh(paint, *mesh3d_gl_api()); },
+        draw, amin, amax,
+        [paint = std::move(paint)](const gui::GlPaintInfo& info) {
+            const MeshViewport viewport{info.viewport[0], info.viewport[1], info.viewport[2], info.viewport[3]};
+            draw_terrain_mesh(paint, *mesh3d_gl_api(), viewport);
+        },
         content);
 
     if (hovered) {

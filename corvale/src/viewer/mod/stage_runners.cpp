@@ -3,11 +3,8 @@
 #include <atomic>
 #include <cmath>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "corvale/src/elevation/elevation.hpp"
 #include "corvale/src/land_value/land_value.hpp"
@@ -15,6 +12,7 @@
 #include "corvale/src/resources/resources.hpp"
 #include "corvale/src/world/world_stages.hpp"
 #include "corvale/src/world/generate_world.hpp"
+#include "corvale/src/viewer/mod/worker_thread.hpp"
 #include "platform/cancel.hpp"
 
 namespace corvale::viewer {
@@ -23,38 +21,29 @@ namespace {
 
 constexpr const char* kWorkerPanicked = "generation worker panicked";
 
-std::atomic<std::size_t> g_running_workers{0};
-
 // Starts one thread running `work` (returning Result<Output>) into a new
 // cell held by the slot.
 template <class Output, class Work>
 void start_worker(const WorldToolApp& app, StageSlot<Output>& slot, Work work) {
     auto cell = std::make_shared<StageResultCell<Output>>();
     slot.started = StageClock::now();
-    std::thread thread;
-    g_running_workers.fetch_add(1);
-    try {
-        thread = std::thread([cell, work = std::move(work), finished = app.stage_finished]() mutable {
-            try {
-                const platform::CancelScope scope(&cell->cancel);
-                platform::Result<Output> result = work();
-                if (result) {
-                    cell->outcome.template emplace<1>(std::move(*result));
-                } else {
-                    cell->outcome.template emplace<2>(std::move(result.error()));
-                }
-            } catch (const platform::Cancelled&) {
-                cell->outcome.template emplace<4>();
-            } catch (...) {
-                cell->outcome.template emplace<3>();
+    std::thread thread = start_counted_thread([cell, work = std::move(work), finished = app.stage_finished]() mutable {
+        try {
+            const platform::CancelScope scope(&cell->cancel);
+            platform::Result<Output> result = work();
+            if (result) {
+                cell->outcome.template emplace<1>(std::move(*result));
+            } else {
+                cell->outcome.template emplace<2>(std::move(result.error()));
             }
-            cell->done.store(true, std::memory_order_release);
-            g_running_workers.fetch_sub(1);
-            if (finished) finished();
-        });
-    } catch (const std::system_error& e) {
-        platform::fatal(fmt::format("failed to spawn thread: {}", e.what()));
-    }
+        } catch (const platform::Cancelled&) {
+            cell->outcome.template emplace<4>();
+        } catch (...) {
+            cell->outcome.template emplace<3>();
+        }
+        cell->done.store(true, std::memory_order_release);
+        if (finished) finished();
+    });
     slot.worker.emplace(std::move(thread), std::move(cell));
 }
 
@@ -104,8 +93,6 @@ void advance(StageSlot<Output>& slot, std::optional<std::string>& stage_error, S
 }
 
 }  // namespace
-
-std::size_t running_stage_workers() { return g_running_workers.load(); }
 
 StageWorldParams stage_world_params(const WorldToolApp& app) {
     StageWorldParams p;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "corvale/src/stage/stage.hpp"
+#include "corvale/src/viewer/mod/worker_thread.hpp"
 #include "corvale/src/viewer/mod/world_tool_app.hpp"
 
 namespace corvale::viewer {
@@ -58,7 +59,5 @@ StageDuration total_stage_elapsed(const WorldToolApp& app);
 // Whether a worker of `last` or of a stage before it is still there: while
 // none is, a pending `last` waits for nothing (an earlier stage failed).
 bool chain_has_worker(const WorldToolApp& app, WorldStage last);
-// Stage worker threads still running, abandoned ones included.
-std::size_t running_stage_workers();
 
 }  // namespace corvale::viewer

@@ -81,8 +81,9 @@ void flat_image_view(WorldToolApp& app, ImVec2 entry_size, const gui::Texture& t
     if (app.current_tab == Tab::Resources) resource_hover_info(app, pointer, image, area, scale);
 
     if (app.view_zoom != 1.0f || app.view_pan[0] != 0.0f || app.view_pan[1] != 0.0f) {
-        gui::draw_text(draw, gui::monospace_font(11.0f), 11.0f, ImVec2(amin.x + 6.0f, amin.y + 4.0f), gui::kLeftTop,
-                       gui::weak_text_color(), zoom_hint_text(app.view_zoom));
+        draw->PushClipRect(amin, amax, true);
+        view_caption(draw, amin, amax, zoom_hint_text(app.view_zoom), "zoom line backing");
+        draw->PopClipRect();
     }
 }
 

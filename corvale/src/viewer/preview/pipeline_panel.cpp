@@ -349,17 +349,29 @@ void narrow_option_rows(WorldToolApp& app, gui::Frame& frame) {
 }
 
 void export_section(WorldToolApp& app, gui::Frame& frame) {
+    // The row wraps where the column ends: the tab's name, the pipeline's
+    // time and the button each go to the next line when they no longer fit.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const TabTime total = total_generation_time(app, StageClock::now());
+    ImGui::PushFont(gui::monospace_font(gui::kBodyFontSize));
+    const float time_width = ImGui::CalcTextSize(total.text.c_str()).x;
+    ImGui::PopFont();
+    const float pipeline_width = ImGui::CalcTextSize("Pipeline:").x + style.ItemSpacing.x + time_width;
     ImGui::AlignTextToFramePadding();
     strong_label(std::string(tab_strip_label(app.current_tab)).c_str());
-    vertical_separator();
+    // The separator is a point wide, with spacing on either side.
+    if (ImGui::GetItemRectMax().x + 2.0f * style.ItemSpacing.x + 1.0f + pipeline_width <= visible_right_edge()) {
+        vertical_separator();
+    } else {
+        ImGui::AlignTextToFramePadding();
+    }
     weak_label("Pipeline:");
     ImGui::SameLine();
     ImGui::PushFont(gui::monospace_font(gui::kBodyFontSize));
-    const TabTime total = total_generation_time(app, StageClock::now());
     ImGui::TextUnformatted(total.text.c_str());
     ImGui::PopFont();
     if (total.running) frame.request_repaint_after(std::chrono::milliseconds(100));
-    ImGui::SameLine();
+    same_line_wrapping(ImGui::CalcTextSize("Export PNG").x + 2.0f * style.FramePadding.x);
     const bool export_clicked = ImGui::Button("Export PNG");
     gui::probe_last_widget("Export PNG");
     // The write blocks the frame for seconds on a big world: the click is
@@ -376,9 +388,7 @@ void export_section(WorldToolApp& app, gui::Frame& frame) {
     // File names are long: these lines wrap below the row.
     const auto wrapped = [](const std::string& text, ImU32 color, const char* probe) {
         ImGui::PushStyleColor(ImGuiCol_Text, color);
-        ImGui::PushTextWrapPos(0.0f);
-        gui::text(text);
-        ImGui::PopTextWrapPos();
+        gui::wrapped_text(text);
         ImGui::PopStyleColor();
         gui::probe_last_widget(probe);
     };

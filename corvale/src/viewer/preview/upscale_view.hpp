@@ -100,10 +100,12 @@ std::optional<ScaleBar> upscale_scale_bar(double tiles_per_point, std::uint32_t 
 
 std::string upscale_caption(double tiles_per_point, std::uint32_t cells_x, std::uint32_t cells_y, std::uint32_t chunk);
 
-// The dark backing behind the caption, so that it reads over light terrain:
-// the text's box at (left, top) of `width` x `height` points grown by 3
-// points, cut at the view's right edge. Edges: min x, min y, max x, max y.
-inline constexpr std::uint8_t kCaptionBackingAlpha = 170;
+// The dark backing behind a view's caption, so that it reads over any
+// terrain: the text's box at (left, top) of `width` x `height` points grown
+// by 3 points, cut at the view's right edge. Edges: min x, min y, max x,
+// max y. Black at this opacity leaves at most a dark grey over snow, on
+// which the style's weak grey text keeps 4.5:1.
+inline constexpr std::uint8_t kCaptionBackingAlpha = 235;
 std::array<float, 4> caption_backing(float left, float top, float width, float height, float view_right);
 
 }  // namespace corvale::viewer

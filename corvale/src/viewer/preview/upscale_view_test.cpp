@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
 #include "corvale/src/viewer/mod/invalidation.hpp"
 #include "corvale/src/viewer/mod/view_caches.hpp"
 #include "corvale/src/viewer/testing/test_app.hpp"
+#include "gui/contrast.hpp"
 #include "platform/pool.hpp"
 
 namespace corvale::viewer {
@@ -177,7 +180,19 @@ TEST(UpscaleView, TheCaptionSitsOnADarkBacking) {
         {900.0f, 800.0f, {103.0f, 47.0f, 800.0f, 64.0f}},   // cut where the view ends
     };
     for (const Case& c : cases) EXPECT_EQ(caption_backing(106.0f, 50.0f, c.width, 11.0f, c.view_right), c.back);
-    EXPECT_GE(kCaptionBackingAlpha, 128);  // dark enough for grey text over snow
+}
+
+TEST(UpscaleView, WeakTextReadsOnTheCaptionBackingOverAnyTerrain) {
+    const ImGuiStyle style;  // the dark colours the runner sets
+    const ImVec4 weak = style.Colors[ImGuiCol_TextDisabled];
+    const auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(v * 255.0f)); };
+    const gui::Rgb text{byte(weak.x), byte(weak.y), byte(weak.z)};
+    const gui::Rgb terrains[] = {{255, 255, 255}, {235, 240, 250}, {110, 160, 60}, {20, 40, 120}, {0, 0, 0}};
+    for (const gui::Rgb& terrain : terrains) {
+        const gui::Rgb backing = gui::over({0, 0, 0}, kCaptionBackingAlpha, terrain);
+        EXPECT_GE(gui::contrast_ratio(text, backing), gui::kReadableContrast)
+            << int(terrain[0]) << "," << int(terrain[1]) << "," << int(terrain[2]);
+    }
 }
 
 }  // namespace

@@ -156,15 +156,19 @@ void upscaled_tile_view(WorldToolApp& app, gui::Frame& frame, float entry_width)
     draw_marker(draw, ImVec2(m[0], m[1]));
     const std::string caption =
         upscale_caption(app.upscale_tiles_per_point.value, world.cells_x, world.cells_y, world.chunk);
+    view_caption(draw, amin, amax, caption, "upscale caption backing");
+    draw->PopClipRect();
+}
+
+void view_caption(ImDrawList* draw, ImVec2 view_min, ImVec2 view_max, std::string_view text, std::string_view probe) {
     ImFont* mono = gui::monospace_font(11.0f);
-    const ImVec2 caption_size = gui::text_size(mono, 11.0f, caption);
-    const auto back = caption_backing(amin.x + 6.0f, amin.y + 4.0f, caption_size.x, caption_size.y, amax.x);
+    const ImVec2 at(view_min.x + 6.0f, view_min.y + 4.0f);
+    const ImVec2 size = gui::text_size(mono, 11.0f, text);
+    const auto back = caption_backing(at.x, at.y, size.x, size.y, view_max.x);
     draw->AddRectFilled(ImVec2(back[0], back[1]), ImVec2(back[2], back[3]), IM_COL32(0, 0, 0, kCaptionBackingAlpha),
                         3.0f);
-    gui::probe_rect("upscale caption backing", back[0], back[1], back[2], back[3]);
-    gui::draw_text(draw, mono, 11.0f, ImVec2(amin.x + 6.0f, amin.y + 4.0f), gui::kLeftTop, gui::weak_text_color(),
-                   caption);
-    draw->PopClipRect();
+    gui::probe_rect(probe, back[0], back[1], back[2], back[3]);
+    gui::draw_text(draw, mono, 11.0f, at, gui::kLeftTop, gui::weak_text_color(), text);
 }
 
 }  // namespace corvale::viewer

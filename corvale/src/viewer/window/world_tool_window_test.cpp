@@ -336,6 +336,58 @@ TEST_F(WindowFrames, LongLabelsAndTheDrainagePreviewStayInsideTheSettingsColumn)
     EXPECT_FLOAT_EQ(preview[2] - preview[0], preview[3] - preview[1]) << "the aspect kept";
 }
 
+TEST_F(WindowFrames, ThePipelineRowWrapsInsideANarrowLayerColumn) {
+    app().live_update = false;
+    frame();
+    frame();
+    // Both side columns dragged as wide as they go (the window clamps them).
+    app().panel_widths[0] = 1.0e4f;
+    app().panel_widths[2] = 1.0e4f;
+    frame();
+    frame();
+    const auto& button = probe_.rects.at("Export PNG");
+    EXPECT_GE(button[0], probe_.rects.at("##settings_splitter")[2]);
+    EXPECT_LE(button[2], probe_.rects.at("##pipeline_splitter")[0]) << "the button is inside its column";
+    // It answers a click: the export is asked for (and would be written two
+    // frames on; none follows).
+    ImGuiIO& io = gui_.io();
+    io.MousePos = centre("Export PNG");
+    frame();
+    io.MouseDown[0] = true;
+    frame();
+    io.MouseDown[0] = false;
+    frame();
+    EXPECT_TRUE(app().export_pending.has_value());
+}
+
+TEST_F(WindowFrames, TheBiomeHintWrapsInsideTheSettingsColumn) {
+    app().live_update = false;
+    frame();
+    frame();
+    click("section:Biome");
+    frame();
+    ASSERT_TRUE(probe_.rects.contains("biome_shares_hint"));
+    const auto& hint = probe_.rects.at("biome_shares_hint");
+    EXPECT_LE(hint[2], probe_.rects.at("settings:visible")[2]);
+    EXPECT_GT(hint[3] - hint[1], 1.5f * gui::kBodyFontSize) << "on more than one line";
+}
+
+TEST_F(WindowFrames, TheZoomLineOfTheFlatViewSitsOnABacking) {
+    ASSERT_TRUE(frames_until([&] { return shown_texture(Tab::TectonicPlates); }));
+    frame();
+    EXPECT_FALSE(probe_.rects.contains("zoom line backing")) << "no zoom line at the fitted view";
+    app().view_zoom = 2.46f;
+    probe_.rects.clear();
+    frame();
+    ASSERT_TRUE(probe_.rects.contains("zoom line backing"));
+    const auto& back = probe_.rects.at("zoom line backing");
+    const auto& area = probe_.rects.at("layer_area");
+    EXPECT_GE(back[0], area[0]);
+    EXPECT_GE(back[1], area[1]);
+    EXPECT_LE(back[2], area[2]);
+    EXPECT_GT(back[2] - back[0], 100.0f) << "the whole line's width";
+}
+
 class NarrowWindowFrames : public WindowFrames {
 protected:
     NarrowWindowFrames() : WindowFrames(ImVec2(650, 800)) {}

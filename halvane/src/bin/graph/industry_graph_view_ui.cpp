@@ -51,7 +51,7 @@ void industry_graph_top_bar(IndustryGraphState& state, const IndustryGraphLoader
     industry_graph_buttons(state, loader);
     if (state.load_error) {
         ImGui::PushStyleColor(ImGuiCol_Text, kErrorColor);
-        ImGui::TextWrapped("Definitions could not be loaded: %s", state.load_error->c_str());
+        gui::wrapped_text("Definitions could not be loaded: " + *state.load_error);
         ImGui::PopStyleColor();
         gui::probe_last_widget("industry_graph_error");
     }

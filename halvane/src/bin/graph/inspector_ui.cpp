@@ -31,9 +31,7 @@ void building_inspector_ui(IndustryGraphState& state) {
     ImGui::Separator();
     const InspectorDetails details = inspector_details(state);
     if (details.hint) {
-        ImGui::PushStyleColor(ImGuiCol_Text, gui::weak_text_color());
-        ImGui::TextWrapped("%s", details.hint->c_str());
-        ImGui::PopStyleColor();
+        weak_label(*details.hint);
         return;
     }
     heading_label(details.heading);
@@ -49,7 +47,7 @@ void building_inspector_ui(IndustryGraphState& state) {
     if (details.connected) {
         ImGui::Separator();
         strong_label("Connected industries");
-        for (const std::string& line : *details.connected) gui::text(line);
+        for (const std::string& line : *details.connected) gui::wrapped_text(line);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 
 #include <imgui.h>
 
@@ -82,6 +83,9 @@ void map_view_ui(ViewerState& state, gui::Frame& frame) {
     input.zoom = state.zoom;
     input.selection = state.selection;
     input.tooltip_anchor = tooltip_at;
+    input.text_width = [](float size, std::string_view text) {
+        return gui::text_size(gui::proportional_font(size), size, text).x;
+    };
     const PaintResult painted = paint_map(input);
     replay_draw_list(list, painted.commands);
     list->PopClipRect();

@@ -1,7 +1,10 @@
 #include "halvane/src/bin/map/painter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -21,7 +24,7 @@ std::uint8_t scale_byte(std::uint8_t v, float f) {
 
 Color scaled(Color c, float f) { return Color{scale_byte(c.r, f), scale_byte(c.g, f), scale_byte(c.b, f), scale_byte(c.a, f)}; }
 
-std::size_t code_points(const std::string& s) {
+std::size_t code_points(std::string_view s) {
     return static_cast<std::size_t>(std::ranges::count_if(s, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
@@ -64,6 +67,10 @@ private:
     void line(Vec2 a, Vec2 b, Color c, float w) { put(DrawLine{a, b, c, w}); }
     void text(Vec2 at, TextAnchor anchor, float size, Color c, std::string t) {
         put(DrawText{at, anchor, size, c, std::move(t)});
+    }
+    float text_width(float size, std::string_view t) const {
+        if (in_.text_width) return in_.text_width(size, t);
+        return 0.6f * size * static_cast<float>(code_points(t));
     }
     void dashed(Vec2 a, Vec2 b, int parts, Color c, float w) {
         for (int i = 0; i < parts; i += 2) {
@@ -231,6 +238,9 @@ private:
         }
         if (s_.war_pairs.empty() || s_.capitals.empty()) return;
         const Color red = opaque(225, 70, 60);
+        // Enemies close together put their labels on one spot: a label that
+        // would cover one already drawn is left out (its line stays).
+        std::vector<std::array<float, 4>> labels;
         for (const auto& [a, b] : s_.war_pairs) {
             if (a != k && b != k) continue;
             const CivilisationId j = a == k ? b : a;
@@ -247,7 +257,17 @@ private:
                     break;
                 }
             }
-            text(lerp(s, e, 0.5f), TextAnchor::center_bottom, 11.0f, red, "AT WAR · " + name);
+            std::string label = "AT WAR · " + name;
+            const Vec2 at = lerp(s, e, 0.5f);
+            constexpr float size = 11.0f;
+            const float half = text_width(size, label) / 2.0f;
+            const std::array<float, 4> box{at[0] - half, at[1] - size, at[0] + half, at[1]};
+            const bool covers = std::ranges::any_of(labels, [&](const std::array<float, 4>& o) {
+                return box[0] < o[2] && o[0] < box[2] && box[1] < o[3] && o[1] < box[3];
+            });
+            if (covers) continue;
+            labels.push_back(box);
+            text(at, TextAnchor::center_bottom, size, red, std::move(label));
         }
     }
 

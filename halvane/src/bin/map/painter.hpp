@@ -5,7 +5,9 @@
 // settlement markers. It also finds the parcel under a resting pointer and
 // returns the tooltip content.
 
+#include <functional>
 #include <optional>
+#include <string_view>
 
 #include "halvane/src/bin/map/draw_commands.hpp"
 #include "halvane/src/bin/map/map_model.hpp"
@@ -34,6 +36,9 @@ struct PaintInput {
     float zoom = 1.0f;
     std::optional<SettlementId> selection;
     std::optional<Vec2> tooltip_anchor;  // a tooltip is requested there
+    // Width in points of a text drawn at a size, for labels that must not
+    // cover each other; empty: estimated from the count of characters.
+    std::function<float(float size, std::string_view text)> text_width;
 };
 
 struct PaintResult {

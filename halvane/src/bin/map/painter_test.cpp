@@ -227,5 +227,43 @@ TEST(PaintMap, TheParcelUnderTheAnchorGivesTheTooltip) {
     EXPECT_EQ(tile.tooltip->subtitle, "Terrain, this tile");
 }
 
+// Three enemies of the selection's civilisation, two of them side by side.
+TEST(PaintMap, WarLabelsThatWouldCoverEachOtherAreLeftOut) {
+    auto s = small_snapshot();
+    SettlementView c = s->settlements[1];
+    c.id = SettlementId(2);
+    c.name = "Cato";
+    c.civilisation = 2;
+    c.chunk_y = 1;
+    SettlementView d = s->settlements[1];
+    d.id = SettlementId(3);
+    d.name = "Dorn";
+    d.civilisation = 3;
+    d.chunk_x = 0;
+    d.chunk_y = 12;
+    s->settlements.push_back(c);
+    s->settlements.push_back(d);
+    s->capitals = {{0, SettlementId(0)}, {1, SettlementId(1)}, {2, SettlementId(2)}, {3, SettlementId(3)}};
+    s->war_pairs = {{0, 1}, {2, 0}, {0, 3}};
+    const auto war_labels = [](const DrawList& list) {
+        std::vector<std::string> out;
+        for (const DrawText& t : all_of<DrawText>(list)) {
+            if (t.text.starts_with("AT WAR")) out.push_back(t.text);
+        }
+        return out;
+    };
+    const std::vector<std::string> all{"AT WAR · Brin", "AT WAR · Cato", "AT WAR · Dorn"};
+    // Zoomed in, the labels lie apart.
+    EXPECT_EQ(war_labels(paint_map(input_for(*s, 8.0f)).commands), all);
+    // At 5 points a chunk the first two labels would lie 2.5 points apart.
+    const DrawList far = paint_map(input_for(*s, 0.5f)).commands;
+    EXPECT_EQ(war_labels(far), (std::vector<std::string>{"AT WAR · Brin", "AT WAR · Dorn"}));
+    // Every line is still drawn: 12 dashes to each enemy.
+    const auto red_lines = std::ranges::count_if(all_of<DrawLine>(far), [](const DrawLine& l) {
+        return l.color == opaque(225, 70, 60);
+    });
+    EXPECT_EQ(red_lines, 36);
+}
+
 }  // namespace
 }  // namespace halvane::viewer

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <string>
 
 #include "gui/fonts.hpp"
 #include "gui/ui_style.hpp"
@@ -16,9 +17,7 @@ namespace {
 
 void small_text(const char* text) {
     ImGui::PushFont(gui::small_font());
-    ImGui::PushTextWrapPos(0.0f);
-    gui::text(text);
-    ImGui::PopTextWrapPos();
+    gui::wrapped_text(text);
     ImGui::PopFont();
 }
 
@@ -28,11 +27,25 @@ void weak_text(const char* text) {
     ImGui::PopStyleColor();
 }
 
+// Where the value fields start, right of the widest label.
+constexpr float kFieldColumn = 110.0f;
+
 // A labelled drag value of the field's range; typed values are clamped too.
+// The field shows its largest value whole: when the column leaves too
+// little room for it, the field starts right after its own label, or on
+// the next line when even that is too narrow.
 template <class T>
 void field_row(const FieldRange& field, T& value, const char* id) {
+    const float needed =
+        ImGui::CalcTextSize(std::to_string(field.max).c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+    const float right = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
     gui::text(field.label);
-    ImGui::SameLine(110.0f);
+    const float after_label = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + ImGui::GetStyle().ItemSpacing.x;
+    if (right - kFieldColumn >= needed) {
+        ImGui::SameLine(kFieldColumn);
+    } else if (right - after_label >= needed) {
+        ImGui::SameLine(after_label);
+    }
     ImGui::SetNextItemWidth(-1.0f);
     std::uint64_t v = value;
     const std::uint64_t lo = field.min;
@@ -91,7 +104,10 @@ void control_panel_ui(ViewerState& state) {
     gui::probe_last_widget("step_one_day");
     ImGui::EndDisabled();
 
-    ImGui::SetNextItemWidth(140.0f);
+    // The label keeps its room beside the box, also when a scroll bar
+    // narrows the panel.
+    const float speed_label = ImGui::CalcTextSize("Simulation speed").x + ImGui::GetStyle().ItemInnerSpacing.x;
+    ImGui::SetNextItemWidth(std::max(std::min(140.0f, ImGui::GetContentRegionAvail().x - speed_label), 60.0f));
     if (ImGui::BeginCombo("Simulation speed", sim_speed_label(state.speed))) {
         for (int i = 0; i < kSimSpeedCount; ++i) {
             const auto s = static_cast<SimSpeed>(i);

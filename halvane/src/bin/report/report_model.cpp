@@ -223,4 +223,11 @@ std::vector<TitledList> diplomacy_lists(const ViewSnapshot& s) {
     return out;
 }
 
+std::shared_ptr<const ViewSnapshot> report_snapshot_for_frame(const std::shared_ptr<const ViewSnapshot>& newest,
+                                                              const std::shared_ptr<const ViewSnapshot>& shown,
+                                                              bool button_held_over_report) {
+    if (button_held_over_report && newest && shown && shown->world_id == newest->world_id) return shown;
+    return newest;
+}
+
 }  // namespace halvane::viewer

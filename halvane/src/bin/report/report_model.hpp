@@ -3,7 +3,10 @@
 // section's rows and texts and the eleven titled lists, all from one
 // SettlementView of the snapshot. settlement_report_ui.cpp lays it out.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +68,9 @@ struct CultureBar {
     friend bool operator==(const CultureBar&, const CultureBar&) = default;
 };
 std::vector<CultureBar> culture_bars(const SettlementSummary& summary);
+// The bars' fill and the text drawn over it (readable at 4.5:1 or better).
+inline constexpr std::array<std::uint8_t, 3> kCultureBarFill{140, 100, 20};
+inline constexpr std::array<std::uint8_t, 3> kCultureBarText{255, 255, 255};
 // "Government: …", "Succession: …", "Legitimacy: …", "Administration: …".
 std::vector<std::string> government_lines(const SettlementSummary& summary);
 
@@ -89,6 +95,16 @@ struct TitledList {
 // The eleven lists of "Diplomacy & war" in the order they are shown.
 std::vector<TitledList> diplomacy_lists(const ViewSnapshot& snapshot);
 std::string titled_list_header(const char* title, std::size_t count);
+
+// The snapshot the report lays out this frame. New snapshots change what
+// the report holds above a section (another relationship card, a longer
+// line) and so move everything below it: while a button that went down
+// over the report is held, and in the frame it is let go, the report keeps
+// the snapshot it showed, so that a press and its release act on what was
+// under the pointer when the button went down. A new world is shown at once.
+std::shared_ptr<const ViewSnapshot> report_snapshot_for_frame(const std::shared_ptr<const ViewSnapshot>& newest,
+                                                              const std::shared_ptr<const ViewSnapshot>& shown,
+                                                              bool button_held_over_report);
 
 // The toolkit label of a collapsible section that shows `shown` and keeps
 // its open state under `key`: a header with a count ("Colonies (17)",

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "gui/contrast.hpp"
 #include "halvane/src/bin/report/grid_row_print_test.hpp"
 #include "halvane/src/bin/snapshot/snapshot.hpp"
 #include "halvane/src/lib/engine/day_loop.hpp"
@@ -303,6 +304,34 @@ TEST(ReportModel, CountedHeadersKeepOneIdentity) {
     EXPECT_EQ(section_label(titled_list_header("Colonies", 17), "Colonies"), "Colonies (17)###Colonies");
     EXPECT_EQ(section_label(titled_list_header("Colonies", 18), "Colonies"), "Colonies (18)###Colonies");
     EXPECT_EQ(section_label("3 relationships", kRelationshipsKey), "3 relationships###relationships");
+}
+
+TEST(ReportHold, APressOverTheReportKeepsTheSnapshotItShowedUntilTheRelease) {
+    auto shown = std::make_shared<ViewSnapshot>();
+    shown->world_id = 4;
+    auto newer = std::make_shared<ViewSnapshot>(*shown);
+    newer->day = 90;
+    auto other_world = std::make_shared<ViewSnapshot>();
+    other_world->world_id = 5;
+    const std::shared_ptr<const ViewSnapshot> none;
+    struct Case {
+        const char* what;
+        std::shared_ptr<const ViewSnapshot> newest, shown;
+        bool held;
+        std::shared_ptr<const ViewSnapshot> expected;
+    };
+    const Case cases[] = {
+        {"held over the report", newer, shown, true, shown},
+        {"no button held", newer, shown, false, newer},
+        {"a new world", other_world, shown, true, other_world},
+        {"nothing shown yet", newer, none, true, newer},
+        {"the world dropped for a regeneration", none, shown, true, none},
+    };
+    for (const Case& c : cases) EXPECT_EQ(report_snapshot_for_frame(c.newest, c.shown, c.held), c.expected) << c.what;
+}
+
+TEST(CultureBars, TheirTextReadsOverTheirFill) {
+    EXPECT_GE(gui::contrast_ratio(kCultureBarText, kCultureBarFill), gui::kReadableContrast);
 }
 
 }  // namespace

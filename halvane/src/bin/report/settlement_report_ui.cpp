@@ -82,10 +82,17 @@ void trade(const SettlementView& view) {
 
 void culture(const SettlementSummary& summary) {
     const float height = ImGui::GetFrameHeight();
+    // A bar's text lies over its filled part as often as not: the fill is
+    // dark enough for it to read.
+    const auto [r, g, b] = kCultureBarFill;
+    const auto [tr, tg, tb] = kCultureBarText;
+    ImGui::PushStyleColor(ImGuiCol_PlotHistogram, IM_COL32(r, g, b, 255));
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(tr, tg, tb, 255));
     for (const CultureBar& bar : culture_bars(summary)) {
         const float width = std::max(ImGui::GetContentRegionAvail().x, 96.0f);
         ImGui::ProgressBar(bar.fraction, ImVec2(width, height), bar.text.c_str());
     }
+    ImGui::PopStyleColor(2);
     for (const std::string& line : government_lines(summary)) gui::text(line);
 }
 
@@ -100,13 +107,18 @@ void relationship_card_ui(const SettlementRelationView& relation, std::size_t po
     splitter.Split(list, 2);
     splitter.SetCurrentChannel(list, 1);
     const ImVec2 start = ImGui::GetCursorScreenPos();
+    // The card's content stays inside its frame: a long name wraps.
+    const float inner = std::max(ImGui::GetContentRegionAvail().x - 2.0f * kMargin, 1.0f);
     ImGui::SetCursorScreenPos(ImVec2(start.x + kMargin, start.y + kMargin));
     ImGui::BeginGroup();
-    gui::text(card.title);
+    gui::wrapped_text(card.title, inner);
+    gui::probe_last_widget("relationship_card/" + std::to_string(position));
     ImGui::PushID(static_cast<int>(position));
-    two_column_grid("relationship_grid", card.rows);
+    two_column_grid("relationship_grid", card.rows, inner);
     ImGui::PopID();
-    small_label(card.treaty_line);
+    ImGui::PushFont(gui::small_font());
+    gui::wrapped_text(card.treaty_line, inner);
+    ImGui::PopFont();
     ImGui::EndGroup();
     const ImVec2 inner_max = ImGui::GetItemRectMax();
     splitter.SetCurrentChannel(list, 0);
@@ -159,11 +171,9 @@ void settlement_report_sections(const ViewSnapshot& snapshot, std::size_t chosen
     const ReportHeader header = report_header(view);
     if (header.dead) coloured_label(kDeadSettlement, 255, 100, 100);
     heading_label(header.heading);
-    gui::text(header.id_line);
+    gui::wrapped_text(header.id_line);
     if (header.colony_line) {
-        ImGui::PushTextWrapPos(0.0f);
         coloured_label(*header.colony_line, 235, 205, 120);
-        ImGui::PopTextWrapPos();
         gui::probe_last_widget("report_colony_line");
     }
     strong_label(header.day_line);
@@ -184,7 +194,7 @@ void settlement_report_sections(const ViewSnapshot& snapshot, std::size_t chosen
 
     ImGui::Separator();
     heading_label("Diplomacy & war");
-    gui::text(world_state_line(snapshot));
+    gui::wrapped_text(world_state_line(snapshot));
     if (counted_section(relationships_header(view), kRelationshipsKey, true)) {
         if (view.relations.empty()) weak_label(kNoForeignSettlements);
         for (std::size_t i = 0; i < view.relations.size(); ++i) relationship_card_ui(view.relations[i], i);
@@ -194,7 +204,10 @@ void settlement_report_sections(const ViewSnapshot& snapshot, std::size_t chosen
 
 void titled_text_list(const char* title, const std::vector<std::string>& lines) {
     if (!counted_section(titled_list_header(title, lines.size()), title, false)) return;
-    if (lines.empty()) weak_label("None");
+    if (lines.empty()) {
+        weak_label("None");
+        gui::probe_last_widget(fmt::format("report_none/{}", title));
+    }
     for (std::size_t i = 0; i < lines.size(); ++i)
         line_label(lines[i], fmt::format("report_line/{}/{}", title, i));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "halvane/src/bin/report/headless_panel_test.hpp"
+#include "halvane/src/bin/report/report_grid_row_ui.hpp"
 #include "halvane/src/bin/report/settlement_report.hpp"
 #include "gui/fonts.hpp"
 
@@ -115,6 +116,32 @@ TEST_F(TallReportUi, LongLinesWrapInsideThePanel) {
         EXPECT_LE(r[2], 355.0f) << name;            // inside the panel
         EXPECT_GT(r[3] - r[1], 1.5f * line) << name;  // on more than one line
     }
+}
+
+TEST_F(TallReportUi, ALongRelationshipNameWrapsInsideItsCard) {
+    auto s = two_settlements();
+    s->settlements[0].relations[1].name = "Settlement #10 (Free Northeast of the Aldmark Dominion)";
+    snapshot_ = s;
+    frame();
+    frame();
+    ASSERT_TRUE(panel_.shown("relationship_card/1"));
+    const auto& title = panel_.probe().rects.at("relationship_card/1");
+    const auto& header = panel_.probe().rects.at("report_section/relationships");
+    EXPECT_LT(title[2], header[2]);  // inside the card's frame
+    EXPECT_GT(title[3] - title[1], 1.5f * gui::kBodyFontSize);
+}
+
+// A value longer than its column, as the inspector shows for a good the
+// definitions do not know: it wraps inside the grid's width.
+TEST(GridUi, ALongValueWrapsInsideItsColumn) {
+    const std::vector<GridRow> rows{{"Output", "bread_that_does_not_exist (not among the goods) ×2"},
+                                    {"Workers", "4"}};
+    testing::HeadlessPanel panel(ImVec2(260, 400), [&] { two_column_grid("grid", rows); });
+    panel.frame();
+    panel.frame();
+    const auto& value = panel.probe().rects.at("grid_value/Output");
+    EXPECT_LE(value[2], 260.0f - ImGui::GetStyle().WindowPadding.x);  // inside the window's content
+    EXPECT_GT(value[3] - value[1], 1.5f * gui::kBodyFontSize) << "on more than one line";
 }
 
 }  // namespace

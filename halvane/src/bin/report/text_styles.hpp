@@ -1,7 +1,8 @@
 #pragma once
 // The text styles the report and the inspector lay their labels out in:
 // plain, heading, strong, weak, small and monospace, and one colour of
-// their own. GUI thread only.
+// their own. Each wraps at spaces where it would run out of room. GUI
+// thread only.
 
 #include <cstdint>
 #include <string_view>

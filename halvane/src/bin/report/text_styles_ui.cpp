@@ -7,15 +7,18 @@
 namespace halvane::viewer {
 namespace {
 
+// Every style wraps at spaces where its line would run out of room, so a
+// long name is never cut.
+
 void with_colour(std::string_view text, ImU32 colour) {
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    gui::text(text);
+    gui::wrapped_text(text);
     ImGui::PopStyleColor();
 }
 
 void with_font(std::string_view text, ImFont* font) {
     ImGui::PushFont(font);
-    gui::text(text);
+    gui::wrapped_text(text);
     ImGui::PopFont();
 }
 

@@ -73,6 +73,11 @@ struct ViewerState {
     bool territory_borders = true;
     SimSpeed speed = SimSpeed::ThirtyDays;
     SimSpeed last_running_speed = SimSpeed::ThirtyDays;
+    // The snapshot the report panel laid out last frame, and where the
+    // panel lay (screen min x, min y, max x, max y): a press over it keeps
+    // that snapshot until the release (report_snapshot_for_frame).
+    std::shared_ptr<const ViewSnapshot> report_shown;
+    std::optional<std::array<float, 4>> report_rect;
     // The event channel closed while the window still wanted events.
     bool worker_lost = false;
     // Regenerate commands the worker has not answered with Generating yet:

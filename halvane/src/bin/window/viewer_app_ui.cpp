@@ -1,7 +1,9 @@
 #include "halvane/src/bin/window/viewer_app.hpp"
 
+#include <array>
 #include <chrono>
 #include <iostream>
+#include <optional>
 
 #include <imgui.h>
 
@@ -12,10 +14,28 @@
 #include "halvane/src/bin/graph/industry_graph_view.hpp"
 #include "halvane/src/bin/map/map_view_ui.hpp"
 #include "halvane/src/bin/panel/control_panel_ui.hpp"
+#include "halvane/src/bin/report/report_model.hpp"
 #include "halvane/src/bin/report/settlement_report.hpp"
 #include "platform/log.hpp"
 
 namespace halvane::viewer {
+namespace {
+
+// A mouse button held, or let go in this frame, that went down inside the
+// rectangle.
+bool button_held_over(const std::optional<std::array<float, 4>>& rect) {
+    if (!rect) return false;
+    const ImGuiIO& io = ImGui::GetIO();
+    for (int b = 0; b < IM_ARRAYSIZE(io.MouseDown); ++b) {
+        if (!io.MouseDown[b] && !io.MouseReleased[b]) continue;
+        const ImVec2 p = io.MouseClickedPos[b];
+        if (p.x >= (*rect)[0] && p.x < (*rect)[2] && p.y >= (*rect)[1] && p.y < (*rect)[3]) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 ViewerApp::ViewerApp(std::unique_ptr<ViewerState> state) : state_(std::move(state)) {}
 
 void ViewerApp::update(gui::Frame& frame) {
@@ -37,7 +57,15 @@ void ViewerApp::update(gui::Frame& frame) {
         right.min_width = kReportPanelMinWidth;
         right.max_width = kReportPanelMaxWidth;
         right.resizable = true;
-        gui::side_panel(gui::Side::right, "report_panel", right, [&] { settlement_report_ui(s.selection, s.snapshot); });
+        s.report_shown = report_snapshot_for_frame(s.snapshot, s.report_shown, button_held_over(s.report_rect));
+        gui::side_panel(gui::Side::right, "report_panel", right, [&] {
+            const ImVec2 at = ImGui::GetWindowPos();
+            const ImVec2 size = ImGui::GetWindowSize();
+            s.report_rect = std::array<float, 4>{at.x, at.y, at.x + size.x, at.y + size.y};
+            settlement_report_ui(s.selection, s.report_shown);
+        });
+    } else {
+        s.report_rect.reset();
     }
     gui::central_panel([&] {
         if (s.graph_view) {

@@ -57,7 +57,7 @@ namespace fs = std::filesystem;
 
 WorldSettings small_world() { return corvale::testing::small_world_settings(128, 128, 128, 7); }
 
-enum class Session { Layers, Views, Sections, LongStage };
+enum class Session { Layers, Views, Sections, LongStage, MeshInput };
 
 // The session around the tool's own application object.
 class ScriptedWindow : public gui::testing::ScriptedSession {
@@ -65,7 +65,10 @@ public:
     ScriptedWindow(gui::CreationContext& context, Session session)
         : ScriptedSession({.max_frames = 600,
                            .time_limit = std::nullopt,
-                           .click = {.settle_frames = 1, .release = false}}) {
+                           .click = {.settle_frames = 1, .release = false},
+                           // As costly as a frame of the 3D view on a slow
+                           // software renderer.
+                           .frame_delay = std::chrono::milliseconds(session == Session::MeshInput ? 400 : 0)}) {
         auto app = create_world_tool_app(context, std::uint64_t{7});
         window_.reset(static_cast<WorldToolWindow*>(app.release()));
         apply_world_settings(window_->state(), small_world());
@@ -75,6 +78,8 @@ public:
             build_views_script();
         } else if (session == Session::LongStage) {
             build_long_stage_script();
+        } else if (session == Session::MeshInput) {
+            build_mesh_input_script();
         } else {
             build_sections_script();
         }
@@ -85,7 +90,7 @@ public:
         ImGui::GetIO().MouseWheel += std::exchange(scroll_, 0.0f);
         window_->update(frame);
         run_script(frame);
-        frame.request_repaint();
+        if (!idle_) frame.request_repaint();
     }
 
     const std::vector<std::string>& screenshots() const { return shots_; }
@@ -307,6 +312,73 @@ private:
         });
         wait_frames(3);
         screenshot("/tmp/vennick_window_generated_all.png");
+    }
+
+    // A gesture through the X server on `widget`, sent once the window
+    // idles (tried again when the server hands it over too late, see
+    // idle_xdotool_until); `done` holds when it has had its effect. The
+    // window asks for no frames of its own meanwhile.
+    void x_when_idle(const std::string& name, const std::string& widget, const std::string& action,
+                     std::function<bool()> done) {
+        once("point at " + widget + " for " + name, [this, widget] {
+            gui::testing::xdotool("mousemove --window " + std::to_string(glfwGetX11Window(glfw_)) + " " +
+                                  std::to_string(std::lround(centre(widget).x)) + " " +
+                                  std::to_string(std::lround(centre(widget).y)));
+        });
+        wait_frames(2);
+        once("idle for " + name, [this] { idle_ = true; });
+        idle_xdotool_until(name, action, std::move(done), 4);
+        once("after " + name, [this] { idle_ = false; });
+    }
+
+    // The 3D view with every frame slow: moving the pointer over it copies
+    // its picture instead of drawing the mesh again, and double clicks
+    // arriving in the middle of a frame are still double clicks.
+    void build_mesh_input_script() {
+        wait_until("first frame", [] { return true; });
+        once("elevation mesh", [this] {
+            select_tab(app(), Tab::Elevation);
+            app().elevation.show_mesh = true;
+        });
+        wait_until("mesh drawn", [this] {
+            return app().mesh3d && app().mesh3d->terrain_mesh && app().mesh3d->callback_ran->load() &&
+                   app().mesh3d->gl->mesh != nullptr;
+        });
+        wait_frames(4);
+        auto drawn = std::make_shared<std::uint64_t>();
+        once("meshes drawn so far", [this, drawn] { *drawn = app().mesh3d->gl->mesh->meshes_drawn; });
+        for (int i = 0; i < 10; ++i) {
+            once("pointer move", [this, i] {
+                const ImVec2 c = centre("mesh3d_area");
+                move_to(c.x + 12.0f * float(i), c.y + 5.0f * float(i));
+            });
+            wait_frames(1);
+        }
+        once("no mesh drawn for the moves", [this, drawn] {
+            EXPECT_EQ(app().mesh3d->gl->mesh->meshes_drawn, *drawn);
+            EXPECT_TRUE(app().mesh3d->gl->mesh->picture.content.has_value()) << "the picture is used";
+        });
+        screenshot("/tmp/vennick_mesh_hovered.png");
+
+        // A double click 90 ms apart opens a number field for typing.
+        show_and_click("section:Tectonic plates");
+        wait_frames(2);
+        show("Number of plates");
+        x_when_idle("double click on the field", "Number of plates", "click --repeat 2 --delay 90 1",
+                    [] { return ImGui::GetIO().WantTextInput; });
+        screenshot("/tmp/vennick_mesh_field_open.png");
+        tap_key(GLFW_KEY_ESCAPE);
+        once("field closed", [] { EXPECT_FALSE(ImGui::GetIO().WantTextInput); });
+
+        // A double click on the mesh resets the camera.
+        once("turn the camera", [this] {
+            app().mesh3d->camera->yaw = 0.4f;
+            app().mesh3d->camera->pitch = 0.2f;
+        });
+        wait_frames(2);
+        x_when_idle("double click on the mesh", "mesh3d_area", "click --repeat 2 --delay 90 1", [this] {
+            return app().mesh3d->camera->yaw == -0.7f && app().mesh3d->camera->pitch == 0.55f;
+        });
     }
 
     // The plots, the upscaled tile view and the 3D view.
@@ -684,7 +756,9 @@ private:
         });
         show_and_click("Reload default");
         once("reload failed", [this, files, water] {
-            EXPECT_EQ(app().settings_error, "failed to parse " + files.default_settings);
+            ASSERT_TRUE(app().settings_error);
+            EXPECT_EQ(*app().settings_error, "failed to parse " + files.default_settings +
+                                                 ": EOF while parsing a value at line 1 column 9");
             EXPECT_FALSE(app().settings_status);
             EXPECT_EQ(app().water_level_threshold, *water);
         });
@@ -694,6 +768,7 @@ private:
 
     std::unique_ptr<WorldToolWindow> window_;
     bool held_ = false;
+    bool idle_ = false;  // the window asks for no frames of its own
     float scroll_ = 0.0f;  // wheel lines for the next frame
     std::vector<std::string> shots_;
 };
@@ -723,6 +798,11 @@ TEST(XvfbWindow, ScriptedSession) { run_session(Session::Layers); }
 TEST(XvfbWindow, PlotsUpscaleAnd3dViews) { run_session(Session::Views); }
 
 TEST(XvfbWindow, SettingSectionsEditorsAndDefaultsFiles) { run_session(Session::Sections); }
+
+TEST(XvfbWindow, SlowFramesOverThe3dViewKeepDoubleClicksAndCopyTheMesh) {
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is needed";
+    run_session(Session::MeshInput);
+}
 
 // Closing the window drops the long run's worker, which is cancelled: it
 // ends soon after, so nothing of it is left when the program ends.

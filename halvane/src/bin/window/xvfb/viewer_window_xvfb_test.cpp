@@ -15,14 +15,17 @@
 #include <deque>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "gui/testing/screenshot_png.hpp"
 #include "gui/testing/scripted_session.hpp"
+#include "halvane/src/bin/graph/inspector_model.hpp"
 #include "halvane/src/bin/map/map_model.hpp"
 #include "halvane/src/bin/panel/control_panel.hpp"
 #include "halvane/src/bin/window/viewer_app.hpp"
@@ -39,7 +42,7 @@ using namespace std::chrono_literals;
 
 class ScriptedViewer : public gui::testing::ScriptedSession {
 public:
-    enum class Script { Panel, Map, Regenerate };
+    enum class Script { Panel, Map, Regenerate, Report };
     ScriptedViewer(gui::CreationContext& context, Cli cli, Script script = Script::Panel)
         : ScriptedSession({.max_frames = 900, .time_limit = std::nullopt, .click = {.settle_frames = 1, .release = true}}),
           viewer_(create_viewer_app(context, std::move(cli))) {
@@ -51,6 +54,7 @@ public:
         relay_.emplace(std::move(sender));
         if (script == Script::Panel) build_script();
         else if (script == Script::Map) build_map_script();
+        else if (script == Script::Report) build_report_script();
         else build_regenerate_script();
     }
 
@@ -271,6 +275,81 @@ private:
         add("closing", [] { return false; });
     }
 
+    // Scrolls the report panel until the widget lies well inside the window.
+    void show_in_report(const std::string& widget) {
+        add("scroll the report to " + widget, [this, widget] {
+            const auto it = probe_.rects.find(widget);
+            if (it == probe_.rects.end()) return false;
+            const float cy = (it->second[1] + it->second[3]) / 2.0f;
+            const float height = ImGui::GetIO().DisplaySize.y;
+            if (cy >= 0.15f * height && cy <= 0.85f * height) return true;
+            for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+                if (std::string_view(w->Name).starts_with("report_panel/")) {
+                    ImGui::SetScrollY(w, std::max(0.0f, w->Scroll.y + (cy - height / 2.0f)));
+                }
+            }
+            return false;
+        });
+        wait_frames(2);
+    }
+
+    // The report changes under a press: in the frame that hands the press
+    // to the window a new relationship card comes, which would push the
+    // lists below it down. The press and its release act on the header
+    // that was under the pointer when the button went down.
+    void build_report_script() {
+        add("day 0", [this] { return state().snapshot != nullptr && state().selection.has_value(); });
+        wait_frames(3);
+        show_in_report("report_section/Colonies");
+        once("point at Colonies", [this] { move_to(centre("report_section/Colonies")); });
+        wait_frames(2);
+        once("a new card, and the press", [this] {
+            auto next = std::make_shared<ViewSnapshot>(*state().snapshot);
+            for (SettlementView& v : next->settlements) {
+                if (v.id != *state().selection) continue;
+                SettlementRelationView card = v.relations.empty() ? SettlementRelationView{} : v.relations.front();
+                card.name = "Settlement #10 (Free Northeast of the Aldmark Dominion)";
+                v.relations.push_back(card);
+                v.relations.push_back(card);
+            }
+            state().snapshot = next;
+            press();
+            probe_.rects.clear();
+        });
+        wait_frames(1);
+        once("release", [this] { release(); });
+        wait_frames(3);
+        once("Colonies opened", [this] {
+            EXPECT_TRUE(probe_.rects.contains("report_none/Colonies") || probe_.rects.contains("report_line/Colonies/0"));
+            for (const char* other : {"Settler parties on the road", "Civilization attitudes", "Treaties and access"}) {
+                EXPECT_FALSE(probe_.rects.contains(fmt::format("report_none/{}", other)) ||
+                             probe_.rects.contains(fmt::format("report_line/{}/0", other)))
+                    << other << " opened instead";
+            }
+            // The new snapshot is shown once the button is up.
+            EXPECT_EQ(state().report_shown, state().snapshot);
+        });
+        once("screenshot report", [this] { shoot("/tmp/halvane_viewer_report.png"); });
+        wait_frames(2);
+        // The smallest window, culture bars open.
+        once("small window", [this] { glfwSetWindowSize(glfw_, 960, 600); });
+        add("small layout", [] { return ImGui::GetIO().DisplaySize.x == 960.0f; });
+        show_in_report("report_section/Culture");
+        click("report_section/Culture");
+        show_in_report("report_section/Culture");
+        once("screenshot small", [this] { shoot("/tmp/halvane_viewer_small.png"); });
+        wait_frames(2);
+        once("industry graph", [this] {
+            state().graph_view = true;
+            if (!state().industry_graph.business_kinds.empty()) toggle_building_selection(state().industry_graph, 0);
+        });
+        wait_frames(4);
+        once("screenshot graph", [this] { shoot("/tmp/halvane_viewer_small_graph.png"); });
+        wait_frames(2);
+        once("close", [this] { frame_->request_close(); });
+        add("closing", [] { return false; });
+    }
+
     // In the frame the first snapshot after the press arrived.
     void check_only_the_new_world() {
         {
@@ -316,45 +395,29 @@ private:
     std::deque<WorkerEvent> held_;
 };
 
-TEST(XvfbViewer, ScriptedSession) {
+// The first world of seed 1 on 64 chunks, paused, under one of the scripts.
+void run_viewer_session(ScriptedViewer::Script script) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
     Cli cli;
     cli.seed = 1;
     cli.world_chunks = 64;
     cli.paused = true;
-    ScriptedViewer* session = nullptr;
     const auto status = gui::run_native(kViewerAppName, viewer_window_options(), [&](gui::CreationContext& context) {
-        auto app = std::make_unique<ScriptedViewer>(context, cli);
-        session = app.get();
-        return app;
+        return std::make_unique<ScriptedViewer>(context, cli, script);
     });
     ASSERT_TRUE(status) << status.error().full();
 }
+
+TEST(XvfbViewer, ScriptedSession) { run_viewer_session(ScriptedViewer::Script::Panel); }
 
 TEST(XvfbViewer, MapZoomDragFocusAndTooltip) {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is needed";
-    Cli cli;
-    cli.seed = 1;
-    cli.world_chunks = 64;
-    cli.paused = true;
-    const auto status = gui::run_native(kViewerAppName, viewer_window_options(), [&](gui::CreationContext& context) {
-        return std::make_unique<ScriptedViewer>(context, cli, ScriptedViewer::Script::Map);
-    });
-    ASSERT_TRUE(status) << status.error().full();
+    run_viewer_session(ScriptedViewer::Script::Map);
 }
 
-TEST(XvfbViewer, RegenerateShowsNothingOfTheOldWorld) {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    Cli cli;
-    cli.seed = 1;
-    cli.world_chunks = 64;
-    cli.paused = true;
-    const auto status = gui::run_native(kViewerAppName, viewer_window_options(), [&](gui::CreationContext& context) {
-        return std::make_unique<ScriptedViewer>(context, cli, ScriptedViewer::Script::Regenerate);
-    });
-    ASSERT_TRUE(status) << status.error().full();
-}
+TEST(XvfbViewer, RegenerateShowsNothingOfTheOldWorld) { run_viewer_session(ScriptedViewer::Script::Regenerate); }
+
+TEST(XvfbViewer, APressOnTheReportActsOnWhatWasUnderThePointer) { run_viewer_session(ScriptedViewer::Script::Report); }
 
 TEST(XvfbViewer, ProgramClosesCleanly) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
