@@ -19,10 +19,24 @@ bool positive_finite(float v) { return std::isfinite(v) && v > 0.0f; }
 }  // namespace
 
 platform::Status check_business_kind(const BusinessKindDef& kind) {
+    // Businesses, sites and messages name a kind by its id.
+    if (auto st = check_text("a business kind", field_text("id"), kind.id, true); !st) return st;
+    const std::string owner = fmt::format("business `{}`", kind.id);
+    if (auto st = check_text(owner, field_text("name"), kind.name, false); !st) return st;
+
     const EnvironmentRequirements& env = kind.environment;
     if (has_requirements(env) && !positive_finite(env.search_radius_km))
         return platform::fail(
             fmt::format("business `{}` has environmental requirements but a zero search radius", kind.id));
+    // Every survey scans the disc of this radius around each settlement: a
+    // radius of thousands of kilometres scans the whole world every month.
+    if (has_requirements(env)) {
+        if (auto st = check_float(owner, field_text("environment.search_radius_km"), env.search_radius_km,
+                                  {0.0f, kMaxSearchRadiusKm, true});
+            !st) {
+            return st;
+        }
+    }
 
     for (const ResourceSiteClause& clause : env.resource_clauses) {
         if (clause.any_of.empty()) return platform::fail(fmt::format("business `{}` has an empty resource clause", kind.id));
@@ -47,6 +61,15 @@ platform::Status check_business_kind(const BusinessKindDef& kind) {
     // Parcel allocation cannot cut a parcel without width or depth.
     if (kind.site.frontage == 0) return platform::fail(fmt::format("business `{}` has a zero site frontage", kind.id));
     if (kind.site.depth == 0) return platform::fail(fmt::format("business `{}` has a zero site depth", kind.id));
+
+    // A kind that makes a good needs workers who make some of it.
+    if (kind.output_good && kind.max_workers == 0)
+        return platform::fail(fmt::format("business `{}` makes `{}` but has a `max_workers` of 0: no one could work it",
+                                          kind.id, *kind.output_good));
+    if (kind.output_good && !(kind.output_per_worker > 0.0f))
+        return platform::fail(fmt::format("business `{}` makes `{}` but has an `output_per_worker` of {}: its workers "
+                                          "would make none",
+                                          kind.id, *kind.output_good, value_text(kind.output_per_worker)));
 
     // The daily economy can only weigh the cultural values it knows.
     if (kind.development) {

@@ -27,9 +27,18 @@ platform::Result<DefinitionSet<BusinessKindDef>> load_business_kinds();
 // load_business_kinds on a given data folder.
 platform::Result<DefinitionSet<BusinessKindDef>> load_business_kinds_from(const std::filesystem::path& data_dir);
 
-// The checks one kind gets at load, first failure reported: its natural-site
-// search radius, resource clauses, environment bounds, then a parcel of at
-// least 1 x 1 tiles, cultural affinities naming known values, and last
+// The farthest a kind's natural sites are sought, in kilometres, a little
+// past the widest of the shipped kinds' (6): every survey scans the whole
+// disc, a satellite's up to twice as wide, so its cost grows with the
+// square of the radius.
+inline constexpr float kMaxSearchRadiusKm = 10.0f;
+
+// The checks one kind gets at load, first failure reported: an id that is
+// not empty, an id and name without control characters, its natural-site
+// search radius (above 0 and at most kMaxSearchRadiusKm when it has
+// requirements), resource clauses, environment bounds, then a parcel of at
+// least 1 x 1 tiles, workers who make something when it has an output good,
+// cultural affinities naming known values, and last
 // check_business_kind_values.
 platform::Status check_business_kind(const BusinessKindDef& kind);
 

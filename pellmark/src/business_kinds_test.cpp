@@ -241,6 +241,16 @@ TEST(CheckBusinessKind, LoadTimeChecks) {
          {"business `k` has environmental requirements but a zero search radius"}},
         {R"("environment":{"river":true,"search_radius_km":1e39})", kSite,
          {"business `k` has environmental requirements but a zero search radius"}},
+        // Each survey scans the whole disc: a radius of 1e30 km scanned the
+        // whole world every month.
+        {R"("environment":{"river":true,"search_radius_km":10})", kSite, {}},
+        {R"("environment":{"river":true,"search_radius_km":10.001})", kSite,
+         {"business `k` has an invalid `environment.search_radius_km`: 10.001 is not a finite number above 0 and at "
+          "most 10"}},
+        {R"("environment":{"river":true,"search_radius_km":1e30})", kSite,
+         {"business `k` has an invalid `environment.search_radius_km`: 1000000000000000000000000000000 is not a finite "
+          "number above 0 and at most 10"}},
+        {R"("environment":{"search_radius_km":1e30})", kSite, {}},
         {R"("environment":{"satellite":true,"search_radius_km":0})", kSite, {}},
         {R"("environment":{"search_radius_km":-5})", kSite, {}},
         {R"("environment":{"resource_clauses":[{"any_of":[]}]})", kSite, {"business `k` has an empty resource clause"}},
@@ -338,7 +348,8 @@ TEST(CheckBusinessKind, NumbersOutsideTheirMeaning) {
         {{R"("output_per_worker":-1.5)"}, kSite,
          "business `k` has an invalid `output_per_worker`: -1.5 is not a finite number from 0 to 1000000"},
         {{R"("land_per_worker":1e39)"}, kSite,
-         "business `k` has an invalid `land_per_worker`: inf is not a finite number from 0 to 1000000"},
+         "business `k` has an invalid `land_per_worker`: a number beyond the 32-bit float range (±3.4028235e38) is "
+         "not a finite number from 0 to 1000000"},
         {{R"("construction_labor":-10)"}, kSite,
          "business `k` has an invalid `construction_labor`: -10 is not a finite number from 0 to 1000000"},
         {{R"("construction_cost_goods":[["stone",1e30]])"}, kSite,
@@ -347,18 +358,56 @@ TEST(CheckBusinessKind, NumbersOutsideTheirMeaning) {
         {{R"("development":{"min_population":-1,"population_per_instance":1,"base_desire":0})"}, kSite,
          "business `k` has an invalid `development.min_population`: -1 is not a finite number from 0 to 1000000"},
         {{R"("development":{"min_population":1,"population_per_instance":1e39,"base_desire":0})"}, kSite,
-         "business `k` has an invalid `development.population_per_instance`: inf is not a finite number from 0 to "
-         "1000000"},
+         "business `k` has an invalid `development.population_per_instance`: a number beyond the 32-bit float range "
+         "(±3.4028235e38) is not a finite number from 0 to 1000000"},
         {{R"("development":{"min_population":1,"population_per_instance":1,"base_desire":1.5})"}, kSite,
          "business `k` has an invalid `development.base_desire`: 1.5 is not a finite number from 0 to 1"},
         {{R"("development":{"min_population":1,"population_per_instance":1,"base_desire":1,)"
           R"("cultural_affinities":[["openness",-0.5],["tradition",-1e39]]})"},
          kSite,
-         "business `k` has an invalid `development.cultural_affinities` weight of `tradition`: -inf is not a finite "
-         "number from -1000000 to 1000000"},
+         "business `k` has an invalid `development.cultural_affinities` weight of `tradition`: a number beyond the "
+         "32-bit float range (±3.4028235e38) is not a finite number from -1000000 to 1000000"},
     };
     for (const auto& c : cases) {
         const std::string text = kind_with_all(c.members, c.site);
+        auto k = parse(text);
+        ASSERT_TRUE(k) << text << ": " << k.error().full();
+        auto st = check_business_kind(*k);
+        if (!c.error) {
+            EXPECT_TRUE(st) << text << ": " << st.error().full();
+        } else {
+            ASSERT_FALSE(st) << text;
+            EXPECT_EQ(st.error().chain(), std::vector<std::string>{c.error}) << text;
+        }
+    }
+}
+
+// Before every check above: the texts a kind is named by; after the site:
+// workers who make something of the kind's good.
+TEST(CheckBusinessKind, TextsAndWorkersThatMeanSomething) {
+    const struct {
+        std::vector<std::string> members;
+        const char* error;  // none: passes
+    } cases[] = {
+        {{R"("id":"")"}, "a business kind has an empty `id`"},
+        {{R"("id":"")", R"("environment":{"river":true,"search_radius_km":0})"}, "a business kind has an empty `id`"},
+        {{R"("id":"mi\u0000ll")"}, "a business kind has an invalid `id`: it holds the control character U+0000"},
+        {{R"("name":"")"}, nullptr},
+        {{R"("name":"Mill\nHouse")"}, "business `k` has an invalid `name`: it holds the control character U+000A"},
+        {{R"("name":"Mill\u007f")"}, "business `k` has an invalid `name`: it holds the control character U+007F"},
+        {{R"("name":"Mill\u009b")"}, "business `k` has an invalid `name`: it holds the control character U+009B"},
+        {{R"("name":"Mühle ⚙")"}, nullptr},
+        {{R"("output_good":"flour")", R"("max_workers":0)"},
+         "business `k` makes `flour` but has a `max_workers` of 0: no one could work it"},
+        {{R"("output_good":"flour")", R"("output_per_worker":0)"},
+         "business `k` makes `flour` but has an `output_per_worker` of 0: its workers would make none"},
+        {{R"("output_good":"flour")", R"("max_workers":0)", R"("output_per_worker":0)"},
+         "business `k` makes `flour` but has a `max_workers` of 0: no one could work it"},
+        {{R"("max_workers":0)", R"("output_per_worker":0)"}, nullptr},
+        {{R"("output_good":"flour")", R"("max_workers":1)", R"("output_per_worker":0.001)"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string text = kind_with_all(c.members);
         auto k = parse(text);
         ASSERT_TRUE(k) << text << ": " << k.error().full();
         auto st = check_business_kind(*k);

@@ -25,7 +25,7 @@ platform::Status check_relations_of(const CivilisationDef& civ, const std::set<s
             return platform::fail(fmt::format("civilisation `{}` defines a natural relation toward itself", civ.id));
         if (!std::isfinite(opinion) || std::fabs(opinion) > 1.0f)
             return platform::fail(fmt::format("civilisation `{}` has invalid natural opinion {} toward `{}`", civ.id,
-                                              shortest_float_text(opinion), target));
+                                              value_text(opinion), target));
     }
     return {};
 }
@@ -40,6 +40,15 @@ platform::Status check_natural_relations(const std::vector<CivilisationDef>& civ
         if (auto st = check_relations_of(civ, ids); !st) return st;
     }
     return {};
+}
+
+platform::Status check_civilisation_texts(const CivilisationDef& civ) {
+    // Relations, founding and messages name a civilisation by its id, and
+    // only the species "human" founds the first settlements.
+    if (auto st = check_text("a civilisation", field_text("id"), civ.id, true); !st) return st;
+    const std::string owner = fmt::format("civilisation `{}`", civ.id);
+    if (auto st = check_text(owner, field_text("name"), civ.name, false); !st) return st;
+    return check_text(owner, field_text("species"), civ.species, true);
 }
 
 platform::Status check_culture(const CivilisationDef& civ) {
@@ -72,6 +81,9 @@ platform::Result<std::vector<CivilisationDef>> load_civilisations_from(const std
     std::set<std::string, std::less<>> ids;
     for (const DefinitionFile<CivilisationDef>& file : *files) ids.insert(file.record.id);
     for (const DefinitionFile<CivilisationDef>& file : *files) {
+        if (auto st = check_civilisation_texts(file.record); !st) {
+            return platform::fail(in_definition_file(std::move(st.error()), file.path));
+        }
         if (auto st = check_relations_of(file.record, ids); !st) {
             return platform::fail(in_definition_file(std::move(st.error()), file.path));
         }

@@ -10,7 +10,8 @@
 namespace pellmark {
 
 // Every civilisation of "halvane/civilizations" under the data folder, in
-// sorted file order: first every natural relation is checked, then each
+// sorted file order: first each civilisation's texts (check_civilisation_texts)
+// and every natural relation are checked, then each
 // civilisation's culture (check_culture) and that its id is not taken by an
 // earlier file. A failed check names the civilisation's file.
 platform::Result<std::vector<CivilisationDef>> load_civilisations();
@@ -22,6 +23,11 @@ platform::Result<std::vector<CivilisationDef>> load_civilisations_from(const std
 // a finite opinion in -1..1. Civilisations in list order, relations in
 // ascending target order; the first fault is the error.
 platform::Status check_natural_relations(const std::vector<CivilisationDef>& civilisations);
+
+// A civilisation's id and species are not empty, and its id, name and
+// species hold no control character. Fails naming the civilisation and the
+// field.
+platform::Status check_civilisation_texts(const CivilisationDef& civilisation);
 
 // The ten cultural values and the government's centralization, each finite
 // and from 0 to 1, in declared order. Fails naming the civilisation and the

@@ -118,7 +118,8 @@ TEST(NaturalRelations, Checks) {
         {"above one", {with_relations("a", {{"b", 1.5f}}), with_relations("b", {})},
          "civilisation `a` has invalid natural opinion 1.5 toward `b`"},
         {"infinite", {with_relations("a", {{"b", -inf}}), with_relations("b", {})},
-         "civilisation `a` has invalid natural opinion -inf toward `b`"},
+         "civilisation `a` has invalid natural opinion a number beyond the 32-bit float range (±3.4028235e38) "
+         "toward `b`"},
         {"entries in ascending target order",
          {with_relations("a", {}), with_relations("b", {}), with_relations("z", {}),
           with_relations("c", {{"z", 3.0f}, {"b", 0.2f}, {"a", 2.0f}})},
@@ -156,8 +157,10 @@ TEST(LoadCivilisations, FileOrderAndRelationChecksAcrossFiles) {
     const auto d = tmp.write("halvane/civilizations/d.json", civ("corrin", R"("aldmark":1e39)"));
     auto bad = load_civilisations_from(tmp.path());
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error().chain(), (std::vector<std::string>{"failed to validate " + d.native(),
-                                                             "civilisation `corrin` has invalid natural opinion inf toward `aldmark`"}));
+    EXPECT_EQ(bad.error().chain(),
+              (std::vector<std::string>{"failed to validate " + d.native(),
+                                        "civilisation `corrin` has invalid natural opinion a number beyond the 32-bit "
+                                        "float range (±3.4028235e38) toward `aldmark`"}));
     tmp.write("halvane/civilizations/d.json", civ("corrin", R"("fenwick":0.5)"));
     auto unknown = load_civilisations_from(tmp.path());
     ASSERT_FALSE(unknown);
@@ -183,8 +186,9 @@ TEST(LoadCivilisations, EmptyFolderAndDuplicateIds) {
 }
 
 // Cultural values and centralization are shares from 0 to 1: anything else,
-// or a number that is not finite, is refused naming the file and the field.
-TEST(LoadCivilisations, CultureOutsideZeroToOneIsRefused) {
+// or a number that is not finite, is refused naming the file and the field;
+// so are an empty id or species and control characters in a name.
+TEST(LoadCivilisations, FieldsOutsideTheirMeaningAreRefused) {
     const struct {
         const char* from;
         const char* to;
@@ -195,12 +199,21 @@ TEST(LoadCivilisations, CultureOutsideZeroToOneIsRefused) {
         {R"("hierarchy":0.1)", R"("hierarchy":-0.1)",
          "civilisation `aldmark` has an invalid `culture.values.hierarchy`: -0.1 is not a finite number from 0 to 1"},
         {R"("monumentalism":1)", R"("monumentalism":1e39)",
-         "civilisation `aldmark` has an invalid `culture.values.monumentalism`: inf is not a finite number from 0 to 1"},
+         "civilisation `aldmark` has an invalid `culture.values.monumentalism`: a number beyond the 32-bit float "
+         "range (±3.4028235e38) is not a finite number from 0 to 1"},
         {R"("centralization":0.5)", R"("centralization":2)",
          "civilisation `aldmark` has an invalid `culture.government.centralization`: 2 is not a finite number from 0 "
          "to 1"},
         {R"("hierarchy":0.1)", R"("hierarchy":0)", nullptr},
         {R"("centralization":0.5)", R"("centralization":1)", nullptr},
+        {R"("id":"aldmark")", R"("id":"")", "a civilisation has an empty `id`"},
+        {R"("species":"human")", R"("species":"")", "civilisation `aldmark` has an empty `species`"},
+        {R"("species":"human")", R"("species":"hu\tman")",
+         "civilisation `aldmark` has an invalid `species`: it holds the control character U+0009"},
+        {R"("name":"Civ aldmark")", R"("name":"Ald\u001bmark")",
+         "civilisation `aldmark` has an invalid `name`: it holds the control character U+001B"},
+        {R"("name":"Civ aldmark")", R"("name":"")", nullptr},
+        {R"("name":"Civ aldmark")", R"("name":"Ældmark")", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.to);

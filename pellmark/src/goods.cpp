@@ -9,7 +9,10 @@
 namespace pellmark {
 
 platform::Status check_good(const GoodDef& good) {
+    // Kinds and messages name a good by its id, and lists and logs show its name.
+    if (auto st = check_text("a good", field_text("id"), good.id, true); !st) return st;
     const std::string owner = fmt::format("good `{}`", good.id);
+    if (auto st = check_text(owner, field_text("name"), good.name, false); !st) return st;
     // A price of zero or below gives goods away or pays for taking them, and
     // a huge one or a huge stock overflows the money it is worth.
     const std::pair<const char*, std::pair<float, FloatRange>> fields[] = {

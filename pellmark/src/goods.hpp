@@ -17,7 +17,8 @@ platform::Result<DefinitionSet<GoodDef>> load_goods();
 // duplicate id; those name the file of the good.
 platform::Result<DefinitionSet<GoodDef>> load_goods_from(const std::filesystem::path& data_dir);
 
-// The numbers of one good within their meaning: a finite price above 0, a
+// One good's id is not empty, its id and name hold no control character,
+// and its numbers lie within their meaning: a finite price above 0, a
 // finite bulk, demand and starting stock of at least 0, none beyond
 // kMaxDefinitionQuantity. Fails naming the good and the field.
 platform::Status check_good(const GoodDef& good);

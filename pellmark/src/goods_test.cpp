@@ -123,17 +123,24 @@ TEST(LoadGoods, DuplicateIdsOnlyAfterEveryFileParsed) {
     EXPECT_EQ(broken.error().root(), "invalid length 2, expected struct GoodDef with 8 elements at line 1 column 9");
 }
 
-// Numbers outside their meaning are refused with the file, the good and the
-// field; the bounds themselves load.
-TEST(LoadGoods, RefusesNumbersOutsideTheirMeaning) {
+// Numbers outside their meaning, an empty id and control characters in a
+// name are refused with the file, the good and the field; the bounds
+// themselves load.
+TEST(LoadGoods, RefusesValuesOutsideTheirMeaning) {
     struct Case {
         const char* fields;  // added to a valid good
         const char* message;
+        const char* names = R"("id":"grain","name":"Grain")";
     };
     const Case cases[] = {
         {R"("base_price":0)", "good `grain` has an invalid `base_price`: 0 is not a finite number above 0 and at most 1000000"},
         {R"("base_price":-3)", "good `grain` has an invalid `base_price`: -3 is not a finite number above 0 and at most 1000000"},
-        {R"("base_price":1e39)", "good `grain` has an invalid `base_price`: inf is not a finite number above 0 and at most 1000000"},
+        {R"("base_price":1e308)",
+         "good `grain` has an invalid `base_price`: a number beyond the 32-bit float range (±3.4028235e38) is not a "
+         "finite number above 0 and at most 1000000"},
+        {R"("base_price":1e39)",
+         "good `grain` has an invalid `base_price`: a number beyond the 32-bit float range (±3.4028235e38) is not a "
+         "finite number above 0 and at most 1000000"},
         {R"("base_price":1e30)",
          "good `grain` has an invalid `base_price`: 1000000000000000000000000000000 is not a finite number above 0 and at most 1000000"},
         {R"("base_price":2,"transport_bulk":-1)",
@@ -144,16 +151,21 @@ TEST(LoadGoods, RefusesNumbersOutsideTheirMeaning) {
          "good `grain` has an invalid `starting_stock_per_settlement`: 1000000000000000000000000000000 is not a finite "
          "number from 0 to 1000000"},
         {R"("base_price":2,"starting_stock_per_settlement":-1e39)",
-         "good `grain` has an invalid `starting_stock_per_settlement`: -inf is not a finite number from 0 to 1000000"},
+         "good `grain` has an invalid `starting_stock_per_settlement`: a number beyond the 32-bit float range "
+         "(±3.4028235e38) is not a finite number from 0 to 1000000"},
         {R"("base_price":1000000,"transport_bulk":0,"daily_demand_per_capita":1000000,"starting_stock_per_settlement":1000000)",
          nullptr},
+        {R"("base_price":2)", "good `grain` has an invalid `name`: it holds the control character U+0085",
+         R"("id":"grain","name":"Gr\u0085ain")"},
+        {R"("base_price":2)", "a good has an empty `id`", R"("id":"","name":"Grain")"},
+        {R"("base_price":2)", nullptr, R"("id":"grain","name":"")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
         TempDataDir tmp;
         tmp.write("halvane/goods/barley.json", R"(["barley","Barley","raw",1])");
         const auto file = tmp.write("halvane/goods/grain.json",
-                                    std::string(R"({"id":"grain","name":"Grain","category":"raw",)") + c.fields + "}");
+                                    std::string("{") + c.names + R"(,"category":"raw",)" + c.fields + "}");
         auto goods = load_goods_from(tmp.path());
         if (!c.message) {
             EXPECT_TRUE(goods) << goods.error().full();

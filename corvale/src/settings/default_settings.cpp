@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "corvale/src/settings/setting_ranges.hpp"
 #include "corvale/src/settings/settings_json.hpp"
 
 namespace corvale {
@@ -11,6 +12,9 @@ WorldSettings world_settings_from_builtin_text(std::string_view text) {
     if (!settings) {
         platform::fatal(fmt::format("default_settings.json must contain valid world settings: {}", settings.error().full()));
     }
+    if (auto ranges = check_world_setting_ranges(*settings, kDefaultSettingsPath); !ranges) {
+        platform::fatal(fmt::format("default_settings.json must contain valid world settings: {}", ranges.error().full()));
+    }
     return std::move(*settings);
 }
 
@@ -18,6 +22,9 @@ ResourceSettings resource_settings_from_builtin_text(std::string_view text) {
     auto settings = platform::with_context(resource_settings_from_json(text), fmt::format("failed to parse {}", kResourcesPath));
     if (!settings) {
         platform::fatal(fmt::format("resources.json must contain valid resource settings: {}", settings.error().full()));
+    }
+    if (auto ranges = check_resource_setting_ranges(*settings, kResourcesPath); !ranges) {
+        platform::fatal(fmt::format("resources.json must contain valid resource settings: {}", ranges.error().full()));
     }
     return std::move(*settings);
 }

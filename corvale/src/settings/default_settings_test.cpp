@@ -113,4 +113,18 @@ TEST(DefaultSettingsDeathTest, BrokenBuiltInDocumentsStopTheProgram) {
                  "trailing characters at line [0-9]+ column 1");
 }
 
+TEST(DefaultSettingsDeathTest, OutOfRangeBuiltInValuesStopTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string settings(builtin_default_settings_text());
+    settings.replace(settings.find("\"erosion_iterations\": 3"), 23, "\"erosion_iterations\": 1000000");
+    EXPECT_DEATH(world_settings_from_builtin_text(settings),
+                 "default_settings.json must contain valid world settings: data/corvale/default_settings.json: "
+                 "`hydrology.erosion_iterations` is 1000000, outside its range 0 to 30");
+    std::string resources(builtin_resources_text());
+    resources.replace(resources.find("\"tectonic_margin_width\": 55.0"), 29, "\"tectonic_margin_width\": 0.5");
+    EXPECT_DEATH(resource_settings_from_builtin_text(resources),
+                 "resources.json must contain valid resource settings: data/corvale/resources.json: "
+                 "`tectonic_margin_width` is 0.5, outside its range 1 to 300");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corvale/src/noise/seeded_rng.hpp"
+#include "corvale/src/tectonic_plates/poisson_slots.hpp"
 
 namespace corvale {
 
@@ -32,8 +33,6 @@ struct PoissonGrid {
     std::vector<std::uint32_t> slots;
 };
 
-inline constexpr std::uint32_t kPoissonEmptySlot = 0xFFFFFFFFu;
-
 PoissonGrid make_poisson_grid(std::uint32_t width, std::uint32_t height, float radius);
 
 // True when no point held in the 5 x 5 slots around (x, y) lies at a
@@ -43,12 +42,24 @@ bool poisson_fits(const PoissonGrid& grid, std::span<const PoissonPoint> points,
 // Stores point `index` at (x, y) in its slot.
 void poisson_insert(PoissonGrid& grid, std::uint32_t index, float x, float y);
 
+// The slots of the background grid: an upper bound on the points a
+// sampling can make, known before it runs.
+std::uint64_t poisson_slot_count(std::uint32_t width, std::uint32_t height, float radius);
+
+// Sampling without a cap on the points.
+inline constexpr std::size_t kPoissonUncapped = static_cast<std::size_t>(-1);
+
 // Points in [0, width) x [0, height), in acceptance order (index 0 is the
 // start point). Each active point gets up to `attempts` candidates in the
 // ring from radius to 2 * radius. All geometry is single precision; every
 // draw comes from `rng`, in a fixed order. width and height must be at
 // least 1 and radius positive.
+// With a cap the sampling stops as soon as it holds more than `max_points`
+// points (the points up to then are those of the uncapped sampling), and a
+// grid of more slots than it can fill is held sparsely, so its memory and
+// time stay bounded by the cap.
 std::vector<PoissonPoint> poisson_disk_sample(std::uint32_t width, std::uint32_t height, float radius,
-                                              std::uint32_t attempts, SeededRng& rng);
+                                              std::uint32_t attempts, SeededRng& rng,
+                                              std::size_t max_points = kPoissonUncapped);
 
 }  // namespace corvale

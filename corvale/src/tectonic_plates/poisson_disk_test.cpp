@@ -1,5 +1,6 @@
 #include "corvale/src/tectonic_plates/poisson_disk.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -127,6 +128,33 @@ TEST(PoissonDisk, NoAttemptsLeavesOnlyTheStartPoint) {
     SeededRng rng = seed_rng(5);
     const auto pts = poisson_disk_sample(1000, 1000, 10.0f, 0, rng);
     EXPECT_EQ(pts.size(), 1u);
+}
+
+TEST(PoissonDisk, ACapStopsPastItWithTheUncappedPoints) {
+    struct Case {
+        std::size_t cap;
+        bool stops;
+    };
+    SeededRng whole = seed_rng(9);
+    const auto uncapped = poisson_disk_sample(400, 400, 1.5f, 30, whole);
+    ASSERT_GT(uncapped.size(), 1000u);
+    for (const Case& c : {Case{0, true}, Case{1000, true}, Case{uncapped.size() - 1, true},
+                          Case{uncapped.size(), false}, Case{uncapped.size() + 5, false}}) {
+        SeededRng rng = seed_rng(9);
+        const auto capped = poisson_disk_sample(400, 400, 1.5f, 30, rng, c.cap);
+        const std::size_t expected = c.stops ? c.cap + 1 : uncapped.size();
+        ASSERT_EQ(capped.size(), expected) << c.cap;
+        EXPECT_TRUE(std::equal(capped.begin(), capped.end(), uncapped.begin())) << c.cap;
+    }
+}
+
+TEST(PoissonDisk, ACappedSamplingOnAHugeGridStaysSmall) {
+    // 2^33 slots of side 1: held whole, 32 GiB.
+    EXPECT_EQ(poisson_slot_count(65536, 65535, 1.4142135f), std::uint64_t{65536} * 65535);
+    SeededRng rng = seed_rng(4);
+    const auto pts = poisson_disk_sample(65536, 65535, 1.4142135f, 30, rng, 5000);
+    ASSERT_EQ(pts.size(), 5001u);
+    EXPECT_GE(min_squared_distance(pts), 2.0 * (1.0 - 1e-5));
 }
 
 TEST(PoissonDisk, SameSeedSameSequence) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "corvale/src/settings/world_settings.hpp"
+#include "corvale/src/tectonic_plates/plate_limit.hpp"
 #include "platform/numeric.hpp"
 #include "platform/pool.hpp"
 
@@ -45,13 +46,18 @@ std::vector<SeedCell> seed_cells(std::span<const PoissonPoint> points) {
     return cells;
 }
 
-std::uint64_t plate_count(const TectonicPlatesSettings& settings, double cell_density, std::uint64_t seed_count) {
-    if (settings.use_seed_count_for_plates) return seed_count;
+std::optional<std::uint64_t> wanted_plate_count(const TectonicPlatesSettings& settings, double cell_density) {
+    if (settings.use_seed_count_for_plates) return std::nullopt;
     std::uint64_t wanted = settings.num_plates;
     if (std::isfinite(cell_density) && cell_density > 0.0) {
         wanted = platform::round_to<std::uint64_t>(cell_density * (cell_density * static_cast<double>(settings.num_plates)));
     }
-    return std::min(seed_count, std::max<std::uint64_t>(wanted, 1));
+    return std::max<std::uint64_t>(wanted, 1);
+}
+
+std::uint64_t plate_count(const TectonicPlatesSettings& settings, double cell_density, std::uint64_t seed_count) {
+    const std::optional<std::uint64_t> wanted = wanted_plate_count(settings, cell_density);
+    return wanted ? std::min(seed_count, *wanted) : seed_count;
 }
 
 std::vector<std::size_t> select_plate_seeds(std::span<const SeedCell> seeds, std::uint64_t count, SeededRng& rng) {
@@ -190,28 +196,25 @@ platform::Result<TectonicPlates> run_tectonic_plates(const TectonicPlatesSetting
             "generation grid {}x{}",
             world_width, world_height, generation_width, generation_height));
     }
-    const double scale = world_scale(context);
     const double density = cell_density(context);
     const double span = world_span(context);
 
     auto warp = new_boundary_warp(context.seed, settings, span);
     if (!warp) return platform::fail(std::move(warp.error()));
 
-    // Both streams start from the world seed: the first plate's draw does
-    // not depend on how many words the sampling used.
-    SeededRng sampling = seed_rng(context.seed);
+    // A stream of its own from the world seed, as the sampling's: the first
+    // plate's draw does not depend on how many words the sampling used.
     SeededRng first_plate = seed_rng(context.seed);
 
-    const float radius = plate_seed_radius(scale, settings.minimal_distance_between_plate_seeds);
-    const std::vector<PoissonPoint> points =
-        poisson_disk_sample(world_width, world_height, radius, settings.land_gen_poisson_samples_per_seed, sampling);
+    const std::vector<PoissonPoint> points = sample_plate_seeds(settings, context, world_width, world_height);
     const std::vector<SeedCell> seeds = seed_cells(points);
     if (seeds.empty()) return platform::fail("tectonic plate generation requires at least one seed");
 
     const std::uint64_t count = plate_count(settings, density, seeds.size());
     if (count > kMaxPlateCount) {
+        const PlateLimitExcess excess{wanted_plate_count(settings, density), minimal_plate_zoom(settings, context)};
         return platform::fail(
-            fmt::format("tectonic plate generation supports at most {} plates, got {}", kMaxPlateCount, count));
+            plate_limit_message(excess, world_width, world_height, context.zoom, PlateLimitNames{.zoom = "zoom"}));
     }
     const std::vector<std::size_t> plates = select_plate_seeds(seeds, count, first_plate);
 

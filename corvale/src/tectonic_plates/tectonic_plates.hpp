@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -69,9 +70,13 @@ float plate_seed_radius(double world_scale, std::uint32_t minimal_distance_betwe
 
 std::vector<SeedCell> seed_cells(std::span<const PoissonPoint> points);
 
+// The plates asked for, known before any seed: num_plates per square of
+// side world_scale (scaled by cell_density squared), at least 1; none with
+// use_seed_count_for_plates, where every seed is a plate.
+std::optional<std::uint64_t> wanted_plate_count(const TectonicPlatesSettings& settings, double cell_density);
+
 // Plates wanted for `seed_count` seeds: every seed with
-// use_seed_count_for_plates, else num_plates per square of side world_scale
-// (scaled by cell_density squared), at least 1 and at most the seed count.
+// use_seed_count_for_plates, else wanted_plate_count at most the seed count.
 std::uint64_t plate_count(const TectonicPlatesSettings& settings, double cell_density, std::uint64_t seed_count);
 
 // Farthest-point selection: plate 0 is a random seed, every later plate the

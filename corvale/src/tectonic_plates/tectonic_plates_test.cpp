@@ -317,6 +317,18 @@ TEST(TectonicPlates, FourTimesTheAreaAsksForFourTimesThePlates) {
     EXPECT_EQ(out->plate_centroids.size(), std::min<std::size_t>(seeds.size(), 280));
 }
 
+// Sampled with a cap past the limit, which a few hundred seeds never reach:
+// every seed is a plate, as without the cap.
+TEST(TectonicPlates, MorePlatesWantedThanSeedsMakesEverySeedAPlate) {
+    TectonicPlatesSettings s;
+    s.num_plates = 1000000;
+    const World w{1600, 1600, 160, 0.1, 3};
+    const auto seeds = world_seeds(s, w);
+    const auto out = run(s, w);
+    ASSERT_TRUE(out) << out.error().full();
+    EXPECT_EQ(out->plate_centroids.size(), seeds.size());
+}
+
 TEST(TectonicPlates, StageErrors) {
     struct Case {
         std::string name;
@@ -334,7 +346,6 @@ TEST(TectonicPlates, StageErrors) {
     // r = max(16 * 46 / 1000, 1) = 1 on a 400 x 400 world: about 100000
     // seeds, more plates than 16-bit indices can hold.
     const World dense{400, 400, 16, 0.001, 1};
-    const std::size_t dense_seeds = world_seeds(every_seed, dense).size();
     const std::vector<Case> cases = {
         {"zero world width", {}, {0, 50}, 1, 50,
          "tectonic plate generation requires a world of at least one cell per side, got world 0x50 and generation "
@@ -345,23 +356,20 @@ TEST(TectonicPlates, StageErrors) {
         {"zero generation side", {}, {50, 50}, 0, 50,
          "tectonic plate generation requires a world of at least one cell per side, got world 50x50 and generation "
          "grid 0x50"},
-        {"too many plates from the seed count", every_seed, dense, 16, 16, ""},
-        {"too many plates from num_plates", many, dense, 16, 16, ""},
+        {"too many plates from the seed count", every_seed, dense, 16, 16,
+         "tectonic plate generation supports at most 65535 plates, and a 400x400 world at zoom 0.001 has more than "
+         "65535 plate seeds, each of them a plate"},
+        // 200 x (400 / 16)^2 = 125000 plates.
+        {"too many plates from num_plates", many, dense, 16, 16,
+         "tectonic plate generation supports at most 65535 plates, and a 400x400 world at zoom 0.001 asks for 125000 "
+         "plates and has more than 65535 plate seeds; a zoom of at least 0.001382 asks for few enough"},
         {"warp octaves", octaves, {64, 64}, 64, 64, "boundary warp octaves must be at most 16"},
     };
     for (const auto& c : cases) {
         StageContext ctx = context_for(c.world, generation_grid_size(c.world.width, c.world.height, 16));
         const auto out = run_tectonic_plates(c.settings, ctx, c.world.width, c.world.height, c.gw, c.gh);
         ASSERT_FALSE(out) << c.name;
-        if (c.message.empty()) {
-            const std::uint64_t plates = plate_count(c.settings, cell_density(ctx), dense_seeds);
-            ASSERT_GT(plates, 65535u) << c.name;
-            EXPECT_EQ(out.error().full(),
-                      "tectonic plate generation supports at most 65535 plates, got " + std::to_string(plates))
-                << c.name;
-        } else {
-            EXPECT_EQ(out.error().full(), c.message) << c.name;
-        }
+        EXPECT_EQ(out.error().full(), c.message) << c.name;
     }
 }
 

@@ -24,7 +24,7 @@ T clamp_or_keep(T v, T lo, T hi, T keep) {
 
 float clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
-constexpr double kInlandSpanMax = 0.5;
+constexpr double kInlandSpanMax = setting_range::kInlandSpan.max;
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "corvale/src/settings/setting_ranges.hpp"
+
 namespace corvale::viewer {
 
 struct EditorPoint {
@@ -67,7 +69,7 @@ inline constexpr float kRiverEditorWidth = 220.0f;
 inline constexpr float kRiverEditorHeight = 84.0f;
 inline constexpr float kRiverLabelStrip = 14.0f;
 inline constexpr float kRiverHandleRadius = 6.0f;
-inline constexpr float kRiverMultiplierMax = 20.0f;
+inline constexpr float kRiverMultiplierMax = static_cast<float>(setting_range::kRiverThresholdMultiplier.max);
 
 float river_threshold_y(float multiplier, float top, float bottom);
 // The multiplier after a vertical drag of dy points on a plot `plot_height`

@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "corvale/src/settings/setting_ranges.hpp"
 #include "corvale/src/viewer/controls/commit_rule.hpp"
 #include "corvale/src/viewer/controls/editor_logic.hpp"
 #include "corvale/src/viewer/controls/section_previews.hpp"
@@ -265,18 +266,21 @@ void biome_rule_bounds_editor(BiomeDef& def, bool& changed) {
         const char* salt;
         std::optional<float>& lower;
         std::optional<float>& upper;
-        float min, max;
-    } pairs[] = {{"Elevation", "_elevation", r.elevation_min, r.elevation_max, -0.2f, 1.2f},
-                 {"Temperature", "_temperature", r.temperature_min, r.temperature_max, 0.0f, 1.0f},
-                 {"Humidity", "_humidity", r.humidity_min, r.humidity_max, 0.0f, 1.0f}};
+        SettingRange limits;
+    } pairs[] = {{"Elevation", "_elevation", r.elevation_min, r.elevation_max, setting_range::kRuleElevation},
+                 {"Temperature", "_temperature", r.temperature_min, r.temperature_max, setting_range::kRuleUnit},
+                 {"Humidity", "_humidity", r.humidity_min, r.humidity_max, setting_range::kRuleUnit}};
     for (const auto& p : pairs) {
         if (!p.lower && !p.upper) continue;
         ImGui::TextUnformatted(p.label);
         const std::string salt = def.id + p.salt;
-        if (range_slider(salt.c_str(), p.lower, p.upper, p.min, p.max)) changed = true;
+        if (range_slider(salt.c_str(), p.lower, p.upper, static_cast<float>(p.limits.min),
+                         static_cast<float>(p.limits.max)))
+            changed = true;
     }
     if (r.coast_distance_max) {
-        if (f32_row("Coast distance max (cells)", *r.coast_distance_max, 0.5, 0.0, 100.0)) changed = true;
+        if (f32_row("Coast distance max (cells)", *r.coast_distance_max, 0.5, setting_range::kRuleCoastDistance.min,
+                    setting_range::kRuleCoastDistance.max)) changed = true;
     }
 }
 

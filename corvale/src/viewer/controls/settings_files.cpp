@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "corvale/src/settings/setting_ranges.hpp"
 #include "corvale/src/settings/settings_document.hpp"
 #include "corvale/src/settings/settings_json.hpp"
 #include "platform/utf8.hpp"
@@ -194,6 +195,11 @@ std::expected<WorldSettings, std::string> read_default_settings(const SettingsFi
                                             fmt::format("failed to parse {}", absolute_text(files.resources)));
     if (!resources) return std::unexpected(parse_error_text(resources.error()));
     settings->resources = std::move(*resources);
+    // Values the side panel could not have made are refused like a broken
+    // document: nothing is applied.
+    auto ranges = check_world_setting_ranges(*settings, absolute_text(files.default_settings));
+    if (ranges) ranges = check_resource_setting_ranges(settings->resources, absolute_text(files.resources));
+    if (!ranges) return std::unexpected(ranges.error().outermost());
     return std::move(*settings);
 }
 

@@ -65,6 +65,7 @@ protected:
 
 TEST_F(SettingsFilesTest, SaveThenReloadRoundTripsBothDocumentsByteForByte) {
     WorldToolApp app = testing::small_app();
+    app.zoom = 0.05;  // the small world's own zoom is below the least a document may hold
     app.elevation.settings.mountain_height = 3.25f;
     app.biome_settings.defs[1].color = {1, 2, 3};
     app.resources.settings.resources[0].richness = 0.15f;
@@ -220,6 +221,37 @@ TEST_F(SettingsFilesTest, FailedReloadsShowTheirErrorAndLeaveTheStateAsItWas) {
         EXPECT_EQ(collect_world_settings(app), before);
         EXPECT_EQ(app.settings_generation, generation) << "nothing invalidated";
         EXPECT_TRUE(app.land_value.slot.output) << "outputs kept";
+    }
+}
+
+TEST_F(SettingsFilesTest, AReloadRefusesAValueOutsideItsRowsRange) {
+    const WorldToolApp saved_from = new_world_tool_app(std::nullopt);
+    ASSERT_TRUE(save_default_settings(saved_from, files_));
+    const std::string good_settings = read(files_.default_settings);
+    const std::string good_resources = read(files_.resources);
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const struct {
+        std::string settings, resources, error;
+    } cases[] = {
+        {replaced(good_settings, "\"erosion_iterations\": 3", "\"erosion_iterations\": 1000000"), good_resources,
+         fs::absolute(files_.default_settings).string() +
+             ": `hydrology.erosion_iterations` is 1000000, outside its range 0 to 30"},
+        {good_settings, replaced(good_resources, "\"frequency\": 0.24", "\"frequency\": 1.5"),
+         fs::absolute(files_.resources).string() + ": `resources[iron].frequency` is 1.5, outside its range 0 to 1"},
+    };
+    for (const auto& c : cases) {
+        write(files_.default_settings, c.settings);
+        write(files_.resources, c.resources);
+        WorldToolApp app = new_world_tool_app(std::nullopt);
+        const WorldSettings before = collect_world_settings(app);
+        EXPECT_FALSE(reload_settings_clicked(app, files_));
+        EXPECT_EQ(app.settings_error, c.error);
+        EXPECT_FALSE(app.settings_status);
+        EXPECT_EQ(collect_world_settings(app), before) << "nothing applied";
     }
 }
 

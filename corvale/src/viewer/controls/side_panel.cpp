@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "corvale/src/noise/random_seed.hpp"
+#include "corvale/src/viewer/controls/ranged_rows.hpp"
 #include "corvale/src/viewer/controls/section_rules.hpp"
 #include "corvale/src/viewer/controls/setting_rows.hpp"
 #include "corvale/src/viewer/controls/stage_sections_ui.hpp"
@@ -65,7 +66,7 @@ constexpr const char* kWaterLevelHelp =
     "Land values below this are sea, at or above it are land. Raising it floods more of the map; lowering it "
     "exposes more land. Affects every step from land value onward.";
 
-constexpr double kU32Max = 4294967295.0;
+namespace ranges = setting_range;
 
 float text_width(const char* text) { return ImGui::CalcTextSize(text).x; }
 float button_width(const char* caption) { return text_width(caption) + 2.0f * ImGui::GetStyle().FramePadding.x; }
@@ -109,14 +110,14 @@ void world_size_line(WorldToolApp& app, std::optional<WorldStage>& pending) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("World width");
     ImGui::SameLine();
-    const DragOutcome w = drag_u32("##world_width", app.world_width, 1.0, 1.0, kU32Max);
+    const DragOutcome w = drag_u32("##world_width", app.world_width, 1.0, ranges::kWorldSide);
     gui::probe_last_widget("World width");
     // The label and its value move to the next line together.
     same_line_wrapping(text_width("height") + ImGui::GetStyle().ItemSpacing.x + number_field_width);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("height");
     ImGui::SameLine();
-    const DragOutcome h = drag_u32("##world_height", app.world_height, 1.0, 1.0, kU32Max);
+    const DragOutcome h = drag_u32("##world_height", app.world_height, 1.0, ranges::kWorldSide);
     gui::probe_last_widget("height");
     same_line_wrapping(checkbox_width("Square"));
     edit.square_toggled = ImGui::Checkbox("Square", &app.square_world);
@@ -135,9 +136,11 @@ void world_rows(WorldToolApp& app, gui::Frame& frame, std::optional<WorldStage>&
     world_size_line(app, pending);
 
     // Invalidates no stage; only the upscaled tile view depends on it.
-    if (u32_setting_row("Chunk size", kChunkSizeHelp, app.chunk_size, 1.0, 1.0, kU32Max)) chunk_size_committed(app);
+    if (u32_setting_row("Chunk size", kChunkSizeHelp, app.chunk_size, 1.0, ranges::kChunkSize)) {
+        chunk_size_committed(app);
+    }
 
-    if (f64_setting_row("Scale", kScaleHelp, app.zoom, 0.05, 8.0)) lower_pending_stage(pending, kWorldRowsStage);
+    if (f64_setting_row("Scale", kScaleHelp, app.zoom, ranges::kZoom)) lower_pending_stage(pending, kWorldRowsStage);
     {
         const std::string readout =
             scale_readout_text(app.zoom, app.world_width, app.world_height, app.max_generation_dimension);
@@ -146,8 +149,8 @@ void world_rows(WorldToolApp& app, gui::Frame& frame, std::optional<WorldStage>&
         hover_text(kScaleReadoutHelp);
     }
 
-    if (u32_setting_row("Generation limit", kGenerationLimitHelp, app.max_generation_dimension, 10.0, 1.0,
-                        16384.0))
+    if (u32_setting_row("Generation limit", kGenerationLimitHelp, app.max_generation_dimension, 10.0,
+                        ranges::kGenerationLimit))
         lower_pending_stage(pending, kWorldRowsStage);
     {
         const std::string readout =
@@ -156,7 +159,7 @@ void world_rows(WorldToolApp& app, gui::Frame& frame, std::optional<WorldStage>&
         gui::probe_last_widget("Generation limit read-out");
     }
 
-    if (f32_setting_row("Water level", kWaterLevelHelp, app.water_level_threshold, 0.005, 0.0, 1.0))
+    if (f32_setting_row("Water level", kWaterLevelHelp, app.water_level_threshold, 0.005, ranges::kWaterLevel))
         lower_pending_stage(pending, kWaterLevelStage);
 }
 

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "corvale/src/tectonic_plates/plate_limit.hpp"
 #include "corvale/src/viewer/export/render_tab_for_export.hpp"
 #include "corvale/src/viewer/export/save_png.hpp"
 #include "corvale/src/viewer/mod/stage_runners.hpp"
@@ -38,6 +39,26 @@ platform::Status wait_for_tab_stage(WorldToolApp& app, Tab tab) {
     }
 }
 
+// Made before any stage runs, so that an --out the program cannot write to
+// ends the dump at once; made again before each file, as the folder may go
+// while the stages run.
+platform::Status create_export_directory(const std::filesystem::path& out) {
+    if (out.empty()) return platform::fail("Failed to create export directory: --out names no folder (the path is empty)");
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    if (ec) return platform::fail(fmt::format("Failed to create export directory {}: {}", out.string(), ec.message()));
+    return {};
+}
+
+// The plate limit, checked before the plates' stage samples any seed.
+platform::Status check_plate_limit(const WorldToolApp& app) {
+    const auto excess = plate_limit_excess(app.tectonic_plates.settings, stage_context(stage_world_params(app)),
+                                           app.world_width, app.world_height);
+    if (!excess) return {};
+    return platform::fail(plate_limit_message(*excess, app.world_width, app.world_height, app.zoom,
+                                              PlateLimitNames{.size = " (--width, --height)", .zoom = "--zoom"}));
+}
+
 double summed_stage_seconds(const WorldToolApp& app) {
     return std::chrono::duration<double>(total_stage_elapsed(app)).count();
 }
@@ -62,6 +83,8 @@ platform::Status dump_with_app(WorldToolApp app, const DumpImages& options, std:
     // A world the generator cannot hold ends the dump before any stage.
     if (auto size = check_world_size(app.world_width, app.world_height); !size) return size;
     if (auto zoom = check_world_zoom(app.zoom); !zoom) return zoom;
+    if (auto plates = check_plate_limit(app); !plates) return plates;
+    if (auto folder = create_export_directory(options.out); !folder) return folder;
 
     std::vector<Tab> tabs = options.tabs;
     if (tabs.empty()) tabs.assign(kAllTabs.begin(), kAllTabs.end());
@@ -74,9 +97,7 @@ platform::Status dump_with_app(WorldToolApp app, const DumpImages& options, std:
         auto image = render_tab_for_export(app, std::move(buffer));
         if (!image) return platform::fail(std::move(image.error()));
 
-        std::error_code ec;
-        std::filesystem::create_directories(options.out, ec);
-        if (ec) return platform::fail(fmt::format("Failed to create export directory: {}", ec.message()));
+        if (auto folder = create_export_directory(options.out); !folder) return folder;
 
         const std::filesystem::path path =
             options.out / dump_file_name(tab, app.seed, app.world_width, app.world_height);

@@ -115,16 +115,49 @@ TEST(DumpImages, StagesRunOnceAndOnlyAsFarAsNeeded) {
     }
 }
 
-TEST(DumpImages, OutputThatIsAFile) {
+// An --out that cannot be made a folder and a world past the plate limit
+// end the dump before any stage runs, naming the path or the options.
+TEST(DumpImages, RefusedBeforeAnyStage) {
     TempDir dir;
     const fs::path file = dir.path / "taken";
     std::ofstream(file) << "x";
-    std::ostringstream printed;
-    const auto r = run_dump_images(small_dump(file, {Tab::LandValue}), printed);
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().outermost().rfind("Failed to create export directory: ", 0), 0u) << r.error().outermost();
-    EXPECT_EQ(r.error().chain().size(), 1u);
-    EXPECT_TRUE(printed.str().empty());
+    DumpImages tiny_zoom = small_dump(dir.path / "out");
+    tiny_zoom.width.reset();
+    tiny_zoom.height.reset();
+    tiny_zoom.zoom = 0.0001;
+    DumpImages tinier_zoom = tiny_zoom;
+    tinier_zoom.zoom = 1e-300;
+    const struct {
+        const char* name;
+        DumpImages options;
+        std::string error;
+    } cases[] = {
+        {"a file", small_dump(file, {Tab::LandValue}),
+         "Failed to create export directory " + file.string() + ": Not a directory"},
+        {"under a file", small_dump(file / "pics", {Tab::LandValue}),
+         "Failed to create export directory " + (file / "pics").string() + ": Not a directory"},
+        {"an empty path", small_dump("", {Tab::LandValue}),
+         "Failed to create export directory: --out names no folder (the path is empty)"},
+        {"zoom 0.0001", tiny_zoom,
+         "tectonic plate generation supports at most 65535 plates, and a 16000x16000 world (--width, --height) at "
+         "--zoom 0.0001 asks for 7000000000 plates and has more than 65535 plate seeds; a --zoom of at least 0.03269 "
+         "asks for few enough"},
+        {"zoom 1e-300", tinier_zoom,
+         "tectonic plate generation supports at most 65535 plates, and a 16000x16000 world (--width, --height) at "
+         "--zoom 1e-300 asks for 18446744073709551615 plates and has more than 65535 plate seeds; a --zoom of at "
+         "least 0.03269 asks for few enough"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::log::Capture capture;
+        std::ostringstream printed;
+        const auto r = run_dump_images(c.options, printed);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().full(), c.error);
+        EXPECT_TRUE(capture.with_message("corvale stage finished").empty());
+        EXPECT_TRUE(printed.str().empty());
+        EXPECT_FALSE(fs::exists(dir.path / "out"));
+    }
     EXPECT_EQ(read_file(file), std::vector<char>{'x'});
 }
 

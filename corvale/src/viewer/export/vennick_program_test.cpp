@@ -115,7 +115,7 @@ TEST_F(VennickProgram, FailuresExitOneWithTheMessage) {
     std::ofstream(dir_ / "taken") << "x";
     const ProgramRun taken = run(std::string("dump-images ") + kSmall + " --tab land-value --out taken");
     EXPECT_EQ(taken.status, 1);
-    EXPECT_EQ(taken.err.rfind("Error: Failed to create export directory: ", 0), 0u) << taken.err;
+    EXPECT_EQ(taken.err, "Error: Failed to create export directory taken: Not a directory\n");
     EXPECT_EQ(lines_of(taken.err).size(), 1u);
     EXPECT_EQ(taken.out.find("wrote"), std::string::npos);
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -10,6 +12,8 @@
 #include "corvale/src/land_value/land_value.hpp"
 #include "corvale/src/rainfall/rainfall.hpp"
 #include "corvale/src/resources/resources.hpp"
+#include "corvale/src/settings/setting_ranges.hpp"
+#include "corvale/src/tectonic_plates/plate_limit.hpp"
 #include "corvale/src/world/world_stages.hpp"
 #include "corvale/src/world/generate_world.hpp"
 #include "corvale/src/viewer/mod/worker_thread.hpp"
@@ -20,6 +24,8 @@ namespace corvale::viewer {
 namespace {
 
 constexpr const char* kWorkerPanicked = "generation worker panicked";
+constexpr std::string_view kSeedCountFix =
+    "raise \"Minimum distance\" or turn off \"Use seed count as plate count\"";
 
 // Starts one thread running `work` (returning Result<Output>) into a new
 // cell held by the slot.
@@ -132,7 +138,19 @@ void ensure_tectonic_plates(WorldToolApp& app) {
         const GenerationGrid grid = app_generation_grid(app);
         start_worker(app, rec.slot, [settings = rec.settings, ctx, w = app.world_width, h = app.world_height,
                                 gw = grid.generation_width, gh = grid.generation_height] {
-            return run_stage(WorldStage::tectonic_plates, [&] { return run_tectonic_plates(settings, ctx, w, h, gw, gh); });
+            return run_stage(WorldStage::tectonic_plates, [&]() -> platform::Result<TectonicPlates> {
+                // Refused before the seeds are sampled past the limit, naming
+                // the rows that set it; the check may itself sample up to
+                // the limit, so it runs here rather than in the frame.
+                if (const auto excess = plate_limit_excess(settings, ctx, w, h)) {
+                    return platform::fail(plate_limit_message(*excess, w, h, ctx.zoom,
+                                                              PlateLimitNames{.size = " (World width, height)",
+                                                                              .zoom = "Scale",
+                                                                              .zoom_max = setting_range::kZoom.max,
+                                                                              .seed_count_fix = kSeedCountFix}));
+                }
+                return run_tectonic_plates(settings, ctx, w, h, gw, gh);
+            });
         });
     });
     if (was_pending) {

@@ -272,6 +272,49 @@ TEST(StageRunners, AWorldTheGeneratorCannotHoldStartsNoStage) {
     }
 }
 
+// A world with more plates than 16-bit indices hold fails its plates stage
+// before any seed is sampled past the limit, naming the rows that set it.
+TEST(StageRunners, AWorldPastThePlateLimitNamesTheRowsThatSetIt) {
+    struct Case {
+        std::uint32_t width, height;
+        double zoom;
+        const char* message;
+        void (*edit)(TectonicPlatesSettings&) = nullptr;
+    };
+    const Case cases[] = {
+        {16000u, 16000u, 0.0001,
+         "tectonic plate generation supports at most 65535 plates, and a 16000x16000 world (World width, height) at "
+         "Scale 0.0001 asks for 7000000000 plates and has more than 65535 plate seeds; a Scale of at least 0.03269 "
+         "asks for few enough"},
+        {65535u, 65535u, 0.05,
+         "tectonic plate generation supports at most 65535 plates, and a 65535x65535 world (World width, height) at "
+         "Scale 0.05 asks for 469748 plates and has more than 65535 plate seeds; a Scale of at least 0.1339 asks for "
+         "few enough"},
+        {65535u, 65535u, 0.05,
+         "tectonic plate generation supports at most 65535 plates, and a 65535x65535 world (World width, height) at "
+         "Scale 0.05 asks for 6710681601563 plates and has more than 65535 plate seeds; a smaller world asks for "
+         "fewer",
+         [](TectonicPlatesSettings& s) { s.num_plates = 1000000000; }},
+        {16000u, 16000u, 0.05,
+         "tectonic plate generation supports at most 65535 plates, and a 16000x16000 world (World width, height) at "
+         "Scale 0.05 has more than 65535 plate seeds, each of them a plate; raise \"Minimum distance\" or turn off "
+         "\"Use seed count as plate count\"",
+         [](TectonicPlatesSettings& s) { s.use_seed_count_for_plates = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        WorldToolApp app = small_app();
+        app.world_width = c.width;
+        app.world_height = c.height;
+        app.zoom = c.zoom;
+        if (c.edit) c.edit(app.tectonic_plates.settings);
+        run_tab_stage(app, Tab::Upscale);
+        EXPECT_EQ(app.stage_error, c.message);
+        EXPECT_FALSE(app.tectonic_plates.slot.output.has_value());
+        EXPECT_FALSE(app.land_value.slot.output.has_value());
+    }
+}
+
 TEST(StageRunners, AbandonedWorkerNeverReachesTheState) {
     WorldToolApp expected = small_app(128, 128, 64, 2);
     run_tab_stage(expected, Tab::TectonicPlates);

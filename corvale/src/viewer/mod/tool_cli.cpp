@@ -1,5 +1,6 @@
 #include "corvale/src/viewer/mod/tool_cli.hpp"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -24,12 +25,25 @@ constexpr const char* kMeshHelp = "Render elevation and hydrology tabs as a 3D m
 
 using platform::unsigned_decimal;
 
-// A zoom of 0, below 0 or not finite sizes no world; refused here rather
-// than handed to the stages. Decimal forms only ("0x1p-2" is refused); the
-// text handed on is the shortest decimal form of the value read.
+// "nan", "inf" or "infinity" in any case, with or without a sign: the
+// float syntax's non-finite values, refused for what they are rather than
+// as text that is not a number.
+bool names_non_finite(std::string_view text) {
+    if (text.starts_with('+') || text.starts_with('-')) text.remove_prefix(1);
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "nan" || lower == "inf" || lower == "infinity";
+}
+
+// A zoom of 0, below 0 or not finite sizes no world, and one whose world
+// scale (zoom x 16000) overflows sizes every feature infinite, an image of
+// nothing; refused here rather than handed to the stages. Decimal forms
+// only ("0x1p-2" is refused); the text handed on is the shortest decimal
+// form of the value read.
 CLI::Validator positive_finite_zoom() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
+            if (names_non_finite(text)) return fmt::format("{} is not a finite number greater than 0", text);
             const bool decimal = !text.empty() && text.find_first_not_of("0123456789.eE+-") == std::string::npos;
             // from_chars takes no leading plus sign.
             const char* first = text.data() + (text.starts_with('+') ? 1 : 0);
@@ -37,14 +51,34 @@ CLI::Validator positive_finite_zoom() {
             const auto [end, ec] =
                 decimal ? std::from_chars(first, text.data() + text.size(), value, std::chars_format::general)
                         : std::from_chars_result{first, std::errc::invalid_argument};
-            if (ec != std::errc{} || end != text.data() + text.size()) {
+            const bool whole = end == text.data() + text.size();
+            // Past the double range: infinite, or too small to be above 0.
+            const bool out_of_range = ec == std::errc::result_out_of_range && whole;
+            if ((ec != std::errc{} && !out_of_range) || !whole) {
                 return fmt::format("{} is not a decimal number", text);
             }
-            if (!std::isfinite(value) || !(value > 0.0)) {
+            if (out_of_range || !std::isfinite(value) || !(value > 0.0)) {
                 return fmt::format("{} is not a finite number greater than 0", text);
+            }
+            if (!std::isfinite(value * 16000.0)) {
+                return fmt::format(
+                    "{} is too large: the world scale, zoom x 16000, would pass the 64-bit float range (a zoom of at "
+                    "most {} keeps it)",
+                    text, std::numeric_limits<double>::max() / 16000.0);
             }
             text = fmt::format("{}", value);
             return {};
+        },
+        "", "");
+}
+
+// The generator would count a limit of 0 as 1 and show the world on a
+// single cell, an image of nothing: refused, as the window's row does.
+CLI::Validator generation_cells() {
+    return CLI::Validator(
+        [](const std::string& text) -> std::string {
+            if (text != "0") return {};
+            return "0 is not a generation limit: it is the longer side of the generation grid, at least 1 cell";
         },
         "", "");
 }
@@ -104,7 +138,8 @@ ToolCli::ToolCli() : values_(std::make_unique<Values>()), app_(std::make_unique<
     v.zoom_opt = v.dump->add_option("--zoom", v.zoom, kZoomHelp)->type_name("ZOOM")->transform(positive_finite_zoom());
     v.limit_opt = v.dump->add_option("--generation-limit", v.generation_limit, kGenerationLimitHelp)
                       ->type_name("GENERATION_LIMIT")
-                      ->transform(unsigned_decimal<std::uint32_t>());
+                      ->transform(unsigned_decimal<std::uint32_t>())
+                      ->check(generation_cells());
     v.dump->add_option("--tab", v.tabs, kTabHelp)
         ->type_name("TABS")
         ->allow_extra_args(false)

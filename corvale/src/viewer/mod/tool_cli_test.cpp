@@ -134,6 +134,48 @@ TEST(ToolCli, UsageErrorsExitTwo) {
     }
 }
 
+// A zoom or generation limit that would give an image of nothing is refused
+// with the reason, the same for every spelling of the float syntax's
+// non-finite values as for a negative zoom.
+TEST(ToolCli, RefusedZoomsAndLimitsSayWhy) {
+    const std::string not_finite = " is not a finite number greater than 0";
+    const std::string too_large =
+        " is too large: the world scale, zoom x 16000, would pass the 64-bit float range (a zoom of at most "
+        "1.1235582092889472e+304 keeps it)";
+    const struct {
+        const char* option;
+        const char* value;
+        std::string reason;  // after "{option}: {value}"
+    } cases[] = {
+        {"--zoom", "-1", not_finite},
+        {"--zoom", "0", not_finite},
+        {"--zoom", "nan", not_finite},
+        {"--zoom", "NaN", not_finite},
+        {"--zoom", "inf", not_finite},
+        {"--zoom", "-inf", not_finite},
+        {"--zoom", "+Infinity", not_finite},
+        {"--zoom", "1e400", not_finite},
+        {"--zoom", "1e-400", not_finite},
+        {"--zoom", "1e308", too_large},
+        {"--zoom", "1.1235582092889474e304", too_large},
+        {"--zoom", "abc", " is not a decimal number"},
+        {"--zoom", "nana", " is not a decimal number"},
+        {"--generation-limit", "0",
+         " is not a generation limit: it is the longer side of the generation grid, at least 1 cell"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Parsed p = parse({"dump-images", "--seed", "1", c.option, c.value});
+        EXPECT_EQ(p.outcome.exit_status, 2);
+        const std::string said = std::string(c.option) + ": " + c.value + c.reason;
+        EXPECT_NE(p.err.find(said), std::string::npos) << p.err;
+    }
+    for (const char* zoom : {"1.1235582092889472e304", "1e6", "0.0001"}) {
+        EXPECT_TRUE(parse({"dump-images", "--seed", "1", "--zoom", zoom}).outcome.cli.has_value()) << zoom;
+    }
+    EXPECT_EQ(dump_of(parse({"dump-images", "--seed", "1", "--generation-limit", "1"})).generation_limit, 1u);
+}
+
 TEST(ToolCli, HelpExitsZeroOnStandardOutput) {
     const std::vector<std::vector<std::string>> cases = {{"--help"}, {"-h"}, {"dump-images", "--help"}, {"gui", "-h"}};
     for (const auto& args : cases) {

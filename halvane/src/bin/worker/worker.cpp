@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <new>
 #include <thread>
@@ -17,7 +18,9 @@
 #include "halvane/src/lib/engine/founding.hpp"
 #include "pellmark/src/business_kinds.hpp"
 #include "pellmark/src/civilisations.hpp"
+#include "pellmark/src/data_dir.hpp"
 #include "pellmark/src/goods.hpp"
+#include "pellmark/src/simulation_needs.hpp"
 #include "platform/log.hpp"
 
 namespace halvane::viewer {
@@ -147,10 +150,18 @@ platform::Result<Generation> generate(const RegenerationSettings& settings, cons
     if (auto named = pellmark::check_business_kinds_against_goods(*kinds, *goods); !named) {
         return platform::fail(named.error());
     }
+    const std::filesystem::path data_dir = options.data_dir ? *options.data_dir : pellmark::resolve_data_dir();
+    if (auto needs = pellmark::check_simulation_needs(*goods, *kinds, data_dir); !needs) {
+        return platform::fail(needs.error());
+    }
+    if (auto sites = check_business_sites(*kinds, *ws); !sites) return platform::fail(sites.error());
     auto civs = in_context(options.data_dir ? pellmark::load_civilisations_from(*options.data_dir)
                                             : pellmark::load_civilisations(),
                            "loading civilizations");
     if (!civs) return platform::fail(civs.error());
+    if (auto founders = pellmark::check_founding_civilisations(*civs, data_dir); !founders) {
+        return platform::fail(founders.error());
+    }
 
     platform::Result<corvale::GeneratedWorld> world = [&]() -> platform::Result<corvale::GeneratedWorld> {
         try {

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -311,32 +313,50 @@ TEST(Worker, UnknownResourceOfABusinessKindFails) {
     ASSERT_TRUE(failed);
     ASSERT_TRUE(std::holds_alternative<Failed>(*failed));
     EXPECT_EQ(std::get<Failed>(*failed).text,
-              "invalid business site requirements: business `clay_pit` references unknown world resource `moonstone`");
+              fmt::format("failed to validate {}: invalid business site requirements: business `clay_pit` references "
+                          "unknown world resource `moonstone`",
+                          kind.native()));
     // Still answering.
     run.end_and_join();
     EXPECT_TRUE(run.events().closed());
     fs::remove_all(dir);
 }
 
-// A copy of the shipped data folder with one file's text edited.
+// One change to a copy of the shipped data folder: `from` replaced by `to`
+// in the file, or, with no `from`, the file removed.
+struct Edit {
+    const char* relative;
+    const char* from = nullptr;
+    const char* to = nullptr;
+};
+
+// A copy of the shipped data folder with some files edited or removed.
 class EditedData {
 public:
-    EditedData(const std::string& relative, const std::string& from, const std::string& to)
+    explicit EditedData(const std::vector<Edit>& edits)
         : dir_(fs::temp_directory_path() / ("halvane_worker_edit_" + std::to_string(::getpid()))) {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::copy(pellmark::resolve_data_dir() / "halvane", dir_ / "halvane", fs::copy_options::recursive);
-        file_ = dir_ / relative;
-        std::stringstream text;
-        text << std::ifstream(file_).rdbuf();
-        std::string json = text.str();
-        const std::size_t at = json.find(from);
-        if (at == std::string::npos) ADD_FAILURE() << from << " is not in " << relative;
-        else json.replace(at, from.size(), to);
-        std::ofstream(file_, std::ios::trunc) << json;
+        for (const Edit& edit : edits) {
+            const fs::path file = dir_ / edit.relative;
+            if (file_.empty()) file_ = file;
+            if (!edit.from) {
+                fs::remove(file);
+                continue;
+            }
+            std::stringstream text;
+            text << std::ifstream(file).rdbuf();
+            std::string json = text.str();
+            const std::size_t at = json.find(edit.from);
+            if (at == std::string::npos) ADD_FAILURE() << edit.from << " is not in " << edit.relative;
+            else json.replace(at, std::string_view(edit.from).size(), edit.to);
+            std::ofstream(file, std::ios::trunc) << json;
+        }
     }
     ~EditedData() { fs::remove_all(dir_); }
     const fs::path& dir() const { return dir_; }
+    // The first edited file.
     std::string file() const { return file_.native(); }
 
 private:
@@ -344,33 +364,55 @@ private:
     fs::path file_;
 };
 
-// Broken definitions are reported before any world is generated, with the
-// file that holds them; so is a kind naming a good no file defines.
+// Broken or incomplete definitions are reported before any world is
+// generated, with the file or folder that holds them; so is a kind naming a
+// good no file defines, or a resource the world settings do not define.
 TEST(Generate, ReportsBrokenDefinitionsBeforeGeneratingAWorld) {
     const struct {
-        const char* relative;
-        const char* from;
-        const char* to;
-        std::string error;  // after the file's context line
+        std::vector<Edit> edits;
+        std::string error;  // {file}: the first edited file; {dir}: the data folder
     } cases[] = {
-        {"halvane/goods/grain.json", R"("base_price": 1.2)", R"("base_price": -1)",
-         "loading goods: failed to validate {}: good `grain` has an invalid `base_price`: -1 is not a finite number "
+        {{{"halvane/goods/grain.json", R"("base_price": 1.2)", R"("base_price": -1)"}},
+         "loading goods: failed to validate {file}: good `grain` has an invalid `base_price`: -1 is not a finite number "
          "above 0 and at most 1000000"},
-        {"halvane/business_kinds/windmill.json", R"("output_good": "flour")", R"("output_good": "flour_x")",
-         "failed to validate {}: business `windmill` names unknown good `flour_x` in `output_good`"},
-        {"halvane/civilizations/vessary.json", R"("openness": 0.9)", R"("openness": 9)",
-         "loading civilizations: failed to validate {}: civilisation `vessary` has an invalid "
+        {{{"halvane/business_kinds/windmill.json", R"("output_good": "flour")", R"("output_good": "flour_x")"}},
+         "failed to validate {file}: business `windmill` names unknown good `flour_x` in `output_good`"},
+        {{{"halvane/civilizations/vessary.json", R"("openness": 0.9)", R"("openness": 9)"}},
+         "loading civilizations: failed to validate {file}: civilisation `vessary` has an invalid "
          "`culture.values.openness`: 9 is not a finite number from 0 to 1"},
+        {{{"halvane/business_kinds/clay_pit.json", R"(["clay"])", R"(["moonstone"])"}},
+         "failed to validate {file}: invalid business site requirements: business `clay_pit` references unknown world "
+         "resource `moonstone`"},
+        {{{"halvane/business_kinds/iron_mine.json", R"("search_radius_km": 6.0)", R"("search_radius_km": 1e30)"}},
+         "loading business definitions: failed to validate {file}: business `iron_mine` has an invalid "
+         "`environment.search_radius_km`: 1000000000000000000000000000000 is not a finite number above 0 and at most "
+         "10"},
+        {{{"halvane/business_kinds/windmill.json", R"("max_workers": 3)", R"("max_workers": 0)"}},
+         "loading business definitions: failed to validate {file}: business `windmill` makes `flour` but has a "
+         "`max_workers` of 0: no one could work it"},
+        {{{"halvane/civilizations/tethwyn.json", R"("species": "fenkin")", R"("species": "")"}},
+         "loading civilizations: failed to validate {file}: civilisation `tethwyn` has an empty `species`"},
+        {{{"halvane/business_kinds/cottage.json"}},
+         "{dir}/halvane/business_kinds defines no business kind that houses people on need (a `residential_capacity` "
+         "above 0, no `output_good` and no `development` rule, as a cottage has): settlements could not build homes "
+         "for their households"},
+        {{{"halvane/civilizations/aldmark.json", R"("species": "human")", R"("species": "elf")"},
+          {"halvane/civilizations/corrin_league.json", R"("species": "human")", R"("species": "elf")"},
+          {"halvane/civilizations/hallowmere.json", R"("species": "human")", R"("species": "elf")"},
+          {"halvane/civilizations/vessary.json", R"("species": "human")", R"("species": "elf")"}},
+         "HalvaneEngine requires at least one human civilization: no civilisation in {dir}/halvane/civilizations has "
+         "the species \"human\""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.relative);
-        const EditedData data(c.relative, c.from, c.to);
+        SCOPED_TRACE(c.edits.front().relative);
+        const EditedData data(c.edits);
         WorkerOptions options;
         options.data_dir = data.dir();
         platform::log::Capture capture;
         const auto g = generate(kSmall, options);
         ASSERT_FALSE(g);
-        EXPECT_EQ(g.error().full(), fmt::format(fmt::runtime(c.error), data.file()));
+        EXPECT_EQ(g.error().full(), fmt::format(fmt::runtime(c.error), fmt::arg("file", data.file()),
+                                                fmt::arg("dir", data.dir().native())));
         EXPECT_TRUE(capture.with_message("generating world").empty());
     }
 }

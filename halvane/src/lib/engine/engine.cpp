@@ -1,5 +1,6 @@
 #include "halvane/src/lib/engine/engine.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "corvale/src/resources/output.hpp"
 #include "halvane/src/lib/diplomacy/relations.hpp"
 #include "pellmark/src/business_kinds.hpp"
+#include "pellmark/src/definition_folder.hpp"
 
 namespace halvane {
 namespace {
@@ -21,6 +23,32 @@ bool knows_resource(const corvale::GeneratedWorld& world, const std::string& id)
 
 bool knows_biome(const corvale::GeneratedWorld& world, const std::string& id) {
     return world.biome_table && world.biome_table->biome_index.contains(id);
+}
+
+// The first resource or biome of a kind's environment that is unknown,
+// named with the kind's file.
+template <class KnowsResource, class KnowsBiome>
+platform::Status check_business_sites_with(const BusinessKindSet& kinds, KnowsResource knows_resource,
+                                           KnowsBiome knows_biome) {
+    constexpr std::string_view kContext = "invalid business site requirements: ";
+    const auto unknown = [&](std::size_t position, std::string_view what, const std::string& id) {
+        return platform::fail(pellmark::in_definition_file(
+            platform::Error(fmt::format("{}business `{}` references unknown {} `{}`", kContext, kinds[position].id,
+                                        what, id)),
+            kinds.file_of(position)));
+    };
+    for (std::size_t position = 0; position < kinds.size(); ++position) {
+        const auto& environment = kinds[position].environment;
+        for (const auto& clause : environment.resource_clauses) {
+            for (const auto& id : clause.any_of) {
+                if (!knows_resource(id)) return unknown(position, "world resource", id);
+            }
+        }
+        for (const auto& id : environment.any_biomes) {
+            if (!knows_biome(id)) return unknown(position, "biome", id);
+        }
+    }
+    return {};
 }
 
 platform::Status check_world_tiles(const corvale::GeneratedWorld& world) {
@@ -36,23 +64,22 @@ platform::Status check_world_tiles(const corvale::GeneratedWorld& world) {
 }  // namespace
 
 platform::Status check_business_sites(const BusinessKindSet& kinds, const corvale::GeneratedWorld& world) {
-    constexpr std::string_view kContext = "invalid business site requirements: ";
-    for (const auto& kind : kinds) {
-        for (const auto& clause : kind.environment.resource_clauses) {
-            for (const auto& id : clause.any_of) {
-                if (!knows_resource(world, id)) {
-                    return platform::fail(
-                        fmt::format("{}business `{}` references unknown world resource `{}`", kContext, kind.id, id));
-                }
-            }
-        }
-        for (const auto& id : kind.environment.any_biomes) {
-            if (!knows_biome(world, id)) {
-                return platform::fail(fmt::format("{}business `{}` references unknown biome `{}`", kContext, kind.id, id));
-            }
-        }
-    }
-    return {};
+    return check_business_sites_with(
+        kinds, [&](const std::string& id) { return knows_resource(world, id); },
+        [&](const std::string& id) { return knows_biome(world, id); });
+}
+
+platform::Status check_business_sites(const BusinessKindSet& kinds, const corvale::WorldSettings& settings) {
+    const auto& resources = settings.resources.resources;
+    const auto& biomes = settings.biome.defs;
+    return check_business_sites_with(
+        kinds,
+        [&](const std::string& id) {
+            return std::any_of(resources.begin(), resources.end(), [&](const auto& r) { return r.id == id; });
+        },
+        [&](const std::string& id) {
+            return std::any_of(biomes.begin(), biomes.end(), [&](const auto& b) { return b.id == id; });
+        });
 }
 
 platform::Result<HalvaneEngine> new_engine(std::shared_ptr<const corvale::GeneratedWorld> world,

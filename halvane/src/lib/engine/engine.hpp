@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "corvale/src/settings/world_settings.hpp"
 #include "corvale/src/world/generated_world.hpp"
 #include "halvane/src/lib/colonization/colonisation.hpp"
 #include "halvane/src/lib/diplomacy/civilisation.hpp"
@@ -40,8 +41,12 @@ struct HalvaneEngine {
 };
 
 // Every resource and biome a business kind's environment names must be
-// known to the world; the first miss is the error.
+// known to the world; the first miss is the error, with the kind's file.
 platform::Status check_business_sites(const BusinessKindSet& kinds, const corvale::GeneratedWorld& world);
+// The same against the settings a world is to be generated from, whose
+// resources and biomes are the world's: the miss is found before the
+// generation's seconds.
+platform::Status check_business_sites(const BusinessKindSet& kinds, const corvale::WorldSettings& settings);
 
 // Builds the engine: checks that every good a kind names is loaded, checks
 // the business sites, refuses duplicate civilisation ids and worlds whose
