@@ -39,7 +39,7 @@ void BM_StateHashes(benchmark::State& state) {
                 std::printf("seed %llu year %llu settlements %zu people %llu state %016llx\n",
                             static_cast<unsigned long long>(seed), static_cast<unsigned long long>(year),
                             engine.settlements.size(), static_cast<unsigned long long>(people),
-                            static_cast<unsigned long long>(testing::state_hash(testing::dump_engine(engine))));
+                            static_cast<unsigned long long>(testing::engine_state_hash(engine)));
                 std::fflush(stdout);
             }
         });

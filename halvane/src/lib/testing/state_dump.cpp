@@ -11,10 +11,28 @@
 namespace halvane::testing {
 namespace {
 
+constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+
+std::uint64_t fnv1a(std::uint64_t h, std::string_view bytes) {
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+// With `fold` set, flush() hashes what was written and drops it, so a
+// grown world's hash never holds its whole dump in memory.
 struct Out {
     std::string s;
+    std::uint64_t* fold = nullptr;
     void put(std::string_view name, const std::string& v) { fmt::format_to(std::back_inserter(s), "{}={};", name, v); }
     void line() { s += '\n'; }
+    void flush() {
+        if (fold == nullptr) return;
+        *fold = fnv1a(*fold, s);
+        s.clear();
+    }
 };
 
 std::string f32(float v) { return fmt::format("{:08x}", std::bit_cast<std::uint32_t>(v)); }
@@ -157,8 +175,9 @@ std::string dump_settlement(const Settlement& st) {
     return o.s;
 }
 
-std::string dump_engine(const HalvaneEngine& engine) {
-    Out o;
+namespace {
+
+void write_engine(Out& o, const HalvaneEngine& engine) {
     o.put("engine", fmt::format("{} {} {}", engine.seed, engine.day, engine.settlements.size()));
     const auto& rng = engine.rng.stream;
     o.put("rng", fmt::format("[{:08x}] [{:08x}] {}", fmt::join(rng.state, ","), fmt::join(rng.buffer, ","), rng.position));
@@ -171,7 +190,10 @@ std::string dump_engine(const HalvaneEngine& engine) {
                                           rel, opt(civ.parent_civilisation)));
         o.line();
     }
-    for (const auto& st : engine.settlements) o.s += dump_settlement(st);
+    for (const auto& st : engine.settlements) {
+        o.s += dump_settlement(st);
+        o.flush();
+    }
     const auto& d = engine.diplomacy;
     for (const auto& p : d.pending_actions) {
         o.put("pending", fmt::format("{} {} {} {}", static_cast<int>(p.action.tag), f32(p.action.magnitude), p.actor, p.target));
@@ -235,15 +257,23 @@ std::string dump_engine(const HalvaneEngine& engine) {
     for (const auto& [k, v] : w.war_exhaustion) o.put("war_exhaustion", fmt::format("{},{} {}", k.first, k.second, f32(v)));
     o.put("next_campaign", fmt::format("{}", w.next_campaign_id));
     o.line();
+    o.flush();
+}
+
+}  // namespace
+
+std::string dump_engine(const HalvaneEngine& engine) {
+    Out o;
+    write_engine(o, engine);
     return o.s;
 }
 
-std::uint64_t state_hash(const std::string& dump) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : dump) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
+std::uint64_t state_hash(const std::string& dump) { return fnv1a(kFnvOffset, dump); }
+
+std::uint64_t engine_state_hash(const HalvaneEngine& engine) {
+    std::uint64_t h = kFnvOffset;
+    Out o{.s = {}, .fold = &h};
+    write_engine(o, engine);
     return h;
 }
 

@@ -12,5 +12,7 @@ namespace halvane::testing {
 std::string dump_settlement(const Settlement& settlement);
 std::string dump_engine(const HalvaneEngine& engine);
 std::uint64_t state_hash(const std::string& dump);
+// state_hash(dump_engine(engine)), without holding the dump.
+std::uint64_t engine_state_hash(const HalvaneEngine& engine);
 
 }  // namespace halvane::testing
