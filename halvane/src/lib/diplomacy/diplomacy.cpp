@@ -252,8 +252,10 @@ std::optional<DiplomaticAction> choose_action(const DiplomacyState& diplomacy, C
     const float o = clamp_min_max(opinion(diplomacy, c, n), -1.0f, 1.0f);
     const auto treaty = diplomacy.treaties.find(treaty_key(c, n));
     const bool war = treaty != diplomacy.treaties.end() && treaty->second.at_war;
+    // Either side may have proposed the peace: it binds both.
     const bool recent_peace = std::ranges::any_of(diplomacy.recent_events, [&](const DiplomaticEvent& e) {
-        return e.kind.tag == DiplomaticEventTag::PeaceMade && e.actor_civilisation == c && e.target_civilisation == n &&
+        return e.kind.tag == DiplomaticEventTag::PeaceMade && treaty_key(e.actor_civilisation, e.target_civilisation) ==
+                                                                  treaty_key(c, n) &&
                days_since(today, e.day) < kPeaceMemoryDays;
     });
     using A = DiplomaticActionTag;

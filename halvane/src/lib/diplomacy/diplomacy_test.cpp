@@ -271,7 +271,9 @@ TEST(ChooseAction, Rules) {
         {"war below the floor", -0.9f, 0.7f, 0.7f, 0, 0, false, {}, {}, A::DeclareWar},
         {"peace 364 days ago gives insult", -0.55f, 0.7f, 0.7f, 0, 0, false, today - 364, {}, A::Insult},
         {"peace 365 days ago is forgotten", -0.55f, 0.7f, 0.7f, 0, 0, false, today - 365, {}, A::DeclareWar},
-        {"peace by the neighbour does not block", -0.55f, 0.7f, 0.7f, 0, 0, false, {}, today - 10, A::DeclareWar},
+        {"peace by the neighbour blocks too", -0.55f, 0.7f, 0.7f, 0, 0, false, {}, today - 3, A::Insult},
+        {"peace by the neighbour 365 days ago is forgotten", -0.55f, 0.7f, 0.7f, 0, 0, false, {}, today - 365,
+         A::DeclareWar},
         {"already at war: insult", -0.8f, 0.9f, 0.9f, 0, 0, true, {}, {}, A::Insult},
         {"not militarist enough: insult", -0.6f, 0.69f, 0.9f, 0, 0, false, {}, {}, A::Insult},
         {"insult at -0.25", -0.25f, 0, 0, 0, 1.0f, false, {}, {}, A::Insult},
@@ -302,6 +304,20 @@ TEST(ChooseAction, Rules) {
             EXPECT_EQ(got->tag, *c.want) << c.name;
         }
     }
+}
+
+TEST(ChooseAction, APeaceWithAnotherCivilisationDoesNotHoldBackAWar) {
+    const std::uint64_t today = 1000;
+    DiplomacyState d;
+    d.relations[{0, 1}] = CivRelation{-0.9f, 0, 0};
+    append_event(d, DiplomaticEvent{DiplomaticEventKind{E::PeaceMade}, today - 3, {}, {}, 2, 1});
+    append_event(d, DiplomaticEvent{DiplomaticEventKind{E::PeaceMade}, today - 3, {}, {}, 0, 2});
+    pellmark::Culture culture;
+    culture.values.militarism = 1.0f;
+    culture.values.expansionism = 1.0f;
+    const auto got = choose_action(d, 0, culture, place(0, 0), place(1, 1), today);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->tag, A::DeclareWar);
 }
 
 TEST(Opinion, SumsTheThreeComponents) {
