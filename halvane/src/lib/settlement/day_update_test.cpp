@@ -231,6 +231,22 @@ TEST(DayUpdate, ALayoutErrorIsLoggedAndTheDayGoesOn) {
     EXPECT_EQ(s.economy.loans.at(0).outstanding, 52);
 }
 
+TEST(DayUpdate, ABusinessThatFindsNoPlaceIsAnErrorOnItsFirstTryOnly) {
+    Day d{testing::goods_of({}), testing::kinds_of({sited("mill", pellmark::LandUse::Industrial, true)})};
+    Settlement s = town();
+    queue_business(s, 0);
+    platform::log::Capture log;
+    // Tried on day 0, then after waits of 30 and 60 days.
+    for (std::uint64_t day = 0; day <= 100; ++day) d.run(s, day);
+    std::vector<std::pair<std::uint64_t, platform::log::Level>> said;
+    for (const auto& e : log.with_message("Error updating city layout: no valid unoccupied natural site remains for "
+                                          "business `mill`")) {
+        said.emplace_back(said.size(), e.level);
+    }
+    using L = platform::log::Level;
+    EXPECT_EQ(said, (std::vector<std::pair<std::uint64_t, L>>{{0, L::Error}, {1, L::Debug}, {2, L::Debug}}));
+}
+
 TEST(DayUpdate, MoneyAuditHoldsForASettlementOfEveryRegime) {
     const auto& defs = testing::shipped_definitions();
     Day d{defs.goods, defs.business_kinds};
