@@ -59,11 +59,14 @@ void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rn
     // Financing and the layout both see the survey as it stood after the
     // survey step: nothing after it changes the survey, so they read it in place.
     const NaturalSiteSurvey& survey = s.natural_sites;
-    if (is_due(s.construction.cadence, day)) {
+    // A town with nobody left builds, finances and places nothing: its
+    // buildings stand as they were until people come back.
+    const bool peopled = !s.population.citizens.empty();
+    if (peopled && is_due(s.construction.cadence, day)) {
         run_construction_progress(s, kinds, goods);
         run_business_financing(s, day, kinds, goods, survey);
     }
-    if (is_due(s.layout_cadence, day)) {
+    if (peopled && is_due(s.layout_cadence, day)) {
         const city_layout::PlacementContext context{s.culture, s.institutions, kinds, goods, s.economy, s.id, s.layout};
         for (const city_layout::PlacementFailure& failed :
              city_layout::place_settlement_buildings(day, context, s.ground.constraint_for(world), survey)) {
