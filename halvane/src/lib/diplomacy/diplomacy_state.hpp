@@ -116,6 +116,9 @@ struct DiplomacyState {
     std::map<std::pair<SettlementId, SettlementId>, SettlementRelation> settlement_relations;
     std::map<std::pair<CivilisationId, CivilisationId>, TreatyFlags> treaties;
     std::map<std::pair<SettlementId, SettlementId>, DiplomaticAction> proposals;
+    // Day of the latest peace of each pair of civilisations, by treaty key:
+    // the event queue forgets a peace within months in a busy world.
+    std::map<std::pair<CivilisationId, CivilisationId>, std::uint64_t> peace_made;
     friend bool operator==(const DiplomacyState&, const DiplomacyState&) = default;
 };
 

@@ -118,8 +118,8 @@ TEST(RunDiplomacy, DeclareWarOverANonAggressionPactIsABreachToo) {
 }
 
 // Warfare and colonisation may ask for a war the pair already wages: from
-// either side, that changes nothing and records nothing; after peace a new
-// declaration counts again.
+// either side, that changes nothing and records nothing; a year after the
+// peace a new declaration counts again.
 TEST(RunDiplomacy, DeclaringAWarAlreadyWagedChangesNothing) {
     for (const std::uint16_t actor : {0, 1}) {
         SCOPED_TRACE(actor);
@@ -133,9 +133,11 @@ TEST(RunDiplomacy, DeclaringAWarAlreadyWagedChangesNothing) {
         EXPECT_TRUE(capture.with_message("diplomatic event").empty());
 
         p.act(DiplomaticAction{A::MakePeace}, 40);
-        p.act(DiplomaticAction{A::DeclareWar}, 50, actor, 1 - actor);
+        p.act(DiplomaticAction{A::DeclareWar}, 404, actor, 1 - actor);
+        EXPECT_EQ(p.last_kind(), E::PeaceMade);
+        p.act(DiplomaticAction{A::DeclareWar}, 405, actor, 1 - actor);
         EXPECT_EQ(p.last_kind(), E::WarDeclared);
-        EXPECT_EQ(p.d.recent_events.back().day, 50u);
+        EXPECT_EQ(p.d.recent_events.back().day, 405u);
         EXPECT_EQ(p.treaty().at_war, 1);
         EXPECT_EQ(capture.with_message("diplomatic event").size(), 2u);  // the peace and the new war
     }
@@ -287,12 +289,14 @@ TEST(ChooseAction, Rules) {
         DiplomacyState d;
         d.relations[{0, 1}] = CivRelation{c.opinion, 0, 0};
         if (c.war) d.treaties[{0, 1}] = TreatyFlags{1, 0, 0, 0, 0};
-        if (c.peace_by_capital_day) {
-            append_event(d, DiplomaticEvent{DiplomaticEventKind{E::PeaceMade}, *c.peace_by_capital_day, {}, {}, 0, 1});
-        }
-        if (c.peace_by_neighbour_day) {
-            append_event(d, DiplomaticEvent{DiplomaticEventKind{E::PeaceMade}, *c.peace_by_neighbour_day, {}, {}, 1, 0});
-        }
+        const std::vector<Settlement> both = {place(0, 0), place(1, 1)};
+        const auto make_peace = [&](std::uint16_t from, std::uint16_t to, std::uint64_t day) {
+            d.pending_actions.push_back(PendingAction{DiplomaticAction{A::MakePeace}, SettlementId{from}, SettlementId{to}});
+            run_diplomacy(both, d, day);
+            if (c.war) d.treaties[{0, 1}].at_war = 1;
+        };
+        if (c.peace_by_capital_day) make_peace(0, 1, *c.peace_by_capital_day);
+        if (c.peace_by_neighbour_day) make_peace(1, 0, *c.peace_by_neighbour_day);
         pellmark::Culture culture;
         culture.values.militarism = c.militarism;
         culture.values.expansionism = c.expansionism;
@@ -306,18 +310,49 @@ TEST(ChooseAction, Rules) {
     }
 }
 
-TEST(ChooseAction, APeaceWithAnotherCivilisationDoesNotHoldBackAWar) {
+TEST(ChooseAction, OnlyAPeaceBetweenTheTwoHoldsBackAWarAndItIsNotForgottenWithinAYear) {
     const std::uint64_t today = 1000;
-    DiplomacyState d;
-    d.relations[{0, 1}] = CivRelation{-0.9f, 0, 0};
-    append_event(d, DiplomaticEvent{DiplomaticEventKind{E::PeaceMade}, today - 3, {}, {}, 2, 1});
-    append_event(d, DiplomaticEvent{DiplomaticEventKind{E::PeaceMade}, today - 3, {}, {}, 0, 2});
+    const std::vector<Settlement> towns = {place(0, 0), place(1, 1), place(2, 2)};
     pellmark::Culture culture;
     culture.values.militarism = 1.0f;
     culture.values.expansionism = 1.0f;
-    const auto got = choose_action(d, 0, culture, place(0, 0), place(1, 1), today);
-    ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(got->tag, A::DeclareWar);
+    const auto choice = [&](const DiplomacyState& d) {
+        const auto got = choose_action(d, 0, culture, towns[0], towns[1], today);
+        return got ? got->tag : A::Praise;
+    };
+    DiplomacyState d;
+    d.relations[{0, 1}] = CivRelation{-0.9f, 0, 0};
+    // Peace of each with a third civilisation.
+    d.pending_actions = {PendingAction{DiplomaticAction{A::MakePeace}, SettlementId{2}, SettlementId{1}},
+                         PendingAction{DiplomaticAction{A::MakePeace}, SettlementId{0}, SettlementId{2}}};
+    run_diplomacy(towns, d, today - 3);
+    EXPECT_EQ(choice(d), A::DeclareWar);
+    // Peace between the two, then more events than the queue holds.
+    d.pending_actions = {PendingAction{DiplomaticAction{A::MakePeace}, SettlementId{1}, SettlementId{0}}};
+    run_diplomacy(towns, d, today - 364);
+    for (int i = 0; i < 3000; ++i) append_event(d, DiplomaticEvent{{}, today - 1, {}, {}, 2, 2});
+    EXPECT_EQ(choice(d), A::Insult);
+}
+
+// However it was queued (a tribute long unpaid, a rebellion), a declaration
+// within a year of the pair's peace changes nothing; a year on it holds.
+TEST(RunDiplomacy, NoWarIsDeclaredWithinAYearOfAPeace) {
+    const std::vector<Settlement> towns = {place(0, 0), place(1, 1)};
+    DiplomacyState d;
+    d.treaties[{0, 1}] = TreatyFlags{1, 0, 0, 0, 0};
+    d.pending_actions = {PendingAction{DiplomaticAction{A::MakePeace}, SettlementId{0}, SettlementId{1}}};
+    run_diplomacy(towns, d, 100);
+    const std::size_t events = d.recent_events.size();
+    for (const std::uint64_t day : {101, 464}) {
+        d.pending_actions = {PendingAction{DiplomaticAction{A::DeclareWar}, SettlementId{1}, SettlementId{0}}};
+        run_diplomacy(towns, d, day);
+        EXPECT_FALSE(d.treaties.at({0, 1}).at_war) << day;
+        EXPECT_EQ(d.recent_events.size(), events) << day;
+    }
+    d.pending_actions = {PendingAction{DiplomaticAction{A::DeclareWar}, SettlementId{1}, SettlementId{0}}};
+    run_diplomacy(towns, d, 465);
+    EXPECT_TRUE(d.treaties.at({0, 1}).at_war);
+    EXPECT_EQ(d.recent_events.back().kind.tag, E::WarDeclared);
 }
 
 TEST(Opinion, SumsTheThreeComponents) {

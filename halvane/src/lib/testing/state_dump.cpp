@@ -217,6 +217,7 @@ void write_engine(Out& o, const HalvaneEngine& engine) {
     for (const auto& [k, a] : d.proposals) {
         o.put("proposal", fmt::format("{},{} {} {}", k.first, k.second, static_cast<int>(a.tag), f32(a.magnitude)));
     }
+    for (const auto& [k, day] : d.peace_made) o.put("peace", fmt::format("{},{} {}", k.first, k.second, day));
     const auto freight = [](const Freight& f) {
         std::string out;
         for (const auto& [good, quantity] : f) out += fmt::format("{}:{} ", good, f32(quantity));
