@@ -279,9 +279,10 @@ void run_diplomacy(const std::vector<Settlement>& settlements, DiplomacyState& d
     for (const PendingAction& p : pending) {
         const auto actor = civilisation_of.find(p.actor);
         const auto target = civilisation_of.find(p.target);
-        if (actor == civilisation_of.end() || target == civilisation_of.end() || p.actor == p.target) continue;
-        const CivilisationId a = actor->second;
-        const CivilisationId t = target->second;
+        if (actor == civilisation_of.end() || target == civilisation_of.end()) continue;
+        if (p.between ? p.between->first == p.between->second : p.actor == p.target) continue;
+        const CivilisationId a = p.between ? p.between->first : actor->second;
+        const CivilisationId t = p.between ? p.between->second : target->second;
         // A declaration between sides already at war, or that made peace
         // less than a year ago, changes nothing.
         if (p.action.tag == DiplomaticActionTag::DeclareWar) {
@@ -290,7 +291,9 @@ void run_diplomacy(const std::vector<Settlement>& settlements, DiplomacyState& d
             if (recent_peace(d, a, t, today)) continue;
         }
 
-        SettlementRelation& record = d.settlement_relations[{p.target, p.actor}];
+        // A side named by the other side's settlement has no record of its own.
+        SettlementRelation unrecorded;
+        SettlementRelation& record = p.actor == p.target ? unrecorded : d.settlement_relations[{p.target, p.actor}];
         record.last_contact = today;
         TreatyFlags& treaty = d.treaties[treaty_key(a, t)];
         CivRelation& relation = d.relations[{t, a}];

@@ -33,6 +33,11 @@ struct PendingAction {
     DiplomaticAction action;
     SettlementId actor;
     SettlementId target;
+    // The (actor, target) civilisations when the action is between those two
+    // rather than between whoever holds the settlements when it is applied:
+    // the war review's peace names the sides it weighed, and a side that
+    // holds no settlement any more is named by the other side's settlement.
+    std::optional<std::pair<CivilisationId, CivilisationId>> between{};
     friend bool operator==(const PendingAction&, const PendingAction&) = default;
 };
 

@@ -355,6 +355,26 @@ TEST(RunDiplomacy, NoWarIsDeclaredWithinAYearOfAPeace) {
     EXPECT_EQ(d.recent_events.back().kind.tag, E::WarDeclared);
 }
 
+// A peace between named civilisations holds whoever holds the settlements,
+// and may name one settlement for both sides.
+TEST(RunDiplomacy, APeaceBetweenNamedCivilisations) {
+    std::vector<Settlement> towns = {place(0, 0), place(1, 1)};
+    towns[1].civilisation = 2;  // taken after the peace was queued
+    DiplomacyState d;
+    d.treaties[{0, 1}] = TreatyFlags{1, 0, 0, 0, 0};
+    d.treaties[{0, 2}] = TreatyFlags{1, 0, 0, 0, 0};
+    d.pending_actions = {
+        PendingAction{DiplomaticAction{A::MakePeace}, SettlementId{0}, SettlementId{0}, std::pair<CivilisationId, CivilisationId>{0, 1}},
+        PendingAction{DiplomaticAction{A::MakePeace}, SettlementId{0}, SettlementId{0}}};
+    run_diplomacy(towns, d, 50);
+    EXPECT_FALSE(d.treaties.at({0, 1}).at_war);
+    EXPECT_TRUE(d.treaties.at({0, 2}).at_war);
+    ASSERT_EQ(d.recent_events.size(), 1u);
+    EXPECT_EQ(d.recent_events[0], (DiplomaticEvent{DiplomaticEventKind{E::PeaceMade}, 50, SettlementId{0}, SettlementId{0}, 0, 1}));
+    EXPECT_FALSE(d.settlement_relations.contains({SettlementId{0}, SettlementId{0}}));
+    EXPECT_EQ(d.peace_made, (std::map<std::pair<CivilisationId, CivilisationId>, std::uint64_t>{{{0, 1}, 50}}));
+}
+
 TEST(Opinion, SumsTheThreeComponents) {
     DiplomacyState d;
     d.relations[{0, 1}] = CivRelation{0.5f, 0.25f, 0.5f};

@@ -196,7 +196,8 @@ void write_engine(Out& o, const HalvaneEngine& engine) {
     }
     const auto& d = engine.diplomacy;
     for (const auto& p : d.pending_actions) {
-        o.put("pending", fmt::format("{} {} {} {}", static_cast<int>(p.action.tag), f32(p.action.magnitude), p.actor, p.target));
+        o.put("pending", fmt::format("{} {} {} {}{}", static_cast<int>(p.action.tag), f32(p.action.magnitude), p.actor,
+                                     p.target, p.between ? fmt::format(" {},{}", p.between->first, p.between->second) : ""));
     }
     for (const auto& e : d.recent_events) {
         o.put("event", fmt::format("{} {} {} {} {} {}", diplomatic_event_text(e.kind), e.day, e.actor_settlement, e.target_settlement,
