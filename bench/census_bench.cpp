@@ -4,9 +4,10 @@
 // block of lines: per settlement its people, households, unhoused, the
 // employed share of the adults, treasury and public spending, businesses by
 // kind, the common store's goods and its deliveries by trade since the last
-// census; then the wars with their exhaustion and towns on each side, the
-// treaties that are no longer the open default, and the wars, peace and
-// battles since the last census.
+// census; then the wars with their exhaustion, the towns on each side and
+// what those towns would plan against the other side today, the treaties
+// that are no longer the open default, and the wars, peace and battles since
+// the last census.
 //
 // Every day of the run is watched as well: how long a war has gone on with a
 // side that has no settlement with people, and how soon after a peace
@@ -36,6 +37,8 @@
 #include "halvane/src/lib/settlement/summary.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
 #include "halvane/src/lib/testing/founded_engine.hpp"
+#include "halvane/src/lib/trade/trade.hpp"
+#include "halvane/src/lib/warfare/campaigns.hpp"
 #include "platform/log.hpp"
 #include "platform/pool.hpp"
 
@@ -89,6 +92,7 @@ struct Watch {
     std::optional<std::uint64_t> last_battle;
     std::map<SettlementId, std::uint64_t> imports;
     std::map<SettlementId, std::uint64_t> exports;
+    std::map<SettlementId, std::int64_t> treasury_before;  // at the last census
 
     void see_day(const HalvaneEngine& engine) {
         const std::uint64_t today = engine.day;
@@ -153,7 +157,25 @@ std::string goods_text(const SettlementSummary& s) {
     return fmt::format("store:{}{}", held.empty() ? " nothing" : held, empty.empty() ? "" : " | none of:" + empty);
 }
 
-void print_census(const HalvaneEngine& engine, Watch& watch, std::uint64_t seed) {
+std::string property_text(const Institutions& i) {
+    switch (i.property) {
+        case PropertyRegime::Private: return "private property";
+        case PropertyRegime::Communal: return "communal property";
+        case PropertyRegime::StateOwned: return "state property";
+    }
+    return "property ?";
+}
+
+std::string labour_text(const Institutions& i) {
+    switch (i.labor) {
+        case LaborRegime::FreeWage: return "free wage labour";
+        case LaborRegime::Corvee: return "corvee labour";
+        case LaborRegime::Communal: return "communal labour";
+    }
+    return "labour ?";
+}
+
+void print_census(HalvaneEngine& engine, Watch& watch, std::uint64_t seed) {
     const std::uint64_t today = engine.day;
     std::uint64_t people = 0;
     std::uint64_t dead = 0;
@@ -168,18 +190,65 @@ void print_census(const HalvaneEngine& engine, Watch& watch, std::uint64_t seed)
         const double employed = m.adults == 0 ? 0.0 : 100.0 * static_cast<double>(m.employed) / static_cast<double>(m.adults);
         fmt::print(
             "#{} {}{}: people {} (adults {}), households {} ({} short of housing), unhoused {}, employed {} = {:.0f}% "
-            "of adults, treasury {}, public spending {}, food deficit {:.1f}, hungry households {}, loans {}, "
+            "of adults, treasury {} ({:+} since the last census), public spending {}, food deficit {:.1f}, hungry households {}, loans {}, "
             "operational {}, building {}, damaged {}, imports {}, exports {}\n",
             s.id.value, civ_name(engine, s.civilisation), m.population == 0 ? " [DEAD]" : "", m.population, m.adults,
             m.households, m.short_housed_households, m.people_unhoused, m.employed, employed, m.treasury,
-            m.public_spending, m.food_deficit, m.hungry_households, m.active_loans, m.operational_businesses,
+            m.treasury - watch.treasury_before[s.id], m.public_spending, m.food_deficit, m.hungry_households, m.active_loans, m.operational_businesses,
             m.businesses_in_construction, m.damaged_businesses, watch.imports[s.id], watch.exports[s.id]);
+        watch.treasury_before[s.id] = m.treasury;
+        const std::vector<std::int64_t>& balances = m.household_balances;
+        fmt::print("   {}, {}, household money: median {}, richest {}, {} poor, debt {}; trading hall workers {}\n",
+                   property_text(s.institutions), labour_text(s.institutions),
+                   balances.empty() ? 0 : balances[balances.size() / 2], balances.empty() ? 0 : balances.back(),
+                   m.poor_households, m.household_debt, trading_hall_workforce(s, *engine.business_kinds));
         std::string kinds;
         for (const auto& [kind, n] : m.businesses_by_kind) kinds += fmt::format(" {} {}", kind, n);
         fmt::print("   businesses:{}\n   {}\n", kinds.empty() ? " none" : kinds, goods_text(m));
+        std::string building;
+        for (const auto& [id, b] : s.economy.businesses) {
+            if (!b.construction) continue;
+            std::string due;
+            for (const auto& [good, quantity] : b.construction->materials_due) {
+                if (quantity > 0.0f) due += fmt::format(" {} {:.1f}", (*engine.goods)[good].id, quantity);
+            }
+            building += fmt::format(" {}{} (labour {:.1f} of {:.1f}{}{})", (*engine.business_kinds)[b.kind].id,
+                                    b.ruined ? " ruin" : "", b.construction->labor_done,
+                                    b.construction->labor_required, due.empty() ? "" : ", waiting for", due);
+        }
+        if (!building.empty()) fmt::print("   under construction:{}\n", building);
     }
     const auto living = towns_of(engine, true);
     const auto towns = towns_of(engine, false);
+    // What each settlement with people would plan today: by (its
+    // civilisation, the target's), or by its civilisation alone without a target.
+    std::map<std::pair<CivilisationId, CivilisationId>, std::map<PlanOutcome, std::uint64_t>> plans;
+    std::map<CivilisationId, std::uint64_t> without_target;
+    {
+        WarContext war{engine.day, engine.settlements, engine.diplomacy, *engine.goods, *engine.business_kinds,
+                       engine.civilisations};
+        for (const Settlement& s : engine.settlements) {
+            if (s.population.citizens.empty() || s.civilisation >= engine.civilisations.size()) continue;
+            const AttackPlan plan = attack_plan(engine.warfare, war, engine.civilisations[s.civilisation], s);
+            if (plan.outcome == PlanOutcome::NoTarget) {
+                ++without_target[s.civilisation];
+                continue;
+            }
+            const Settlement* target = find_settlement(engine.settlements, plan.order.target);
+            if (target) ++plans[{s.civilisation, target->civilisation}][plan.outcome];
+        }
+    }
+    const auto plans_text = [&](CivilisationId by, CivilisationId against) {
+        const auto it = plans.find({by, against});
+        const auto count = [&](PlanOutcome o) {
+            if (it == plans.end()) return std::uint64_t{0};
+            const auto n = it->second.find(o);
+            return n == it->second.end() ? 0 : n->second;
+        };
+        return fmt::format("{} could attack, {} too weak, {} without free troops, {} marching, {} without a target",
+                           count(PlanOutcome::Attack), count(PlanOutcome::TooWeak), count(PlanOutcome::NoForce),
+                           count(PlanOutcome::AlreadyMarching), count_of(without_target, by));
+    };
     std::uint64_t wars = 0;
     for (const auto& [key, flags] : engine.diplomacy.treaties) {
         if (!flags.at_war) continue;
@@ -194,6 +263,8 @@ void print_census(const HalvaneEngine& engine, Watch& watch, std::uint64_t seed)
                    since == watch.war_since.end() ? std::string("?") : std::to_string(since->second),
                    exhaustion(key.first, key.second), exhaustion(key.second, key.first), count_of(towns, key.first),
                    count_of(towns, key.second), count_of(living, key.first), count_of(living, key.second));
+        fmt::print("   towns of {}: {}; of {}: {}\n", key.first, plans_text(key.first, key.second), key.second,
+                   plans_text(key.second, key.first));
     }
     // Treaties that differ from the open default of a first meeting.
     for (const auto& [key, flags] : engine.diplomacy.treaties) {
