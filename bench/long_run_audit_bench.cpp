@@ -1,4 +1,4 @@
-// Two centuries of the viewer's default world of a seed (6 settlements, the
+// Centuries of the viewer's default world of a seed (6 settlements, the
 // world's seed seeding the engine), every settlement checked after every
 // day: the money audit, the population invariants and the plan's
 // invariants (re-checked when the plan changed). A run with a fault ends in
@@ -134,10 +134,12 @@ void BM_AuditedTwoCenturies(benchmark::State& state) {
     }
 }
 
-// Seeds 1, 3 and 7 on two threads, 200 years each.
+// Seeds 1, 3 and 7 on two threads, 200 years each; seeds 5 and 9, whose
+// worlds grow furthest, for 300 years.
 BENCHMARK(BM_AuditedTwoCenturies)
     ->ArgNames({"seed", "threads", "years"})
     ->ArgsProduct({{1, 3, 7}, {2}, {200}})
+    ->ArgsProduct({{5, 9}, {2}, {300}})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 

@@ -116,8 +116,8 @@ void relocate_displaced_businesses(const PlacementContext& ctx, PlacementErrors&
             // It waits for a site like a new business, without holding up
             // the others.
             economy.site_queue.push_back(id);
-            note_failed_placement(economy, id, day);
-            errors.push_back(parcel.error());
+            const bool first = note_failed_placement(economy, id, day);
+            errors.push_back(PlacementFailure{id, first, parcel.error()});
             continue;
         }
         take_parcel(economy, id, *parcel, "business was just read");
@@ -131,10 +131,11 @@ std::uint64_t site_wait_days(std::uint32_t failures) {
     return std::min(wait, kLongestSiteWaitDays);
 }
 
-void note_failed_placement(SettlementEconomy& economy, BusinessId id, std::uint64_t day) {
+bool note_failed_placement(SettlementEconomy& economy, BusinessId id, std::uint64_t day) {
     SiteWait& wait = economy.site_waits[id];
     if (wait.failures < std::numeric_limits<std::uint32_t>::max()) ++wait.failures;
     wait.next_try_day = day + site_wait_days(wait.failures);
+    return wait.failures == 1;
 }
 
 void place_queued_businesses(const PlacementContext& ctx, PlacementErrors& errors, std::set<NaturalCell>& occupied,
@@ -185,9 +186,9 @@ void place_queued_businesses(const PlacementContext& ctx, PlacementErrors& error
             continue;
         }
         if (auto placed = place(id, found->second); !placed) {
-            note_failed_placement(economy, id, day);
+            const bool first = note_failed_placement(economy, id, day);
             failed.push_back(id);
-            errors.push_back(std::move(placed.error()));
+            errors.push_back(PlacementFailure{id, first, std::move(placed.error())});
             continue;
         }
         economy.site_waits.erase(id);

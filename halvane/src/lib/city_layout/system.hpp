@@ -35,11 +35,18 @@ struct PlacementContext {
     CityLayout& layout;
 };
 
-// The failed placements of the call, one error per business that could
-// not be placed, in the order they were tried. A business that fails goes
-// to the back of the site queue and is not tried again before its wait is
-// over (`site_wait_days`); the businesses behind it are placed regardless.
-using PlacementErrors = std::vector<platform::Error>;
+// A business that could not be placed: why, and whether this was its first
+// failure since it began to wait for a site.
+struct PlacementFailure {
+    BusinessId business;
+    bool first = false;
+    platform::Error error;
+};
+// The failed placements of the call, one per business that could not be
+// placed, in the order they were tried. A business that fails goes to the
+// back of the site queue and is not tried again before its wait is over
+// (`site_wait_days`); the businesses behind it are placed regardless.
+using PlacementErrors = std::vector<PlacementFailure>;
 PlacementErrors place_settlement_buildings(std::uint64_t day, const PlacementContext& context,
                                            const WorldConstraint& constraint, const SiteSurvey& survey);
 // The same on a constraint built for this call alone.
@@ -51,8 +58,9 @@ inline constexpr std::uint64_t kLongestSiteWaitDays = 720;
 // Days before a business is tried again after its `failures`-th failed
 // placement (1 or more): 30, doubling with each failure, at most 720.
 std::uint64_t site_wait_days(std::uint32_t failures);
-// Counts a failed placement of a queued business and sets its next try.
-void note_failed_placement(SettlementEconomy& economy, BusinessId id, std::uint64_t day);
+// Counts a failed placement of a queued business and sets its next try;
+// true on its first failure.
+bool note_failed_placement(SettlementEconomy& economy, BusinessId id, std::uint64_t day);
 
 // Pays the owners of cleared parcels and hands the cleared land to the
 // government; the cleared parcel ids.

@@ -68,7 +68,9 @@ struct Town {
     // The messages of the failed placements.
     std::vector<std::string> place(std::uint64_t day = 5) {
         std::vector<std::string> out;
-        for (const platform::Error& e : place_settlement_buildings(day, context(), world, survey)) out.push_back(e.full());
+        for (const PlacementFailure& f : place_settlement_buildings(day, context(), world, survey)) {
+            out.push_back(f.error.full());
+        }
         return out;
     }
 };
@@ -496,15 +498,21 @@ TEST(PlaceSettlementBuildings, TheWaitDoublesUpTo720DaysAndEachTryLogsOnce) {
     for (const auto& [failures, days] : waits) EXPECT_EQ(site_wait_days(failures), days) << failures;
     // A business that can never be placed is tried on these days and no
     // other, and stays queued.
+    // Only the first failure is marked as such.
     Town t;
     const BusinessId mine = t.add(1);
     std::vector<std::uint64_t> tried;
+    std::vector<bool> first;
     for (std::uint64_t day = 0; day <= 3200; ++day) {
-        const std::vector<std::string> failed = t.place(day);
+        const PlacementErrors failed = place_settlement_buildings(day, t.context(), t.world, t.survey);
         ASSERT_LE(failed.size(), 1u);
-        if (!failed.empty()) tried.push_back(day);
+        if (failed.empty()) continue;
+        EXPECT_EQ(failed[0].business, mine);
+        tried.push_back(day);
+        first.push_back(failed[0].first);
     }
     EXPECT_EQ(tried, (std::vector<std::uint64_t>{0, 30, 90, 210, 450, 930, 1650, 2370, 3090}));
+    EXPECT_EQ(first, (std::vector<bool>{true, false, false, false, false, false, false, false, false}));
     EXPECT_EQ(t.economy.site_queue, std::deque<BusinessId>{mine});
     EXPECT_EQ(t.economy.site_waits.at(mine), (SiteWait{9, 3810}));
 }

@@ -243,6 +243,11 @@ SettlementRelation settlement_relation_view(const DiplomacyState& diplomacy, con
     return view;
 }
 
+bool recent_peace(const DiplomacyState& diplomacy, CivilisationId a, CivilisationId b, std::uint64_t today) {
+    const auto it = diplomacy.peace_made.find(treaty_key(a, b));
+    return it != diplomacy.peace_made.end() && days_since(today, it->second) < kPeaceMemoryDays;
+}
+
 std::optional<DiplomaticAction> choose_action(const DiplomacyState& diplomacy, CivilisationId /*civilisation*/,
                                               const pellmark::Culture& culture, const Settlement& capital,
                                               const Settlement& neighbour, std::uint64_t today) {
@@ -252,12 +257,8 @@ std::optional<DiplomaticAction> choose_action(const DiplomacyState& diplomacy, C
     const float o = clamp_min_max(opinion(diplomacy, c, n), -1.0f, 1.0f);
     const auto treaty = diplomacy.treaties.find(treaty_key(c, n));
     const bool war = treaty != diplomacy.treaties.end() && treaty->second.at_war;
-    const bool recent_peace = std::ranges::any_of(diplomacy.recent_events, [&](const DiplomaticEvent& e) {
-        return e.kind.tag == DiplomaticEventTag::PeaceMade && e.actor_civilisation == c && e.target_civilisation == n &&
-               days_since(today, e.day) < kPeaceMemoryDays;
-    });
     using A = DiplomaticActionTag;
-    if (o <= -0.55f && v.militarism >= 0.7f && v.expansionism >= 0.7f && !war && !recent_peace) {
+    if (o <= -0.55f && v.militarism >= 0.7f && v.expansionism >= 0.7f && !war && !recent_peace(diplomacy, c, n, today)) {
         return DiplomaticAction{A::DeclareWar};
     }
     if (o <= -0.25f) return DiplomaticAction{A::Insult};
@@ -278,21 +279,27 @@ void run_diplomacy(const std::vector<Settlement>& settlements, DiplomacyState& d
     for (const PendingAction& p : pending) {
         const auto actor = civilisation_of.find(p.actor);
         const auto target = civilisation_of.find(p.target);
-        if (actor == civilisation_of.end() || target == civilisation_of.end() || p.actor == p.target) continue;
-        const CivilisationId a = actor->second;
-        const CivilisationId t = target->second;
-        // A declaration between sides already at war changes nothing.
+        if (actor == civilisation_of.end() || target == civilisation_of.end()) continue;
+        if (p.between ? p.between->first == p.between->second : p.actor == p.target) continue;
+        const CivilisationId a = p.between ? p.between->first : actor->second;
+        const CivilisationId t = p.between ? p.between->second : target->second;
+        // A declaration between sides already at war, or that made peace
+        // less than a year ago, changes nothing.
         if (p.action.tag == DiplomaticActionTag::DeclareWar) {
             const auto current = d.treaties.find(treaty_key(a, t));
             if (current != d.treaties.end() && current->second.at_war) continue;
+            if (recent_peace(d, a, t, today)) continue;
         }
 
-        SettlementRelation& record = d.settlement_relations[{p.target, p.actor}];
+        // A side named by the other side's settlement has no record of its own.
+        SettlementRelation unrecorded;
+        SettlementRelation& record = p.actor == p.target ? unrecorded : d.settlement_relations[{p.target, p.actor}];
         record.last_contact = today;
         TreatyFlags& treaty = d.treaties[treaty_key(a, t)];
         CivRelation& relation = d.relations[{t, a}];
         const DiplomaticEventKind kind = apply_action(d, p, treaty, record, relation);
         clamp_record(record, relation);
+        if (kind.tag == DiplomaticEventTag::PeaceMade) d.peace_made.insert_or_assign(treaty_key(a, t), today);
 
         if (logged_kind(kind.tag)) {
             platform::log::info(kTarget, "diplomatic event",

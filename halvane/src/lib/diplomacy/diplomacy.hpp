@@ -29,12 +29,18 @@ float opinion(const DiplomacyState& diplomacy, CivilisationId a, CivilisationId 
 // term in `proximity` and the civilisations' opinion folded into `regard`.
 SettlementRelation settlement_relation_view(const DiplomacyState& diplomacy, const Settlement& x, const Settlement& y);
 
+// Whether the two civilisations made peace, in either direction, less than a
+// year before today: neither may declare war on the other then.
+bool recent_peace(const DiplomacyState& diplomacy, CivilisationId a, CivilisationId b, std::uint64_t today);
+
 // The contact scan's action from the capital toward the neighbour, if any.
 std::optional<DiplomaticAction> choose_action(const DiplomacyState& diplomacy, CivilisationId civilisation,
                                               const pellmark::Culture& culture, const Settlement& capital,
                                               const Settlement& neighbour, std::uint64_t today);
 
-// Applies every pending action in order and empties the list.
+// Applies every pending action in order and empties the list. A declaration
+// of war between sides already at war, or within a year of their peace,
+// changes nothing.
 void run_diplomacy(const std::vector<Settlement>& settlements, DiplomacyState& diplomacy, std::uint64_t today);
 
 // Moves every historical component 0.05 toward zero, except between

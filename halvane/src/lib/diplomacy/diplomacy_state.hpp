@@ -33,6 +33,11 @@ struct PendingAction {
     DiplomaticAction action;
     SettlementId actor;
     SettlementId target;
+    // The (actor, target) civilisations when the action is between those two
+    // rather than between whoever holds the settlements when it is applied:
+    // the war review's peace names the sides it weighed, and a side that
+    // holds no settlement any more is named by the other side's settlement.
+    std::optional<std::pair<CivilisationId, CivilisationId>> between{};
     friend bool operator==(const PendingAction&, const PendingAction&) = default;
 };
 
@@ -116,6 +121,9 @@ struct DiplomacyState {
     std::map<std::pair<SettlementId, SettlementId>, SettlementRelation> settlement_relations;
     std::map<std::pair<CivilisationId, CivilisationId>, TreatyFlags> treaties;
     std::map<std::pair<SettlementId, SettlementId>, DiplomaticAction> proposals;
+    // Day of the latest peace of each pair of civilisations, by treaty key:
+    // the event queue forgets a peace within months in a busy world.
+    std::map<std::pair<CivilisationId, CivilisationId>, std::uint64_t> peace_made;
     friend bool operator==(const DiplomacyState&, const DiplomacyState&) = default;
 };
 

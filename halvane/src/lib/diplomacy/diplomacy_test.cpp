@@ -118,8 +118,8 @@ TEST(RunDiplomacy, DeclareWarOverANonAggressionPactIsABreachToo) {
 }
 
 // Warfare and colonisation may ask for a war the pair already wages: from
-// either side, that changes nothing and records nothing; after peace a new
-// declaration counts again.
+// either side, that changes nothing and records nothing; a year after the
+// peace a new declaration counts again.
 TEST(RunDiplomacy, DeclaringAWarAlreadyWagedChangesNothing) {
     for (const std::uint16_t actor : {0, 1}) {
         SCOPED_TRACE(actor);
@@ -133,9 +133,11 @@ TEST(RunDiplomacy, DeclaringAWarAlreadyWagedChangesNothing) {
         EXPECT_TRUE(capture.with_message("diplomatic event").empty());
 
         p.act(DiplomaticAction{A::MakePeace}, 40);
-        p.act(DiplomaticAction{A::DeclareWar}, 50, actor, 1 - actor);
+        p.act(DiplomaticAction{A::DeclareWar}, 404, actor, 1 - actor);
+        EXPECT_EQ(p.last_kind(), E::PeaceMade);
+        p.act(DiplomaticAction{A::DeclareWar}, 405, actor, 1 - actor);
         EXPECT_EQ(p.last_kind(), E::WarDeclared);
-        EXPECT_EQ(p.d.recent_events.back().day, 50u);
+        EXPECT_EQ(p.d.recent_events.back().day, 405u);
         EXPECT_EQ(p.treaty().at_war, 1);
         EXPECT_EQ(capture.with_message("diplomatic event").size(), 2u);  // the peace and the new war
     }
@@ -271,7 +273,9 @@ TEST(ChooseAction, Rules) {
         {"war below the floor", -0.9f, 0.7f, 0.7f, 0, 0, false, {}, {}, A::DeclareWar},
         {"peace 364 days ago gives insult", -0.55f, 0.7f, 0.7f, 0, 0, false, today - 364, {}, A::Insult},
         {"peace 365 days ago is forgotten", -0.55f, 0.7f, 0.7f, 0, 0, false, today - 365, {}, A::DeclareWar},
-        {"peace by the neighbour does not block", -0.55f, 0.7f, 0.7f, 0, 0, false, {}, today - 10, A::DeclareWar},
+        {"peace by the neighbour blocks too", -0.55f, 0.7f, 0.7f, 0, 0, false, {}, today - 3, A::Insult},
+        {"peace by the neighbour 365 days ago is forgotten", -0.55f, 0.7f, 0.7f, 0, 0, false, {}, today - 365,
+         A::DeclareWar},
         {"already at war: insult", -0.8f, 0.9f, 0.9f, 0, 0, true, {}, {}, A::Insult},
         {"not militarist enough: insult", -0.6f, 0.69f, 0.9f, 0, 0, false, {}, {}, A::Insult},
         {"insult at -0.25", -0.25f, 0, 0, 0, 1.0f, false, {}, {}, A::Insult},
@@ -285,12 +289,14 @@ TEST(ChooseAction, Rules) {
         DiplomacyState d;
         d.relations[{0, 1}] = CivRelation{c.opinion, 0, 0};
         if (c.war) d.treaties[{0, 1}] = TreatyFlags{1, 0, 0, 0, 0};
-        if (c.peace_by_capital_day) {
-            append_event(d, DiplomaticEvent{DiplomaticEventKind{E::PeaceMade}, *c.peace_by_capital_day, {}, {}, 0, 1});
-        }
-        if (c.peace_by_neighbour_day) {
-            append_event(d, DiplomaticEvent{DiplomaticEventKind{E::PeaceMade}, *c.peace_by_neighbour_day, {}, {}, 1, 0});
-        }
+        const std::vector<Settlement> both = {place(0, 0), place(1, 1)};
+        const auto make_peace = [&](std::uint16_t from, std::uint16_t to, std::uint64_t day) {
+            d.pending_actions.push_back(PendingAction{DiplomaticAction{A::MakePeace}, SettlementId{from}, SettlementId{to}});
+            run_diplomacy(both, d, day);
+            if (c.war) d.treaties[{0, 1}].at_war = 1;
+        };
+        if (c.peace_by_capital_day) make_peace(0, 1, *c.peace_by_capital_day);
+        if (c.peace_by_neighbour_day) make_peace(1, 0, *c.peace_by_neighbour_day);
         pellmark::Culture culture;
         culture.values.militarism = c.militarism;
         culture.values.expansionism = c.expansionism;
@@ -302,6 +308,71 @@ TEST(ChooseAction, Rules) {
             EXPECT_EQ(got->tag, *c.want) << c.name;
         }
     }
+}
+
+TEST(ChooseAction, OnlyAPeaceBetweenTheTwoHoldsBackAWarAndItIsNotForgottenWithinAYear) {
+    const std::uint64_t today = 1000;
+    const std::vector<Settlement> towns = {place(0, 0), place(1, 1), place(2, 2)};
+    pellmark::Culture culture;
+    culture.values.militarism = 1.0f;
+    culture.values.expansionism = 1.0f;
+    const auto choice = [&](const DiplomacyState& d) {
+        const auto got = choose_action(d, 0, culture, towns[0], towns[1], today);
+        return got ? got->tag : A::Praise;
+    };
+    DiplomacyState d;
+    d.relations[{0, 1}] = CivRelation{-0.9f, 0, 0};
+    // Peace of each with a third civilisation.
+    d.pending_actions = {PendingAction{DiplomaticAction{A::MakePeace}, SettlementId{2}, SettlementId{1}},
+                         PendingAction{DiplomaticAction{A::MakePeace}, SettlementId{0}, SettlementId{2}}};
+    run_diplomacy(towns, d, today - 3);
+    EXPECT_EQ(choice(d), A::DeclareWar);
+    // Peace between the two, then more events than the queue holds.
+    d.pending_actions = {PendingAction{DiplomaticAction{A::MakePeace}, SettlementId{1}, SettlementId{0}}};
+    run_diplomacy(towns, d, today - 364);
+    for (int i = 0; i < 3000; ++i) append_event(d, DiplomaticEvent{{}, today - 1, {}, {}, 2, 2});
+    EXPECT_EQ(choice(d), A::Insult);
+}
+
+// However it was queued (a tribute long unpaid, a rebellion), a declaration
+// within a year of the pair's peace changes nothing; a year on it holds.
+TEST(RunDiplomacy, NoWarIsDeclaredWithinAYearOfAPeace) {
+    const std::vector<Settlement> towns = {place(0, 0), place(1, 1)};
+    DiplomacyState d;
+    d.treaties[{0, 1}] = TreatyFlags{1, 0, 0, 0, 0};
+    d.pending_actions = {PendingAction{DiplomaticAction{A::MakePeace}, SettlementId{0}, SettlementId{1}}};
+    run_diplomacy(towns, d, 100);
+    const std::size_t events = d.recent_events.size();
+    for (const std::uint64_t day : {101, 464}) {
+        d.pending_actions = {PendingAction{DiplomaticAction{A::DeclareWar}, SettlementId{1}, SettlementId{0}}};
+        run_diplomacy(towns, d, day);
+        EXPECT_FALSE(d.treaties.at({0, 1}).at_war) << day;
+        EXPECT_EQ(d.recent_events.size(), events) << day;
+    }
+    d.pending_actions = {PendingAction{DiplomaticAction{A::DeclareWar}, SettlementId{1}, SettlementId{0}}};
+    run_diplomacy(towns, d, 465);
+    EXPECT_TRUE(d.treaties.at({0, 1}).at_war);
+    EXPECT_EQ(d.recent_events.back().kind.tag, E::WarDeclared);
+}
+
+// A peace between named civilisations holds whoever holds the settlements,
+// and may name one settlement for both sides.
+TEST(RunDiplomacy, APeaceBetweenNamedCivilisations) {
+    std::vector<Settlement> towns = {place(0, 0), place(1, 1)};
+    towns[1].civilisation = 2;  // taken after the peace was queued
+    DiplomacyState d;
+    d.treaties[{0, 1}] = TreatyFlags{1, 0, 0, 0, 0};
+    d.treaties[{0, 2}] = TreatyFlags{1, 0, 0, 0, 0};
+    d.pending_actions = {
+        PendingAction{DiplomaticAction{A::MakePeace}, SettlementId{0}, SettlementId{0}, std::pair<CivilisationId, CivilisationId>{0, 1}},
+        PendingAction{DiplomaticAction{A::MakePeace}, SettlementId{0}, SettlementId{0}}};
+    run_diplomacy(towns, d, 50);
+    EXPECT_FALSE(d.treaties.at({0, 1}).at_war);
+    EXPECT_TRUE(d.treaties.at({0, 2}).at_war);
+    ASSERT_EQ(d.recent_events.size(), 1u);
+    EXPECT_EQ(d.recent_events[0], (DiplomaticEvent{DiplomaticEventKind{E::PeaceMade}, 50, SettlementId{0}, SettlementId{0}, 0, 1}));
+    EXPECT_FALSE(d.settlement_relations.contains({SettlementId{0}, SettlementId{0}}));
+    EXPECT_EQ(d.peace_made, (std::map<std::pair<CivilisationId, CivilisationId>, std::uint64_t>{{{0, 1}, 50}}));
 }
 
 TEST(Opinion, SumsTheThreeComponents) {

@@ -64,8 +64,16 @@ TEST(CivilisationPasses, AHostileNeighbourIsAttackedOnTheScanDayAndTheRouteClose
     auto made = new_engine(testing::shared_test_world(), defs.goods, defs.business_kinds, {a, b}, 3);
     ASSERT_TRUE(made) << made.error().full();
     HalvaneEngine& e = *made;
+    // A few people on each side, too few to raise an army: the war stands
+    // without battles.
     for (const std::uint16_t id : {0, 1}) {
-        e.settlements.push_back(settlement_new(SettlementId{id}, id, id * 3, 0, 16, Population{},
+        Population people;
+        for (int h = 0; h < 2; ++h) {
+            const HouseholdId household = create_household(people);
+            (void)create_citizen_in_household(people, household, 9000, 0);
+            (void)create_citizen_in_household(people, household, 9000, 1);
+        }
+        e.settlements.push_back(settlement_new(SettlementId{id}, id, id * 3, 0, 16, std::move(people),
                                                FoundingParameters{250, 1500, 0, e.civilisations[id].culture}));
     }
     platform::log::Capture capture;

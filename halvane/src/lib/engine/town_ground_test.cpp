@@ -74,8 +74,8 @@ TEST(LakeFounding, TownsStayOffLakesAndPlaceTheirFirstBusinesses) {
             const city_layout::PlacementContext context{s.culture, s.institutions, *kinds, *e.goods, s.economy, s.id,
                                                         s.layout};
             for (std::uint64_t day = 0; day < 3; ++day) {
-                for (const platform::Error& failed : city_layout::place_settlement_buildings(day, context, *world, {})) {
-                    ADD_FAILURE() << "seed " << seed << " day " << day << ": " << failed.full();
+                for (const auto& failed : city_layout::place_settlement_buildings(day, context, *world, {})) {
+                    ADD_FAILURE() << "seed " << seed << " day " << day << ": " << failed.error.full();
                 }
             }
             for (const auto& [id, b] : s.economy.businesses) EXPECT_TRUE(b.parcel) << seed << " " << id.value;

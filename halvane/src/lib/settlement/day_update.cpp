@@ -20,8 +20,9 @@ namespace {
 
 constexpr const char* kTarget = "halvane::lib::settlement";
 
-void log_step_error(const char* what, const platform::Error& error, SettlementId id) {
-    platform::log::error(kTarget, fmt::format("{}: {}", what, error.full()), {{"settlement_id", id.value}});
+void log_step_error(platform::log::Level level, const char* what, const platform::Error& error, SettlementId id) {
+    if (!platform::log::enabled(level, kTarget)) return;
+    platform::log::emit(level, kTarget, fmt::format("{}: {}", what, error.full()), {{"settlement_id", id.value}});
 }
 
 }  // namespace
@@ -58,22 +59,28 @@ void settlement_day_update(Settlement& settlement, std::uint64_t day, SimRng& rn
     // Financing and the layout both see the survey as it stood after the
     // survey step: nothing after it changes the survey, so they read it in place.
     const NaturalSiteSurvey& survey = s.natural_sites;
-    if (is_due(s.construction.cadence, day)) {
+    // A town with nobody left builds, finances and places nothing: its
+    // buildings stand as they were until people come back.
+    const bool peopled = !s.population.citizens.empty();
+    if (peopled && is_due(s.construction.cadence, day)) {
         run_construction_progress(s, kinds, goods);
         run_business_financing(s, day, kinds, goods, survey);
     }
-    if (is_due(s.layout_cadence, day)) {
+    if (peopled && is_due(s.layout_cadence, day)) {
         const city_layout::PlacementContext context{s.culture, s.institutions, kinds, goods, s.economy, s.id, s.layout};
-        for (const platform::Error& failed :
+        for (const city_layout::PlacementFailure& failed :
              city_layout::place_settlement_buildings(day, context, s.ground.constraint_for(world), survey)) {
-            log_step_error("Error updating city layout", failed, s.id);
+            // A town without room is a normal state of a small world: a
+            // business's first failure is an error, its later tries are not.
+            log_step_error(failed.first ? platform::log::Level::Error : platform::log::Level::Debug,
+                           "Error updating city layout", failed.error, s.id);
         }
     }
     if (is_due(s.taxation_cadence, day)) collect_taxes(s);
     if (!economy.loans.empty()) service_loans(economy);
     if (is_due(s.demography.cadence, day)) {
         if (auto people = run_demography(s, rng, kinds, ahead); !people) {
-            log_step_error("Error updating population", people.error(), s.id);
+            log_step_error(platform::log::Level::Error, "Error updating population", people.error(), s.id);
         }
     }
     purge_departed_citizens(s, kinds);

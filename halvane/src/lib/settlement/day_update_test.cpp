@@ -231,6 +231,62 @@ TEST(DayUpdate, ALayoutErrorIsLoggedAndTheDayGoesOn) {
     EXPECT_EQ(s.economy.loans.at(0).outstanding, 52);
 }
 
+TEST(DayUpdate, ABusinessThatFindsNoPlaceIsAnErrorOnItsFirstTryOnly) {
+    Day d{testing::goods_of({}), testing::kinds_of({sited("mill", pellmark::LandUse::Industrial, true)})};
+    Settlement s = town();
+    queue_business(s, 0);
+    platform::log::Capture log;
+    // Tried on day 0, then after waits of 30 and 60 days.
+    for (std::uint64_t day = 0; day <= 100; ++day) d.run(s, day);
+    std::vector<std::pair<std::uint64_t, platform::log::Level>> said;
+    for (const auto& e : log.with_message("Error updating city layout: no valid unoccupied natural site remains for "
+                                          "business `mill`")) {
+        said.emplace_back(said.size(), e.level);
+    }
+    using L = platform::log::Level;
+    EXPECT_EQ(said, (std::vector<std::pair<std::uint64_t, L>>{{0, L::Error}, {1, L::Debug}, {2, L::Debug}}));
+}
+
+// Everyone has gone: nothing is financed, built or placed, and nothing is
+// said about it; the same town with people does all three.
+TEST(DayUpdate, ATownWithoutPeopleBuildsFinancesAndPlacesNothing) {
+    pellmark::BusinessKindDef house = sited("house", pellmark::LandUse::Residential);
+    house.bootstrap = true;
+    house.ownership = pellmark::OwnershipKind::Public;
+    house.construction_labor = 10.0f;
+    Day d{testing::goods_of({}), testing::kinds_of({house, sited("mill", pellmark::LandUse::Industrial, true),
+                                                    sited("hall", pellmark::LandUse::Commercial)})};
+    for (const bool peopled : {true, false}) {
+        Settlement s = town();
+        if (!peopled) {
+            for (const auto& [id, h] : s.population.households) s.economy.accounts.balances.erase(household_owner(id));
+            s.population = Population{};
+        }
+        const auto site = create_business(s.economy, 2, government_owner(s.id), {}, 10.0f);
+        ASSERT_TRUE(site.has_value());
+        queue_business(s, 1);  // can never be placed: no river
+        const std::int64_t treasury = balance_of(s.economy.accounts, government_owner(s.id));
+        platform::log::Capture log;
+        for (std::uint64_t day = 0; day <= 30; ++day) d.run(s, day);
+        const Business& started = s.economy.businesses.at(*site);
+        EXPECT_EQ(started.parcel.has_value(), peopled);
+        ASSERT_TRUE(started.construction.has_value());
+        EXPECT_EQ(started.construction->labor_done > 0.0f, peopled);
+        EXPECT_EQ(s.economy.businesses.size() > 2, peopled);  // a bootstrap house financed
+        EXPECT_EQ(log.with_message("Error updating city layout: no valid unoccupied natural site remains for business "
+                                   "`mill`")
+                      .size(),
+                  peopled ? 2u : 0u);
+        if (!peopled) {
+            EXPECT_EQ(s.economy.site_queue.size(), 2u);
+            EXPECT_EQ(balance_of(s.economy.accounts, government_owner(s.id)), treasury);
+            for (const auto& e : log.events()) {
+                EXPECT_LT(e.level, platform::log::Level::Info) << e.message;
+            }
+        }
+    }
+}
+
 TEST(DayUpdate, MoneyAuditHoldsForASettlementOfEveryRegime) {
     const auto& defs = testing::shipped_definitions();
     Day d{defs.goods, defs.business_kinds};

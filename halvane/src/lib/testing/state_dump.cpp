@@ -196,7 +196,8 @@ void write_engine(Out& o, const HalvaneEngine& engine) {
     }
     const auto& d = engine.diplomacy;
     for (const auto& p : d.pending_actions) {
-        o.put("pending", fmt::format("{} {} {} {}", static_cast<int>(p.action.tag), f32(p.action.magnitude), p.actor, p.target));
+        o.put("pending", fmt::format("{} {} {} {}{}", static_cast<int>(p.action.tag), f32(p.action.magnitude), p.actor,
+                                     p.target, p.between ? fmt::format(" {},{}", p.between->first, p.between->second) : ""));
     }
     for (const auto& e : d.recent_events) {
         o.put("event", fmt::format("{} {} {} {} {} {}", diplomatic_event_text(e.kind), e.day, e.actor_settlement, e.target_settlement,
@@ -217,6 +218,7 @@ void write_engine(Out& o, const HalvaneEngine& engine) {
     for (const auto& [k, a] : d.proposals) {
         o.put("proposal", fmt::format("{},{} {} {}", k.first, k.second, static_cast<int>(a.tag), f32(a.magnitude)));
     }
+    for (const auto& [k, day] : d.peace_made) o.put("peace", fmt::format("{},{} {}", k.first, k.second, day));
     const auto freight = [](const Freight& f) {
         std::string out;
         for (const auto& [good, quantity] : f) out += fmt::format("{}:{} ", good, f32(quantity));

@@ -38,34 +38,6 @@ float take_provision(Settlement& s, const pellmark::DefinitionSet<pellmark::Good
     return taken;
 }
 
-void plan_from(WarfareState& warfare, WarContext& war, const Civilisation& civ, const Settlement& s) {
-    const Settlement* target = nullptr;
-    float target_defence = 0.0f;
-    std::int64_t best = 0;
-    for (const Settlement& t : war.settlements) {
-        if (t.civilisation == s.civilisation || !at_war(war.diplomacy, s.civilisation, t.civilisation)) continue;
-        const float defence = defence_value(strength_of(war, t));
-        if (!(defence > 0.0f)) continue;
-        const std::int64_t d = squared_chunk_distance(s, t);
-        if (!target || d < best) {
-            target = &t;
-            target_defence = defence;
-            best = d;
-        }
-    }
-    if (!target || order_or_campaign_exists(warfare, s.id, target->id)) return;
-
-    const MilitaryStrength m = strength_of(war, s);
-    const auto& v = civ.culture.values;
-    const float share = 0.4f * v.militarism + 0.25f + 0.25f * v.expansionism;
-    const auto desired = platform::saturating_cast<std::uint16_t>(std::ceil(share * static_cast<float>(m.reserve)));
-    const std::uint16_t force = std::min(desired, available_reserve(warfare, war, s));
-    if (force == 0) return;
-    const float planned = weighted_force(m.equipment, force, std::min(force, m.guards));
-    if (0.6f * target_defence > planned) return;
-    warfare.attack_orders.push_back(AttackOrder{s.id, target->id, force});
-}
-
 }  // namespace
 
 std::uint16_t committed_troops(const WarfareState& warfare, SettlementId settlement) {
@@ -106,13 +78,48 @@ std::optional<AlliedContingent> AlliedContingents::next() {
     return std::nullopt;
 }
 
+AttackPlan attack_plan(const WarfareState& warfare, const WarContext& war, const Civilisation& civ,
+                       const Settlement& s) {
+    const Settlement* target = nullptr;
+    float target_defence = 0.0f;
+    std::int64_t best = 0;
+    for (const Settlement& t : war.settlements) {
+        if (t.civilisation == s.civilisation || !at_war(war.diplomacy, s.civilisation, t.civilisation)) continue;
+        const float defence = defence_value(strength_of(war, t));
+        if (!(defence > 0.0f)) continue;
+        const std::int64_t d = squared_chunk_distance(s, t);
+        if (!target || d < best) {
+            target = &t;
+            target_defence = defence;
+            best = d;
+        }
+    }
+    AttackPlan plan;
+    if (!target) return plan;
+    plan.order = AttackOrder{s.id, target->id, 0};
+    plan.outcome = PlanOutcome::AlreadyMarching;
+    if (order_or_campaign_exists(warfare, s.id, target->id)) return plan;
+
+    const MilitaryStrength m = strength_of(war, s);
+    const auto& v = civ.culture.values;
+    const float share = 0.4f * v.militarism + 0.25f + 0.25f * v.expansionism;
+    const auto desired = platform::saturating_cast<std::uint16_t>(std::ceil(share * static_cast<float>(m.reserve)));
+    plan.order.force = std::min(desired, available_reserve(warfare, war, s));
+    plan.outcome = PlanOutcome::NoForce;
+    if (plan.order.force == 0) return plan;
+    const float planned = weighted_force(m.equipment, plan.order.force, std::min(plan.order.force, m.guards));
+    plan.outcome = 0.6f * target_defence > planned ? PlanOutcome::TooWeak : PlanOutcome::Attack;
+    return plan;
+}
+
 void plan_campaigns(WarfareState& warfare, WarContext& war) {
     if (war.today == 0) return;
     for (const Civilisation& civ : war.civilisations) {
         for (const Settlement& s : war.settlements) {
             if (s.civilisation != civ.civilisation_id) continue;
             if ((std::uint64_t{s.id.value} * 7 + war.today) % kPlanningPeriod != 0) continue;
-            plan_from(warfare, war, civ, s);
+            const AttackPlan plan = attack_plan(warfare, war, civ, s);
+            if (plan.outcome == PlanOutcome::Attack) warfare.attack_orders.push_back(plan.order);
         }
     }
 }

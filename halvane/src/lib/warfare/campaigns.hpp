@@ -40,6 +40,23 @@ private:
     std::size_t position_ = 0;
 };
 
+// What a settlement's planning comes to: an attack, or why there is none.
+enum class PlanOutcome : std::uint8_t {
+    Attack,
+    NoTarget,         // no enemy settlement that can defend itself
+    AlreadyMarching,  // an army or an order of its own is on the way there
+    NoForce,          // no free reserve to send
+    TooWeak,          // less than 60 % of the target's defence
+};
+struct AttackPlan {
+    PlanOutcome outcome = PlanOutcome::NoTarget;
+    AttackOrder order;  // the target and force, when there is a target
+};
+// The attack the settlement of `civ` would plan today against the nearest
+// enemy settlement, whatever its staggered day.
+AttackPlan attack_plan(const WarfareState& warfare, const WarContext& war, const Civilisation& civ,
+                       const Settlement& s);
+
 // Settlements on their staggered day plan against the nearest enemy.
 void plan_campaigns(WarfareState& warfare, WarContext& war);
 // Today's attack orders become campaigns.

@@ -44,6 +44,44 @@ TEST(Campaigns, EverySettlementPlansOnItsOwnDay) {
     }
 }
 
+// What planning comes to, on any day: an attack or the reason there is none.
+TEST(Campaigns, AnAttackPlanSaysWhyThereIsNoAttack) {
+    struct Case {
+        const char* name;
+        std::function<void(Theatre&)> change;
+        PlanOutcome outcome;
+        std::uint16_t force;
+    };
+    const Case cases[] = {
+        {"attack", [](Theatre&) {}, PlanOutcome::Attack, 23},
+        {"no defended enemy", [](Theatre& t) { t.settlements[1].population = {}; }, PlanOutcome::NoTarget, 0},
+        {"at peace", [](Theatre& t) { t.set_war(0, 1, false); }, PlanOutcome::NoTarget, 0},
+        {"marching", [](Theatre& t) { t.warfare.attack_orders.push_back(AttackOrder{SettlementId{0}, SettlementId{1}, 1}); },
+         PlanOutcome::AlreadyMarching, 0},
+        {"no free troops",
+         [](Theatre& t) {
+             Campaign c;
+             c.origin = SettlementId{0};
+             c.target = SettlementId{9};
+             c.force = 25;
+             t.warfare.campaigns.push_back(c);
+         },
+         PlanOutcome::NoForce, 0},
+        {"too weak", [](Theatre& t) { t.add_guards(1, 30); }, PlanOutcome::TooWeak, 23},
+    };
+    for (const Case& c : cases) {
+        Theatre t = attacker_and_victim();
+        c.change(t);
+        const WarContext war = context(t, 7);
+        const AttackPlan plan = attack_plan(t.warfare, war, t.civilisations[0], t.settlements[0]);
+        EXPECT_EQ(plan.outcome, c.outcome) << c.name;
+        EXPECT_EQ(plan.order.force, c.force) << c.name;
+        if (c.outcome != PlanOutcome::NoTarget) {
+            EXPECT_EQ(plan.order.target, SettlementId{1}) << c.name;
+        }
+    }
+}
+
 TEST(Campaigns, PlanningTakesTheNearestDefendedEnemyAtWar) {
     Theatre t = attacker_and_victim();       // 1 at (10, 0)
     t.add_civilisation({});                  // civilisation 2: not at war

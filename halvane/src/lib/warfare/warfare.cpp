@@ -42,6 +42,21 @@ const Settlement* envoy_of(const std::vector<Settlement>& settlements, Civilisat
     return it == settlements.end() ? nullptr : &*it;
 }
 
+// For a civilisation with nobody left, its first settlement, if it holds one.
+const Settlement* first_of(const std::vector<Settlement>& settlements, CivilisationId c) {
+    const auto it = std::ranges::find_if(settlements, [c](const Settlement& s) { return s.civilisation == c; });
+    return it == settlements.end() ? nullptr : &*it;
+}
+
+// Peace between a and b, proposed by the settlements that speak for them.
+void propose_peace(WarfareState& warfare, DiplomacyState& diplomacy, CivilisationId a, CivilisationId b,
+                   const Settlement& from, const Settlement& to) {
+    diplomacy.pending_actions.push_back(
+        PendingAction{DiplomaticAction{DiplomaticActionTag::MakePeace}, from.id, to.id, std::pair{a, b}});
+    warfare.war_exhaustion[{a, b}] = 0.0f;
+    warfare.war_exhaustion[{b, a}] = 0.0f;
+}
+
 }  // namespace
 
 void prune_warfare(WarfareState& warfare, const std::vector<Settlement>& settlements) {
@@ -62,29 +77,35 @@ void prune_warfare(WarfareState& warfare, const std::vector<Settlement>& settlem
 
 void review_war_exhaustion(WarfareState& warfare, std::uint64_t today, const std::vector<Settlement>& settlements,
                            DiplomacyState& diplomacy, const std::vector<Civilisation>& civilisations) {
-    if (today == 0 || today % kReviewPeriod != 0) return;
-    std::set<CivilisationId> owners;
-    for (const Settlement& s : settlements) owners.insert(s.civilisation);
-    for (auto a = owners.begin(); a != owners.end(); ++a) {
-        for (auto b = std::next(a); b != owners.end(); ++b) {
-            if (!at_war(diplomacy, *a, *b)) continue;
-            const Civilisation* ca = find_civilisation(civilisations, *a);
-            const Civilisation* cb = find_civilisation(civilisations, *b);
-            if (!ca || !cb || fighting_between(warfare, settlements, *a, *b)) continue;
-            float& ab = warfare.war_exhaustion[{*a, *b}];
-            float& ba = warfare.war_exhaustion[{*b, *a}];
-            ab += kIdleWeariness;
-            ba += kIdleWeariness;
-            if (ab < peace_threshold(*ca) || ba < peace_threshold(*cb)) continue;
-            // A side with nobody left cannot make peace; its weariness stays.
-            const Settlement* from = envoy_of(settlements, *a);
-            const Settlement* to = envoy_of(settlements, *b);
-            if (!from || !to) continue;
-            diplomacy.pending_actions.push_back(
-                PendingAction{DiplomaticAction{DiplomaticActionTag::MakePeace}, from->id, to->id});
-            ab = 0.0f;
-            ba = 0.0f;
+    if (today == 0 || today % kReviewPeriod != 0 || settlements.empty()) return;
+    // Every war in key order: by pairs (a, b) with a < b.
+    for (const auto& [key, treaty] : diplomacy.treaties) {
+        const auto [a, b] = key;
+        if (!treaty.at_war || a == b) continue;
+        const Civilisation* ca = find_civilisation(civilisations, a);
+        const Civilisation* cb = find_civilisation(civilisations, b);
+        if (!ca || !cb) continue;
+        const Settlement* from = envoy_of(settlements, a);
+        const Settlement* to = envoy_of(settlements, b);
+        if (!from || !to) {
+            // A side with nobody left cannot fight on: the war ends now. Its
+            // first settlement speaks for it; one that holds none is named by
+            // the other side's, and two that hold none by the first town.
+            if (!from) from = first_of(settlements, a);
+            if (!to) to = first_of(settlements, b);
+            if (!from) from = to;
+            if (!to) to = from;
+            if (!from) from = to = &settlements.front();
+            propose_peace(warfare, diplomacy, a, b, *from, *to);
+            continue;
         }
+        if (fighting_between(warfare, settlements, a, b)) continue;
+        float& ab = warfare.war_exhaustion[{a, b}];
+        float& ba = warfare.war_exhaustion[{b, a}];
+        ab += kIdleWeariness;
+        ba += kIdleWeariness;
+        if (ab < peace_threshold(*ca) || ba < peace_threshold(*cb)) continue;
+        propose_peace(warfare, diplomacy, a, b, *from, *to);
     }
 }
 

@@ -27,7 +27,8 @@ void run_warfare(WarfareState& warfare, std::uint64_t today, std::vector<Settlem
 void prune_warfare(WarfareState& warfare, const std::vector<Settlement>& settlements);
 
 // Every 30 days, civilisations at war without fighting grow weary; when both
-// sides of a war are weary enough, peace is proposed.
+// sides of a war are weary enough, peace is proposed. A war of which one side
+// has no settlement with people left ends with the review's peace at once.
 void review_war_exhaustion(WarfareState& warfare, std::uint64_t today, const std::vector<Settlement>& settlements,
                            DiplomacyState& diplomacy, const std::vector<Civilisation>& civilisations);
 

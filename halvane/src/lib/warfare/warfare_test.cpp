@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "halvane/src/lib/diplomacy/diplomacy.hpp"
 #include "halvane/src/lib/testing/war_fixture.hpp"
 
 namespace halvane {
@@ -26,6 +27,12 @@ std::uint64_t peace_day(Theatre& t, std::uint64_t last) {
     return 0;
 }
 
+// The review's peace between the civilisations, proposed by these settlements.
+PendingAction peace(std::uint16_t actor, std::uint16_t target, std::pair<CivilisationId, CivilisationId> between) {
+    return PendingAction{DiplomaticAction{DiplomaticActionTag::MakePeace}, SettlementId{actor}, SettlementId{target},
+                         between};
+}
+
 // Two civilisations at war, a settlement each, nobody fighting.
 Theatre idle_war(float militarism_a, float militarism_b) {
     Theatre t;
@@ -46,8 +53,7 @@ TEST(WarExhaustion, IdleWarsEndWhenBothSidesAreWeary) {
     for (const Case& c : cases) {
         Theatre t = idle_war(c.a, c.b);
         EXPECT_EQ(peace_day(t, 1200), c.day) << c.a << " " << c.b;
-        EXPECT_EQ(*make_peace(t.diplomacy),
-                  (PendingAction{DiplomaticAction{DiplomaticActionTag::MakePeace}, SettlementId{0}, SettlementId{1}}));
+        EXPECT_EQ(*make_peace(t.diplomacy), peace(0, 1, {0, 1}));
         EXPECT_EQ(t.warfare.war_exhaustion.at({0, 1}), 0.0f);
         EXPECT_EQ(t.warfare.war_exhaustion.at({1, 0}), 0.0f);
     }
@@ -70,26 +76,63 @@ TEST(WarExhaustion, PeaceIsProposedByTheFirstSettlementsWithPeople) {
     t.add_settlement(1, 55, 0, 10);  // 3
     t.settlements[0].population = {};
     EXPECT_EQ(peace_day(t, 400), 390u);
-    EXPECT_EQ(*make_peace(t.diplomacy),
-              (PendingAction{DiplomaticAction{DiplomaticActionTag::MakePeace}, SettlementId{2}, SettlementId{1}}));
-
-    // A side that has nobody left proposes nothing and stays weary.
-    Theatre empty = idle_war(0.0f, 0.0f);
-    empty.settlements[1].population = {};
-    EXPECT_EQ(peace_day(empty, 420), 0u);
-    EXPECT_FLOAT_EQ(empty.warfare.war_exhaustion.at({0, 1}), 14 * 0.02f);
-    EXPECT_GE(empty.warfare.war_exhaustion.at({1, 0}), 0.25f);
+    EXPECT_EQ(*make_peace(t.diplomacy), peace(2, 1, {0, 1}));
 }
 
-TEST(WarExhaustion, OnlyWarsBetweenCivilisationsThatHoldLandAndHaveRecords) {
+// A war outlives neither side: once one side has nobody left, the next
+// review ends it, whatever the weariness. A side's first settlement speaks for
+// it; a side that holds no settlement is named by the other side's. The
+// diplomacy pass then makes the peace between the two civilisations.
+TEST(WarExhaustion, AWarWithASideWithoutPeopleEndsAtTheNextReview) {
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> emptied;  // positions of settlements left without people
+        std::vector<std::size_t> taken;    // positions of settlements handed to civilisation 2
+        std::optional<PendingAction> want;
+    };
+    const Case cases[] = {
+        {"the second side", {1, 3}, {}, peace(0, 1, {0, 1})},
+        {"the first side", {0, 2}, {}, peace(0, 1, {0, 1})},
+        {"both sides", {0, 1, 2, 3}, {}, peace(0, 1, {0, 1})},
+        {"a side that holds no settlement", {}, {1, 3}, peace(0, 0, {0, 1})},
+        {"one town of a side", {0}, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Theatre t = idle_war(1.0f, 1.0f);
+        t.add_civilisation({});
+        t.add_settlement(0, 5, 0, 10);   // 2
+        t.add_settlement(1, 55, 0, 10);  // 3
+        t.warfare.war_exhaustion[{0, 1}] = 0.3f;
+        for (const std::size_t i : c.emptied) t.settlements[i].population = {};
+        for (const std::size_t i : c.taken) t.settlements[i].civilisation = 2;
+        EXPECT_EQ(peace_day(t, 60), c.want ? 30u : 0u) << c.name;
+        if (!c.want) {
+            EXPECT_FLOAT_EQ(t.warfare.war_exhaustion.at({0, 1}), 0.34f) << c.name;
+            continue;
+        }
+        EXPECT_EQ(*make_peace(t.diplomacy), *c.want) << c.name;
+        EXPECT_EQ(t.warfare.war_exhaustion.at({0, 1}), 0.0f) << c.name;
+        EXPECT_EQ(t.warfare.war_exhaustion.at({1, 0}), 0.0f) << c.name;
+        run_diplomacy(t.settlements, t.diplomacy, 31);
+        EXPECT_FALSE(t.diplomacy.treaties.at({0, 1}).at_war) << c.name;
+        ASSERT_FALSE(t.diplomacy.recent_events.empty()) << c.name;
+        const DiplomaticEvent& made = t.diplomacy.recent_events.back();
+        EXPECT_EQ(made.kind.tag, DiplomaticEventTag::PeaceMade) << c.name;
+        EXPECT_EQ(std::pair(made.actor_civilisation, made.target_civilisation),
+                  std::pair(CivilisationId{0}, CivilisationId{1}))
+            << c.name;
+        EXPECT_TRUE(recent_peace(t.diplomacy, 1, 0, 395)) << c.name;
+    }
+}
+
+TEST(WarExhaustion, WarsOfACivilisationWithoutARecordAreLeftAlone) {
     Theatre t = idle_war(0.0f, 0.0f);
-    t.add_civilisation({});
-    t.set_war(0, 2);        // civilisation 2 holds no settlement
-    t.set_war(1, 7);        // 7 has no record
+    t.set_war(1, 7);  // 7 has no record
     t.settlements[t.add_settlement(1, 9, 9, 10)].civilisation = 7;
     review_war_exhaustion(t.warfare, 30, t.settlements, t.diplomacy, t.civilisations);
     EXPECT_EQ(t.warfare.war_exhaustion,
               (std::map<std::pair<CivilisationId, CivilisationId>, float>{{{0, 1}, 0.02f}, {{1, 0}, 0.02f}}));
+    EXPECT_TRUE(t.diplomacy.pending_actions.empty());
 }
 
 TEST(WarfarePass, PruningDropsWhatConcernsAnEmptySettlement) {
