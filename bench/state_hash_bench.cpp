@@ -27,8 +27,12 @@ void BM_StateHashes(benchmark::State& state) {
     const auto seed = static_cast<std::uint64_t>(state.range(0));
     const auto years = static_cast<std::uint64_t>(state.range(1));
     const auto threads = static_cast<int>(state.range(2));
-    platform::log::Capture quiet;
-    const auto world = platform::with_threads(8, [seed] { return testing::generated_world(16000, 1200, seed); });
+    // Only generation is kept quiet: a capture over centuries would hold
+    // every event of the run in memory.
+    const auto world = [seed] {
+        platform::log::Capture quiet;
+        return platform::with_threads(8, [seed] { return testing::generated_world(16000, 1200, seed); });
+    }();
     for (auto _ : state) {
         platform::with_threads(threads, [&] {
             HalvaneEngine engine = testing::founded_engine_on(world, 6, seed);
