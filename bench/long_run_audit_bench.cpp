@@ -131,10 +131,10 @@ void BM_AuditedTwoCenturies(benchmark::State& state) {
     }
 }
 
-// Seeds 1, 3 and 7 on two threads, 200 years each.
+// Seeds 1, 3, 5 (which colonises widely) and 7 on two threads, 200 years each.
 BENCHMARK(BM_AuditedTwoCenturies)
     ->ArgNames({"seed", "threads", "years"})
-    ->ArgsProduct({{1, 3, 7}, {2}, {200}})
+    ->ArgsProduct({{1, 3, 5, 7}, {2}, {200}})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
