@@ -8,7 +8,7 @@
 // and 5 quiet, beside one busy process per core and on one thread; and a
 // century and a half of a 64-chunk world. The long runs capture no log, as
 // in the viewer. Worlds are generated outside the timings.
-//   engine_bench --benchmark_filter='BM_SharedCores/seed:5$'
+//   engine_bench --benchmark_filter='BM_SharedCores/seed:5/'
 // The long runs print every decade to stderr as it ends.
 #include <benchmark/benchmark.h>
 
