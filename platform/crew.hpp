@@ -53,6 +53,15 @@ struct RoundsSpec {
 
 void run_rounds(const RoundsSpec& rounds);
 
+// Unit k of a pass whose body and cancel flag `bound` points to.
+template <class Bound>
+void run_unit(const void* bound, std::size_t k) {
+    const Bound& b = *static_cast<const Bound*>(bound);
+    const CancelScope scope(b.flag);
+    if (cancel_requested(b.flag)) throw Cancelled();
+    (*b.body)(k);
+}
+
 // Runs every unit once and returns when all have ended; the first
 // exception of a unit is thrown again here once the others have ended (units
 // not yet started then are not started).
@@ -98,12 +107,7 @@ void crew_for(std::size_t n, Body&& body) {
     crew_detail::PassSpec spec;
     spec.body = &bound;
     spec.units = n;
-    spec.run = [](const void* p, std::size_t k) {
-        const Bound& b = *static_cast<const Bound*>(p);
-        const CancelScope scope(b.flag);
-        if (cancel_requested(b.flag)) throw Cancelled();
-        (*b.body)(k);
-    };
+    spec.run = &crew_detail::run_unit<Bound>;
     crew_detail::run_pass(spec);
 }
 
@@ -143,12 +147,7 @@ void crew_rounds(std::size_t units, Body&& body, Between&& between) {
     crew_detail::RoundsSpec spec;
     spec.body = &bound;
     spec.first_units = units;
-    spec.unit = [](const void* p, std::size_t k) {
-        const Bound& b = *static_cast<const Bound*>(p);
-        const CancelScope scope(b.flag);
-        if (cancel_requested(b.flag)) throw Cancelled();
-        (*b.body)(k);
-    };
+    spec.unit = &crew_detail::run_unit<Bound>;
     spec.between = [](const void* p) -> std::size_t {
         const Bound& b = *static_cast<const Bound*>(p);
         const CancelScope scope(b.flag);
