@@ -2,7 +2,8 @@
 // The shared data-parallel pool (oneTBB). Kernels give each index, row or
 // chunk to one task; tasks write only their own outputs, so no locks. The
 // loops carry the caller's cancel flag (cancel.hpp) into their tasks and
-// check it before each index or chunk.
+// check it before each index or chunk. Inside a CrewScope (crew.hpp) the
+// same loops run on the crew instead, whose idle threads sleep.
 
 #include <atomic>
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <tbb/task_group.h>
 
 #include "platform/cancel.hpp"
+#include "platform/crew.hpp"
 
 namespace platform {
 
@@ -22,6 +24,10 @@ namespace platform {
 template <class Body>
 void parallel_for(std::size_t begin, std::size_t end, Body&& body) {
     if (begin >= end) return;
+    if (on_crew()) {
+        crew_for(end - begin, [&](std::size_t k) { body(begin + k); });
+        return;
+    }
     const std::atomic<bool>* flag = current_cancel_flag();
     tbb::parallel_for(tbb::blocked_range<std::size_t>(begin, end),
                       [&](const tbb::blocked_range<std::size_t>& r) {
@@ -39,6 +45,10 @@ template <class Body>
 void parallel_chunks(std::size_t begin, std::size_t end, std::size_t grain, Body&& body) {
     if (begin >= end) return;
     if (grain == 0) grain = 1;
+    if (on_crew()) {
+        crew_chunks(begin, end, grain, body);
+        return;
+    }
     const std::size_t chunks = (end - begin + grain - 1) / grain;
     const std::atomic<bool>* flag = current_cancel_flag();
     tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
@@ -58,6 +68,10 @@ void parallel_chunks(std::size_t begin, std::size_t end, std::size_t grain, Body
 template <class Body>
 void caller_first(std::size_t n, Body&& body) {
     if (n == 0) return;
+    if (on_crew()) {
+        crew_for(n, body);
+        return;
+    }
     const std::atomic<bool>* flag = current_cancel_flag();
     std::atomic<std::size_t> next{1};
     tbb::task_group rest;
@@ -96,16 +110,19 @@ decltype(auto) with_threads(int n, F&& f) {
 
 // Runs f so that a thread waiting inside it takes up only work that f
 // started: a big job nested in a loop of small ones is not held up by them.
+// (A crew thread always waits so.)
 template <class F>
 decltype(auto) isolated(F&& f) {
+    if (on_crew()) return std::forward<F>(f)();
     return tbb::this_task_arena::isolate(std::forward<F>(f));
 }
 
-// Threads available to the current arena.
-inline int pool_threads() { return tbb::this_task_arena::max_concurrency(); }
+// Threads available to the current arena, or to the crew's team inside a CrewScope.
+inline int pool_threads() { return on_crew() ? crew_threads() : tbb::this_task_arena::max_concurrency(); }
 
-// The calling thread's slot in the current arena, from 0 to pool_threads() - 1,
-// held by no other running thread; -1 outside an arena.
-inline int thread_slot() { return tbb::this_task_arena::current_thread_index(); }
+// The calling thread's slot in the current arena (or its seat in the crew's
+// team), from 0 to pool_threads() - 1, held by no other running thread; -1
+// outside an arena.
+inline int thread_slot() { return on_crew() ? crew_seat() : tbb::this_task_arena::current_thread_index(); }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "halvane/src/lib/settlement/day_update.hpp"
 #include "halvane/src/lib/trade/trade.hpp"
 #include "platform/log.hpp"
+#include "platform/crew.hpp"
 #include "platform/pool.hpp"
 
 namespace halvane {
@@ -28,59 +29,70 @@ std::size_t day_weight(const Settlement& s) {
     return s.population.citizens.size() + s.population.households.size() + 4 * s.economy.businesses.size();
 }
 
-// Every settlement's day on the pool, the heaviest started first: the
-// biggest town's day bounds the phase, so it must not wait behind small
-// ones while the rest fill the other threads. Each day depends only on its
+// One day's settlement phase: every settlement's day, the heaviest started
+// first (the biggest town's day bounds the phase, so it must not wait
+// behind small ones while the rest fill the other threads), and what the
+// jobs leave for the passes after the phase. Each day depends only on its
 // settlement and its position in the list, so the order changes no result.
 //
-// Each task also lists its town's trading halls while the town's businesses
+// Each job also lists its town's trading halls while the town's businesses
 // are still in that thread's cache: trade reads them after the day's other
 // passes, and a walk of a big town's businesses from another thread would
 // otherwise run alone.
-std::vector<TownHalls> run_settlement_days(HalvaneEngine& engine, std::uint64_t d) {
-    std::span<Settlement> all(engine.settlements);
-    std::vector<std::size_t> order(all.size());
-    std::vector<std::size_t> weight(all.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    for (std::size_t i = 0; i < all.size(); ++i) weight[i] = day_weight(all[i]);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return weight[a] > weight[b]; });
-    const std::span<const std::size_t> jobs(order);
-    std::vector<TownHalls> halls(all.size());
-    if (jobs.empty()) return halls;
-    // While the biggest town's day runs, a worker works out the words its
-    // death trials will read: the first of its day's stream, two for each
-    // citizen. Whether they are ready in time changes only the time taken.
-    const std::size_t big = jobs[0];
-    const std::size_t big_citizens = all[big].population.citizens.size();
-    const bool work_ahead = platform::pool_threads() > 1 && big_citizens >= kStreamAheadFrom;
+struct SettlementPhase {
+    std::uint64_t day = 0;
+    std::vector<std::size_t> order;  // positions, heaviest first
+    std::vector<std::size_t> weight;
+    std::vector<TownHalls> halls;
+    // While the biggest town's day runs, a job works out the words its death
+    // trials will read: the first of its day's stream, two for each citizen.
+    // Whether they are ready in time changes only the time taken.
     StreamAhead ahead;
-    const std::size_t extra = work_ahead ? 1 : 0;
-    // The heaviest day runs on the calling thread, so that the biggest
-    // town's data stays in one core's cache from day to day, and so does
-    // trade's read of it after the phase; the rest go to the pool.
-    platform::caller_first(jobs.size() + extra, [&](std::size_t k) {
-        if (work_ahead && k == 1) {
-            SimRng rng = sim_rng(settlement_day_seed(d, big, engine.seed));
-            ahead.words.resize(2 * (big_citizens + kStreamAheadSpare));
-            for (std::uint32_t& w : ahead.words) w = rng.stream.next_u32();
-            ahead.ready.store(true, std::memory_order_release);
-            return;
-        }
-        const std::size_t i = jobs[k == 0 ? 0 : k - extra];
-        settlement_day_job(all.subspan(i, 1), i, d, engine, k == 0 && work_ahead ? &ahead : nullptr);
-        halls[i] = town_halls(all[i], *engine.business_kinds);
-    });
-    return halls;
-}
+    bool work_ahead = false;
+    std::size_t big_citizens = 0;
 
-void run_one_day(HalvaneEngine& engine) {
+    std::size_t jobs() const { return order.size() + (work_ahead ? 1 : 0); }
+};
+
+void plan_phase(SettlementPhase& phase, const HalvaneEngine& engine) {
     const std::uint64_t d = engine.day;
     if (platform::log::enabled(platform::log::Level::Debug, kTarget)) {
         platform::log::debug(kTarget, fmt::format("Stepping HalvaneEngine, days {}..{}", d, d + 1));
     }
-    const std::vector<TownHalls> halls = run_settlement_days(engine, d);
+    const std::span<const Settlement> all(engine.settlements);
+    phase.day = d;
+    phase.order.resize(all.size());
+    phase.weight.resize(all.size());
+    std::iota(phase.order.begin(), phase.order.end(), std::size_t{0});
+    for (std::size_t i = 0; i < all.size(); ++i) phase.weight[i] = day_weight(all[i]);
+    std::stable_sort(phase.order.begin(), phase.order.end(),
+                     [&](std::size_t a, std::size_t b) { return phase.weight[a] > phase.weight[b]; });
+    phase.halls.assign(all.size(), TownHalls{});
+    phase.big_citizens = all.empty() ? 0 : all[phase.order[0]].population.citizens.size();
+    phase.work_ahead = platform::pool_threads() > 1 && phase.big_citizens >= kStreamAheadFrom;
+    phase.ahead.ready.store(false, std::memory_order_relaxed);
+}
 
-    engine.day = d + 1;
+// Job k of the phase: the heaviest day first, then the words ahead when
+// they are worked out, then the other days.
+void run_phase_job(SettlementPhase& phase, HalvaneEngine& engine, std::size_t k) {
+    const std::span<Settlement> all(engine.settlements);
+    const std::size_t extra = phase.work_ahead ? 1 : 0;
+    if (phase.work_ahead && k == 1) {
+        SimRng rng = sim_rng(settlement_day_seed(phase.day, phase.order[0], engine.seed));
+        phase.ahead.words.resize(2 * (phase.big_citizens + kStreamAheadSpare));
+        for (std::uint32_t& w : phase.ahead.words) w = rng.stream.next_u32();
+        phase.ahead.ready.store(true, std::memory_order_release);
+        return;
+    }
+    const std::size_t i = phase.order[k == 0 ? 0 : k - extra];
+    settlement_day_job(all.subspan(i, 1), i, phase.day, engine, k == 0 && phase.work_ahead ? &phase.ahead : nullptr);
+    phase.halls[i] = town_halls(all[i], *engine.business_kinds);
+}
+
+// The passes after the settlement phase, in their fixed order, alone.
+void run_civilisation_passes(HalvaneEngine& engine, const SettlementPhase& phase) {
+    engine.day = phase.day + 1;
     const std::uint64_t t = engine.day;
     if (t % kContactPeriod == 0) scan_contacts(engine, t);
     run_diplomacy(engine.settlements, engine.diplomacy, t);
@@ -89,7 +101,8 @@ void run_one_day(HalvaneEngine& engine) {
                 engine.civilisations);
     run_colonization(engine.colonisation, t, engine.settlements, engine.civilisations, engine.diplomacy, *engine.world,
                      *engine.goods, *engine.business_kinds, engine.seed);
-    run_trade(engine.settlements, engine.diplomacy, *engine.goods, *engine.business_kinds, engine.trade, t, halls);
+    run_trade(engine.settlements, engine.diplomacy, *engine.goods, *engine.business_kinds, engine.trade, t,
+              phase.halls);
 }
 
 }  // namespace
@@ -103,8 +116,24 @@ void settlement_day_job(std::span<Settlement> share, std::size_t first, std::uin
     }
 }
 
+// The days as rounds of the crew: each day's settlement phase, then its
+// civilisation passes on whichever thread ended the phase's last job, which
+// goes straight on to the next day's phase. A thread that the machine has
+// taken away therefore holds up the day only while it runs a job.
 void step_days(HalvaneEngine& engine, std::uint64_t days) {
-    for (std::uint64_t i = 0; i < days; ++i) run_one_day(engine);
+    if (days == 0) return;
+    const platform::CrewScope crew(platform::pool_threads());
+    SettlementPhase phase;
+    std::uint64_t left = days;
+    plan_phase(phase, engine);
+    platform::crew_rounds(
+        phase.jobs(), [&](std::size_t k) { run_phase_job(phase, engine, k); },
+        [&] {
+            run_civilisation_passes(engine, phase);
+            if (--left == 0) return platform::kNoMoreRounds;
+            plan_phase(phase, engine);
+            return phase.jobs();
+        });
 }
 
 std::vector<Contact> contact_candidates(const HalvaneEngine& engine, std::uint64_t today) {

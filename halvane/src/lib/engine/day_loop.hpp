@@ -1,7 +1,7 @@
 #pragma once
 // The day loop: every settlement's update in parallel, each with its own
 // generator for the day, then the civilisation-level passes in their fixed
-// order on the calling thread.
+// order, alone, on whichever pool thread ended the settlement phase.
 
 #include <cstdint>
 #include <optional>

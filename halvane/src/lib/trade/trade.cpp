@@ -270,8 +270,7 @@ void read_route_ends(const std::vector<Settlement>& settlements, std::span<const
     std::ranges::stable_sort(jobs, [&](std::size_t a, std::size_t b) {
         return settlements[a].economy.businesses.size() > settlements[b].economy.businesses.size();
     });
-    // The day loop ran the heaviest day on this thread, nearly always that of
-    // the town with the most businesses: its end comes first, read warm here.
+    // The town with the most businesses has the longest end to read: it comes first.
     platform::caller_first(jobs.size(), [&](std::size_t k) { read(jobs[k]); });
 }
 
