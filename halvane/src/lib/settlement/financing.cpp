@@ -96,7 +96,8 @@ public:
     Financing(Settlement& s, std::uint64_t day, const BusinessKindSet& kinds, const GoodSet& goods,
               const NaturalSiteSurvey& survey)
         : s_(s), e_(s.economy), day_(day), kinds_(kinds), goods_(goods), survey_(survey),
-          tally_(kinds.size()), citizens_(s.population.citizens.size()) {
+          terms_(s.economy.definition_terms.terms_for(goods, kinds)), tally_(kinds.size()),
+          citizens_(s.population.citizens.size()) {
         // One walk tallies the kinds and lists the businesses, then groups
         // them by kind, each group in id order.
         std::vector<std::pair<std::uint64_t, BusinessId>> listed;
@@ -178,7 +179,7 @@ private:
 
     bool food() {
         if (!food_known_) {
-            food_ = food_producible(kinds_, goods_, e_);
+            food_ = food_producible(terms_, e_);
             food_known_ = true;
         }
         return food_;
@@ -217,7 +218,7 @@ private:
         if (kind.development) return food() && desire(*kind.development) > 0;
         if (kind.bootstrap) return true;
         if (kind.output_good) {
-            const auto out = goods_.position(*kind.output_good);
+            const auto& out = terms_.kinds[k].output;
             return out && (s_.construction.leads_to_food[k] != 0 || short_of(*out));
         }
         if (kind.residential_capacity > 0) return housing_wanted();
@@ -227,10 +228,11 @@ private:
 
     bool another_wanted(std::uint64_t k, const BusinessKindDef& kind) {
         if (tally_[k].understaffed) return false;
-        for (const auto& [good_id, quantity] : kind.inputs) {
-            const auto g = goods_.position(good_id);
-            if (!g) return false;
-            auto store = e_.stocks.find(*g);
+        const KindGoods& made = terms_.kinds[k];
+        if (!made.inputs_known) return false;
+        for (const KindInput& input : made.inputs) {
+            const std::size_t g = input.good;
+            auto store = e_.stocks.find(g);
             float held = store == e_.stocks.end() ? 0.0f : store->second;
             for (std::size_t i = first_[k]; i < first_[k + 1]; ++i) {
                 // Looked up by id: a business created earlier in the run
@@ -238,13 +240,13 @@ private:
                 const auto member = e_.businesses.find(members_[i]);
                 if (member == e_.businesses.end()) continue;
                 const auto& stock = member->second.stock;
-                if (auto own = stock.find(*g); own != stock.end()) held += own->second;
+                if (auto own = stock.find(g); own != stock.end()) held += own->second;
             }
             if (!(held > 0.0f)) return false;
         }
         if (kind.development) return food() && tally_[k].count < desire(*kind.development);
         if (kind.output_good) {
-            const auto out = goods_.position(*kind.output_good);
+            const auto& out = made.output;
             if (!out) return false;
             if (short_of(*out)) return true;
             return s_.institutions.property == PropertyRegime::Private && kind.essential &&
@@ -277,7 +279,7 @@ private:
             if (excluded_by_ownership(other, s_.institutions) || !has_sites(o)) continue;
             if (other.development && desire(*other.development) > 0) return true;
             if (other.output_good) {
-                if (const auto out = goods_.position(*other.output_good); out && short_of(*out)) return true;
+                if (const auto& out = terms_.kinds[o].output; out && short_of(*out)) return true;
             }
         }
         return false;
@@ -306,6 +308,7 @@ private:
     const BusinessKindSet& kinds_;
     const GoodSet& goods_;
     const NaturalSiteSurvey& survey_;
+    const DefinitionTerms& terms_;
     std::vector<KindTally> tally_;  // as the run began
     std::vector<std::size_t> first_;
     std::vector<BusinessId> members_;

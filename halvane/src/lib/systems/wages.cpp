@@ -51,8 +51,9 @@ void pay_wages(SettlementEconomy& economy, const Population& population, const I
     for (const auto& [citizen, business] : economy.jobs) {
         if (auto h = household_of_citizen(citizen)) ++earners[h->value];
     }
+    const DefinitionTerms& terms = economy.definition_terms.terms_for(goods, kinds);
     float food_price = 0.0f;
-    if (auto food = goods.position("food")) food_price = current_price(economy, goods, *food);
+    if (terms.food) food_price = current_price(economy, goods, *terms.food);
     if (economy.businesses.empty()) return;
 
     const float freedom = institutions.market_freedom;
@@ -60,10 +61,11 @@ void pay_wages(SettlementEconomy& economy, const Population& population, const I
     for (const auto& [id, business] : economy.businesses) {
         if (business.workers.empty()) continue;
         const auto& kind = kinds[business.kind];
+        const KindGoods& made = terms.kinds[business.kind];
         float value = kWageWithoutOutput;
-        if (kind.output_good) {
-            const auto o = goods.position(*kind.output_good);
-            value = o ? current_price(economy, goods, *o) * kind.output_per_worker * kOutputShare : 0.0f;
+        if (made.names_output) {
+            value = made.output ? current_price(economy, goods, *made.output) * kind.output_per_worker * kOutputShare
+                                : 0.0f;
         }
         const auto base = platform::round_to<std::int64_t>(value * freedom);
         for (CitizenId worker : business.workers) {
