@@ -332,13 +332,8 @@ std::optional<HouseholdId> richest_household_with(const Population& population, 
                                                   std::int64_t amount) {
     std::optional<HouseholdId> best;
     std::int64_t best_balance = 0;
-    // Household accounts come first in the ledger, in id order, so one walk
-    // beside the households finds every balance.
-    auto account = accounts.balances.begin();
     for (const auto& [id, household] : population.households) {
-        while (account != accounts.balances.end() && owner_key(account->first) < owner_key(household_owner(id))) ++account;
-        const bool has = account != accounts.balances.end() && account->first == household_owner(id);
-        const std::int64_t balance = has ? account->second : 0;
+        const std::int64_t balance = balance_of(accounts, household_owner(id));
         if (balance < amount) continue;
         if (!best || balance > best_balance) {
             best = id;
