@@ -95,13 +95,15 @@ class Financing {
 public:
     Financing(Settlement& s, std::uint64_t day, const BusinessKindSet& kinds, const GoodSet& goods,
               const NaturalSiteSurvey& survey)
-        : s_(s), e_(s.economy), day_(day), kinds_(kinds), goods_(goods), survey_(survey),
-          terms_(s.economy.definition_terms.terms_for(goods, kinds)), tally_(kinds.size()),
+        : s_(s), e_(s.economy), day_(day), kinds_(kinds), goods_(goods),
+          terms_(s.economy.definition_terms.terms_for(goods, kinds)), tally_(kinds.size()), sited_(kinds.size(), 0),
           citizens_(s.population.citizens.size()) {
-        // One walk tallies the kinds and lists the businesses, then groups
-        // them by kind, each group in id order.
-        std::vector<std::pair<std::uint64_t, BusinessId>> listed;
-        listed.reserve(s.economy.businesses.size());
+        // Whether each kind has a site, read in one walk of the survey
+        // rather than looked up for every kind and every rival of a kind.
+        for (const auto& [k, cells] : survey) {
+            if (k < sited_.size()) sited_[k] = !cells.empty();
+        }
+        // One walk tallies the kinds.
         for (const auto& [id, b] : s.economy.businesses) {
             if (b.kind >= tally_.size()) continue;
             KindTally& t = tally_[b.kind];
@@ -109,13 +111,7 @@ public:
             t.ruined = t.ruined || b.ruined;
             t.building = t.building || b.construction.has_value();
             if (is_operating(b) && b.workers.size() < kinds[b.kind].max_workers) t.understaffed = true;
-            listed.emplace_back(b.kind, id);
         }
-        first_.assign(kinds.size() + 1, 0);
-        for (std::size_t k = 0; k < kinds.size(); ++k) first_[k + 1] = first_[k] + tally_[k].count;
-        members_.resize(first_.back());
-        std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
-        for (const auto& [kind, id] : listed) members_[next[kind]++] = id;
     }
 
     void consider(std::uint64_t k) {
@@ -152,6 +148,7 @@ public:
 
         const std::optional<BusinessId> id = create_business(e_, k, *owner, std::move(materials), kind.construction_labor);
         if (!id) return;
+        created_.push_back(*id);
         credit_account(e_.accounts, *owner, -cost, true);
         e_.money_flows.construction_costs += before - balance_of(e_.accounts, *owner);
         e_.businesses.at(*id).land = land;
@@ -230,6 +227,7 @@ private:
         if (tally_[k].understaffed) return false;
         const KindGoods& made = terms_.kinds[k];
         if (!made.inputs_known) return false;
+        if (!made.inputs.empty()) list_members();
         for (const KindInput& input : made.inputs) {
             const std::size_t g = input.good;
             auto store = e_.stocks.find(g);
@@ -263,10 +261,27 @@ private:
         return static_cast<float>(tally_[k].count) < allowed;
     }
 
-    bool has_sites(std::uint64_t k) const {
-        auto it = survey_.find(k);
-        return it != survey_.end() && !it->second.empty();
+    // The businesses of each kind as the run began, each group in id order:
+    // listed at the first need, leaving out those the run has created.
+    void list_members() {
+        if (members_listed_) return;
+        const auto counted = [&](BusinessId id, const Business& b) {
+            return b.kind < tally_.size() && std::find(created_.begin(), created_.end(), id) == created_.end();
+        };
+        first_.assign(kinds_.size() + 1, 0);
+        for (const auto& [id, b] : e_.businesses) {
+            if (counted(id, b)) ++first_[b.kind + 1];
+        }
+        for (std::size_t k = 0; k < kinds_.size(); ++k) first_[k + 1] += first_[k];
+        members_.resize(first_.back());
+        std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
+        for (const auto& [id, b] : e_.businesses) {
+            if (counted(id, b)) members_[next[b.kind]++] = id;
+        }
+        members_listed_ = true;
     }
+
+    bool has_sites(std::uint64_t k) const { return k < sited_.size() && sited_[k] != 0; }
 
     // A kind that already has its share of its group waits while another
     // kind of the group, not yet present and with a site, is wanted.
@@ -307,9 +322,11 @@ private:
     std::uint64_t day_;
     const BusinessKindSet& kinds_;
     const GoodSet& goods_;
-    const NaturalSiteSurvey& survey_;
     const DefinitionTerms& terms_;
     std::vector<KindTally> tally_;  // as the run began
+    std::vector<char> sited_;       // by kind: the survey lists a site
+    std::vector<BusinessId> created_;  // by this run
+    bool members_listed_ = false;
     std::vector<std::size_t> first_;
     std::vector<BusinessId> members_;
     std::uint64_t citizens_;
