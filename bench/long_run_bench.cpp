@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <utility>
@@ -63,6 +64,12 @@ std::uint64_t people_of(const HalvaneEngine& engine) {
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 void BM_ThreeCenturies(benchmark::State& state) {
@@ -126,18 +133,21 @@ void BM_Window(benchmark::State& state) {
         found = aged.emplace(std::pair{seed, year}, std::move(engine)).first;
     }
     double citizen_days = 0.0;
+    double cpu = 0.0;
     for (auto _ : state) {
         HalvaneEngine engine = found->second;
         std::printf("window starts: seed %llu year %llu\n", static_cast<unsigned long long>(seed),
                     static_cast<unsigned long long>(year));
         std::fflush(stdout);
         platform::with_threads(threads, [&] {
+            const double cpu_start = thread_cpu_seconds();
             const auto start = std::chrono::steady_clock::now();
             for (std::uint64_t d = 0; d < days; ++d) {
                 citizen_days += static_cast<double>(people_of(engine));
                 step_days(engine, 1);
             }
             state.SetIterationTime(seconds_since(start));
+            cpu += thread_cpu_seconds() - cpu_start;
         });
         std::printf("window ends\n");
         std::fflush(stdout);
@@ -147,6 +157,9 @@ void BM_Window(benchmark::State& state) {
     state.counters["days_per_s"] =
         benchmark::Counter(static_cast<double>(days * state.iterations()), benchmark::Counter::kIsRate);
     state.counters["citizen_days_per_s"] = benchmark::Counter(citizen_days, benchmark::Counter::kIsRate);
+    // On one thread the calling thread does all the work: its processor
+    // time is the window's cost, whatever else the machine runs.
+    if (threads == 1) state.counters["cpu_ms_per_day"] = cpu * 1e3 / static_cast<double>(days * state.iterations());
 }
 
 void BM_FirstSurveys(benchmark::State& state) {
@@ -196,7 +209,7 @@ BENCHMARK(BM_ThreeCenturies)
     ->Iterations(1);
 BENCHMARK(BM_Window)
     ->ArgNames({"seed", "year", "days", "threads"})
-    ->ArgsProduct({{1, 2, 5}, {200, 275, 300, 400}, {365}, {1, 8}})
+    ->ArgsProduct({{1, 2, 5}, {100, 200, 275, 300, 400}, {365}, {1, 8}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
