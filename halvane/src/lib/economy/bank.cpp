@@ -91,16 +91,12 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
 
     // Only the bank's own loans below change its balance, and the lenders
     // only leave: when neither the bank nor any household can lend at the
-    // start, nobody borrows today. Households rich enough to lend are found
-    // among the ledger's accounts, fewer than the households.
+    // start, nobody borrows today. A household's account is a slot lookup.
     std::int64_t bank_balance = bank_owner ? balance_of(economy.accounts, *bank_owner) : 0;
     if (!bank_owner || bank_balance - kBankReserve < kSmallestLoan) {
-        bool any_lender = false;
-        const auto& balances = economy.accounts.balances;
-        for (auto it = balances.begin(); it != balances.end() && it->first.index() == 0 && !any_lender; ++it) {
-            const HouseholdId id = std::get<0>(it->first);
-            any_lender = it->second >= kLendingThreshold && population.households.contains(id) && !lender[id.value];
-        }
+        const bool any_lender = std::any_of(population.households.begin(), population.households.end(), [&](const auto& h) {
+            return balance_of(economy.accounts, household_owner(h.first)) >= kLendingThreshold && !lender[h.first.value];
+        });
         if (!any_lender) return;
     }
 

@@ -23,23 +23,11 @@ struct Sale {
     float quantity;
 };
 
-struct KindInput {
-    std::optional<std::size_t> good;
-    float quantity;
-};
-
 // A business's wish for one of its inputs, before the store's fill.
 struct Request {
     std::size_t good;
     Business* business;
     float quantity;
-};
-
-// A kind's inputs and output by good position.
-struct KindTerms {
-    std::vector<KindInput> inputs;  // every entry
-    std::vector<KindInput> firsts;  // the first entry of each known good
-    std::optional<std::size_t> output;
 };
 
 // For the town's goods maps and a business's stock alike.
@@ -89,7 +77,11 @@ void run_market(SettlementEconomy& economy, std::size_t citizens, const Institut
                 SettlementId settlement, const GoodSet& goods, const BusinessKindSet& kinds) {
     const float people = static_cast<float>(citizens);
     const float freedom = institutions.market_freedom;
-    const std::optional<std::size_t> food = goods.position("food");
+
+    // Each kind's inputs and output and each good's spoilage by good
+    // position, looked up once rather than once per business and good.
+    const DefinitionTerms& known = economy.definition_terms.terms_for(goods, kinds);
+    const std::optional<std::size_t> food = known.food;
     const std::size_t n = goods.size();
 
     // The citizens' own daily demand of each good.
@@ -98,32 +90,7 @@ void run_market(SettlementEconomy& economy, std::size_t citizens, const Institut
     for (std::size_t g = 0; g < n; ++g) {
         own_demand[g] = (food && g == *food) ? kFoodPerPerson * people : people * goods[g].daily_demand_per_capita;
     }
-
-    // Each good's spoilage, and each kind's inputs and output by good
-    // position (none for a good not loaded), looked up once per run rather
-    // than once per business and good.
-    thread_local std::vector<float> spoil;
-    spoil.resize(n);
-    for (std::size_t g = 0; g < n; ++g) spoil[g] = spoilage_rate(goods[g].id);
-    const auto spoilage = [&](std::uint64_t g) { return g < n ? spoil[g] : spoilage_rate(goods[g].id); };
-    thread_local std::vector<KindTerms> terms;
-    terms.resize(kinds.size());
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        KindTerms& t = terms[k];
-        t.inputs.clear();
-        t.firsts.clear();
-        for (const auto& [good, q] : kinds[k].inputs) {
-            const KindInput input{goods.position(good), q};
-            t.inputs.push_back(input);
-            if (!input.good) continue;
-            // Only the first entry naming a good buys it.
-            const bool seen = std::any_of(t.firsts.begin(), t.firsts.end(),
-                                          [&](const KindInput& f) { return f.good == input.good; });
-            if (!seen) t.firsts.push_back(input);
-        }
-        t.output.reset();
-        if (kinds[k].output_good) t.output = goods.position(*kinds[k].output_good);
-    }
+    const auto spoilage = [&](std::uint64_t g) { return g < n ? known.spoilage[g] : spoilage_rate(goods[g].id); };
 
     // 3. The day's demand, by good position; `demanded` marks the goods
     // that have an entry.
@@ -148,9 +115,7 @@ void run_market(SettlementEconomy& economy, std::size_t citizens, const Institut
         erase_if(business.stock, [](const auto& e) { return !(e.second > std::numeric_limits<float>::epsilon()); });
         if (is_operating(business)) {
             const float workers = static_cast<float>(static_cast<std::uint16_t>(business.workers.size()));
-            for (const KindInput& input : terms[business.kind].inputs) {
-                if (input.good) add_demand(*input.good, workers * input.quantity);
-            }
+            for (const KindInput& input : known.kinds[business.kind].inputs) add_demand(input.good, workers * input.quantity);
         } else if (business.construction) {
             for (const auto& [g, q] : business.construction->materials_due) {
                 if (goods[g].construction_demand) materials.emplace_back(g, q);
@@ -182,13 +147,13 @@ void run_market(SettlementEconomy& economy, std::size_t citizens, const Institut
     wishes.clear();
     first_wish.assign(n + 1, 0);
     for (auto& [id, business] : economy.businesses) {
-        const KindTerms& t = terms[business.kind];
+        const KindGoods& t = known.kinds[business.kind];
         const float workers = static_cast<float>(static_cast<std::uint16_t>(business.workers.size()));
         for (const KindInput& input : t.firsts) {
             const float need = workers * input.quantity;
             if (!(need > 0.0f)) continue;
-            wishes.push_back(Request{*input.good, &business, need});
-            ++first_wish[*input.good + 1];
+            wishes.push_back(Request{input.good, &business, need});
+            ++first_wish[input.good + 1];
         }
         if (!is_operating(business) || !t.output) continue;
         const std::size_t o = *t.output;

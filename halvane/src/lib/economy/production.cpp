@@ -1,7 +1,6 @@
 #include "halvane/src/lib/economy/production.hpp"
 
 #include <optional>
-#include <vector>
 
 #include "platform/numeric.hpp"
 
@@ -10,34 +9,12 @@ namespace {
 
 constexpr float kOutputCapDays = 14.0f;
 
-struct ResolvedInput {
-    std::size_t good;
-    float quantity;
-};
-
-// A kind's known inputs and output by good position.
-struct KindGoods {
-    std::vector<ResolvedInput> inputs;  // in the kind's order; unknown goods left out
-    std::optional<std::size_t> output;
-};
-
 }  // namespace
 
 void run_production(SettlementEconomy& economy, const GoodSet& goods, const BusinessKindSet& kinds) {
     using platform::nan_max;
     using platform::nan_min;
-    // Resolved once per run rather than once per business.
-    thread_local std::vector<KindGoods> resolved;
-    resolved.resize(kinds.size());
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        KindGoods& r = resolved[k];
-        r.inputs.clear();
-        for (const auto& [good, q] : kinds[k].inputs) {
-            if (const auto g = goods.position(good)) r.inputs.push_back(ResolvedInput{*g, q});
-        }
-        r.output.reset();
-        if (kinds[k].output_good) r.output = goods.position(*kinds[k].output_good);
-    }
+    const DefinitionTerms& terms = economy.definition_terms.terms_for(goods, kinds);
     for (auto& [id, business] : economy.businesses) {
         if (!is_operating(business) || business.workers.empty()) continue;
         const pellmark::BusinessKindDef& kind = kinds[business.kind];
@@ -45,7 +22,7 @@ void run_production(SettlementEconomy& economy, const GoodSet& goods, const Busi
 
         float e = w;
         if (kind.requires_land && kind.land_per_worker > 0.0f) e = nan_min(w, business.land / kind.land_per_worker);
-        const KindGoods& known = resolved[business.kind];
+        const KindGoods& known = terms.kinds[business.kind];
         for (const auto& [g, q] : known.inputs) {
             // The whole crew's need, also when land limits the crew.
             const float need = w * q;

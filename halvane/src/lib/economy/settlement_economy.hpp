@@ -11,6 +11,7 @@
 
 #include "halvane/src/lib/economy/accounts.hpp"
 #include "halvane/src/lib/economy/business.hpp"
+#include "halvane/src/lib/economy/definition_terms.hpp"
 #include "halvane/src/lib/utils/id_map.hpp"
 #include "halvane/src/lib/utils/ids.hpp"
 
@@ -93,6 +94,7 @@ struct SettlementEconomy {
     IdMap<std::uint32_t, Owner> footprint_owners;  // cleared footprint id -> owner
     IdMap<std::uint64_t, float> shortages;            // good index -> smoothed unmet share
     MoneyFlows money_flows;                           // of the current day update
+    DefinitionTermsCache definition_terms;             // a cache of definition lookups, not state
 
     // A deque's move may allocate, so without these a growing list of
     // settlements would copy every town instead of moving it.

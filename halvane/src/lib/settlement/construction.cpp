@@ -46,7 +46,7 @@ std::optional<HouseholdId> choose_resident_household(const Settlement& settlemen
 void run_construction_progress(Settlement& s, const BusinessKindSet& kinds, const GoodSet& goods) {
     SettlementEconomy& e = s.economy;
     // The builders' pool and the sites in one walk.
-    const auto guild = kinds.position("builder_guild");
+    const auto guild = e.definition_terms.terms_for(goods, kinds).builder_guild;
     float pool = 0.0f;
     std::vector<BusinessId> sites;
     for (const auto& [id, b] : e.businesses) {
@@ -92,16 +92,15 @@ void run_construction_progress(Settlement& s, const BusinessKindSet& kinds, cons
             completed.emplace_back(id, rebuild);
         }
     }
+    const DefinitionTerms& terms = e.definition_terms.terms_for(goods, kinds);
     for (const auto& [id, rebuild] : completed) {
         Business& b = e.businesses.at(id);
         const auto& kind = kinds[b.kind];
-        if (kind.id == "bank" && !rebuild) {
+        if (terms.bank == b.kind && !rebuild) {
             credit_account(e.accounts, business_owner(id), kBankStartingFunds, false);
             e.money_flows.bank_endowments += kBankStartingFunds;
         }
-        if (kind.output_good) {
-            if (const auto g = goods.position(*kind.output_good)) e.shortages[*g] = 0.0f;
-        }
+        if (const auto& g = terms.kinds[b.kind].output) e.shortages[*g] = 0.0f;
         if (kind.residential_capacity == 0) continue;
         std::optional<HouseholdId> resident;
         if (b.owner.index() == 0) {

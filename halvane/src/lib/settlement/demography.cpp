@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -109,8 +110,25 @@ constexpr std::array<std::uint16_t, kYearRows.size()> kAgeRows = [] {
     return rows;
 }();
 
-// Towns from this many citizens read their chances from a DeathChances.
-constexpr std::size_t kDeathChancesFrom = 1024;
+// The chances of a death table over a run of `days`, worked out once per
+// thread: every town has the same table, and working it out costs as much
+// as a small town's trials. Kept while the table's bits and the days stay.
+const DeathChances& death_chances_for(const DeathTable& table, std::uint32_t days) {
+    struct Kept {
+        DeathTable table{};
+        std::uint32_t days = 0;
+        std::optional<DeathChances> chances;
+    };
+    thread_local Kept kept;
+    const bool same = kept.chances && kept.days == days &&
+                      std::memcmp(kept.table.data(), table.data(), sizeof(DeathTable)) == 0;
+    if (!same) {
+        kept.chances.emplace(table, days);
+        kept.table = table;
+        kept.days = days;
+    }
+    return *kept.chances;
+}
 
 bool debug_on(const char* target) { return platform::log::enabled(platform::log::Level::Debug, target); }
 
@@ -144,13 +162,10 @@ bool share_a_parent(const Citizen& a, const Citizen& b) {
 // the household conditions they read do not depend on age.
 platform::Status age_and_remove_deaths(Settlement& s, SimRng& rng, std::uint32_t days, const StreamAhead* ahead) {
     Population& people = s.population;
-    const DeathTable& table = s.demography.daily_death_probability;
-    std::optional<DeathChances> table_of_chances;
-    if (people.citizens.size() >= kDeathChancesFrom) table_of_chances.emplace(table, days);
-    const DeathChances* const chances = table_of_chances ? &*table_of_chances : nullptr;
+    const DeathChances* const chances = &death_chances_for(s.demography.daily_death_probability, days);
     std::vector<CitizenId> dead;
     std::optional<HouseholdId> missing;
-    if (chances) {
+    {
         // Each household's part of the table's index, read by all its members.
         constexpr std::uint8_t kNoRow = 0xFF;
         const auto& conditions = s.demography.household_conditions;
@@ -193,17 +208,6 @@ platform::Status age_and_remove_deaths(Settlement& s, SimRng& rng, std::uint32_t
             walk([&](std::size_t, const TrialBound& bound) { return rng.trial(bound); });
         }
         if (missing_at) missing = (people.citizens.begin() + static_cast<std::ptrdiff_t>(*missing_at))->second.household;
-    } else {
-        for (auto& [id, c] : people.citizens) {
-            c.age_days = static_cast<std::uint16_t>(c.age_days + days);
-            if (missing) continue;  // the rest still age
-            const HouseholdCondition* condition = condition_of(s, c.household);
-            if (!condition) {
-                missing = c.household;
-                continue;
-            }
-            if (rng.trial(death_chance(table, c.age_days, *condition, days))) dead.push_back(id);
-        }
     }
     if (missing) return platform::fail(missing_condition(*missing));
     const bool log = debug_on(kTarget);

@@ -31,16 +31,6 @@ std::uint64_t development_desire(const pellmark::DevelopmentRule& rule, std::uin
 
 namespace {
 
-// The good index of each kind's output, or none when it has none or names
-// no known good.
-std::vector<std::optional<std::uint64_t>> kind_outputs(const BusinessKindSet& kinds, const GoodSet& goods) {
-    std::vector<std::optional<std::uint64_t>> out(kinds.size());
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        if (kinds[k].output_good) out[k] = goods.position(*kinds[k].output_good);
-    }
-    return out;
-}
-
 // Which kinds have an operating business.
 std::vector<char> operating_kinds(const SettlementEconomy& economy, std::size_t kinds) {
     std::vector<char> operating(kinds, 0);
@@ -52,20 +42,19 @@ std::vector<char> operating_kinds(const SettlementEconomy& economy, std::size_t 
 
 // Every operating business of one kind gets the same answer on a path, and
 // the answer has no side effects, so the kinds are asked once each instead
-// of walking the businesses at every step.
-bool producible(std::uint64_t good, const BusinessKindSet& kinds, const GoodSet& goods,
-                const std::vector<char>& operating, const std::vector<std::optional<std::uint64_t>>& outputs,
+// of walking the businesses at every step. A kind with an input that names
+// no known good makes nothing producible.
+bool producible(std::uint64_t good, const DefinitionTerms& terms, const std::vector<char>& operating,
                 std::vector<std::uint64_t>& path) {
     if (std::find(path.begin(), path.end(), good) != path.end()) return false;
     path.push_back(good);
     bool found = false;
-    for (std::size_t k = 0; k < outputs.size() && !found; ++k) {
-        if (!operating[k] || outputs[k] != good) continue;
-        const auto& inputs = kinds[k].inputs;
-        found = std::all_of(inputs.begin(), inputs.end(), [&](const auto& input) {
-            const auto g = goods.position(input.first);
-            return g && producible(*g, kinds, goods, operating, outputs, path);
-        });
+    for (std::size_t k = 0; k < terms.kinds.size() && !found; ++k) {
+        const KindGoods& kind = terms.kinds[k];
+        if (!operating[k] || kind.output != good) continue;
+        found = kind.inputs_known && std::all_of(kind.inputs.begin(), kind.inputs.end(), [&](const KindInput& input) {
+                    return producible(input.good, terms, operating, path);
+                });
     }
     path.pop_back();
     return found;
@@ -73,16 +62,20 @@ bool producible(std::uint64_t good, const BusinessKindSet& kinds, const GoodSet&
 
 }  // namespace
 
-bool food_producible(const BusinessKindSet& kinds, const GoodSet& goods, const SettlementEconomy& economy) {
-    const auto food = goods.position("food");
-    if (!food) return false;
+bool food_producible(const DefinitionTerms& terms, const SettlementEconomy& economy) {
+    if (!terms.food) return false;
     std::vector<std::uint64_t> path;
-    return producible(*food, kinds, goods, operating_kinds(economy, kinds.size()), kind_outputs(kinds, goods), path);
+    return producible(*terms.food, terms, operating_kinds(economy, terms.kinds.size()), path);
+}
+
+bool food_producible(const BusinessKindSet& kinds, const GoodSet& goods, const SettlementEconomy& economy) {
+    return food_producible(definition_terms(goods, kinds), economy);
 }
 
 bool good_producible(std::uint64_t good, const BusinessKindSet& kinds, const GoodSet& goods,
                      const SettlementEconomy& economy, std::vector<std::uint64_t>& path) {
-    return producible(good, kinds, goods, operating_kinds(economy, kinds.size()), kind_outputs(kinds, goods), path);
+    const DefinitionTerms terms = definition_terms(goods, kinds);
+    return producible(good, terms, operating_kinds(economy, kinds.size()), path);
 }
 
 }  // namespace halvane

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "halvane/src/lib/economy/definition_sets.hpp"
+#include "halvane/src/lib/economy/definition_terms.hpp"
 #include "halvane/src/lib/economy/settlement_economy.hpp"
 #include "pellmark/src/civilisation_def.hpp"
 
@@ -22,6 +23,8 @@ std::uint64_t development_desire(const pellmark::DevelopmentRule& rule, std::uin
 // True when the goods set has "food" and an operating business makes it
 // from inputs that are themselves producible the same way.
 bool food_producible(const BusinessKindSet& kinds, const GoodSet& goods, const SettlementEconomy& economy);
+// The same on the definitions' terms.
+bool food_producible(const DefinitionTerms& terms, const SettlementEconomy& economy);
 
 // Whether an operating business makes good `good` with every input
 // producible in turn. `path` holds the goods of the current chain: a good

@@ -95,12 +95,15 @@ class Financing {
 public:
     Financing(Settlement& s, std::uint64_t day, const BusinessKindSet& kinds, const GoodSet& goods,
               const NaturalSiteSurvey& survey)
-        : s_(s), e_(s.economy), day_(day), kinds_(kinds), goods_(goods), survey_(survey),
-          tally_(kinds.size()), citizens_(s.population.citizens.size()) {
-        // One walk tallies the kinds and lists the businesses, then groups
-        // them by kind, each group in id order.
-        std::vector<std::pair<std::uint64_t, BusinessId>> listed;
-        listed.reserve(s.economy.businesses.size());
+        : s_(s), e_(s.economy), day_(day), kinds_(kinds), goods_(goods),
+          terms_(s.economy.definition_terms.terms_for(goods, kinds)), tally_(kinds.size()), sited_(kinds.size(), 0),
+          citizens_(s.population.citizens.size()) {
+        // Whether each kind has a site, read in one walk of the survey
+        // rather than looked up for every kind and every rival of a kind.
+        for (const auto& [k, cells] : survey) {
+            if (k < sited_.size()) sited_[k] = !cells.empty();
+        }
+        // One walk tallies the kinds.
         for (const auto& [id, b] : s.economy.businesses) {
             if (b.kind >= tally_.size()) continue;
             KindTally& t = tally_[b.kind];
@@ -108,13 +111,7 @@ public:
             t.ruined = t.ruined || b.ruined;
             t.building = t.building || b.construction.has_value();
             if (is_operating(b) && b.workers.size() < kinds[b.kind].max_workers) t.understaffed = true;
-            listed.emplace_back(b.kind, id);
         }
-        first_.assign(kinds.size() + 1, 0);
-        for (std::size_t k = 0; k < kinds.size(); ++k) first_[k + 1] = first_[k] + tally_[k].count;
-        members_.resize(first_.back());
-        std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
-        for (const auto& [kind, id] : listed) members_[next[kind]++] = id;
     }
 
     void consider(std::uint64_t k) {
@@ -151,6 +148,7 @@ public:
 
         const std::optional<BusinessId> id = create_business(e_, k, *owner, std::move(materials), kind.construction_labor);
         if (!id) return;
+        created_.push_back(*id);
         credit_account(e_.accounts, *owner, -cost, true);
         e_.money_flows.construction_costs += before - balance_of(e_.accounts, *owner);
         e_.businesses.at(*id).land = land;
@@ -178,7 +176,7 @@ private:
 
     bool food() {
         if (!food_known_) {
-            food_ = food_producible(kinds_, goods_, e_);
+            food_ = food_producible(terms_, e_);
             food_known_ = true;
         }
         return food_;
@@ -217,7 +215,7 @@ private:
         if (kind.development) return food() && desire(*kind.development) > 0;
         if (kind.bootstrap) return true;
         if (kind.output_good) {
-            const auto out = goods_.position(*kind.output_good);
+            const auto& out = terms_.kinds[k].output;
             return out && (s_.construction.leads_to_food[k] != 0 || short_of(*out));
         }
         if (kind.residential_capacity > 0) return housing_wanted();
@@ -227,10 +225,12 @@ private:
 
     bool another_wanted(std::uint64_t k, const BusinessKindDef& kind) {
         if (tally_[k].understaffed) return false;
-        for (const auto& [good_id, quantity] : kind.inputs) {
-            const auto g = goods_.position(good_id);
-            if (!g) return false;
-            auto store = e_.stocks.find(*g);
+        const KindGoods& made = terms_.kinds[k];
+        if (!made.inputs_known) return false;
+        if (!made.inputs.empty()) list_members();
+        for (const KindInput& input : made.inputs) {
+            const std::size_t g = input.good;
+            auto store = e_.stocks.find(g);
             float held = store == e_.stocks.end() ? 0.0f : store->second;
             for (std::size_t i = first_[k]; i < first_[k + 1]; ++i) {
                 // Looked up by id: a business created earlier in the run
@@ -238,13 +238,13 @@ private:
                 const auto member = e_.businesses.find(members_[i]);
                 if (member == e_.businesses.end()) continue;
                 const auto& stock = member->second.stock;
-                if (auto own = stock.find(*g); own != stock.end()) held += own->second;
+                if (auto own = stock.find(g); own != stock.end()) held += own->second;
             }
             if (!(held > 0.0f)) return false;
         }
         if (kind.development) return food() && tally_[k].count < desire(*kind.development);
         if (kind.output_good) {
-            const auto out = goods_.position(*kind.output_good);
+            const auto& out = made.output;
             if (!out) return false;
             if (short_of(*out)) return true;
             return s_.institutions.property == PropertyRegime::Private && kind.essential &&
@@ -261,10 +261,27 @@ private:
         return static_cast<float>(tally_[k].count) < allowed;
     }
 
-    bool has_sites(std::uint64_t k) const {
-        auto it = survey_.find(k);
-        return it != survey_.end() && !it->second.empty();
+    // The businesses of each kind as the run began, each group in id order:
+    // listed at the first need, leaving out those the run has created.
+    void list_members() {
+        if (members_listed_) return;
+        const auto counted = [&](BusinessId id, const Business& b) {
+            return b.kind < tally_.size() && std::find(created_.begin(), created_.end(), id) == created_.end();
+        };
+        first_.assign(kinds_.size() + 1, 0);
+        for (const auto& [id, b] : e_.businesses) {
+            if (counted(id, b)) ++first_[b.kind + 1];
+        }
+        for (std::size_t k = 0; k < kinds_.size(); ++k) first_[k + 1] += first_[k];
+        members_.resize(first_.back());
+        std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
+        for (const auto& [id, b] : e_.businesses) {
+            if (counted(id, b)) members_[next[b.kind]++] = id;
+        }
+        members_listed_ = true;
     }
+
+    bool has_sites(std::uint64_t k) const { return k < sited_.size() && sited_[k] != 0; }
 
     // A kind that already has its share of its group waits while another
     // kind of the group, not yet present and with a site, is wanted.
@@ -277,7 +294,7 @@ private:
             if (excluded_by_ownership(other, s_.institutions) || !has_sites(o)) continue;
             if (other.development && desire(*other.development) > 0) return true;
             if (other.output_good) {
-                if (const auto out = goods_.position(*other.output_good); out && short_of(*out)) return true;
+                if (const auto& out = terms_.kinds[o].output; out && short_of(*out)) return true;
             }
         }
         return false;
@@ -305,8 +322,11 @@ private:
     std::uint64_t day_;
     const BusinessKindSet& kinds_;
     const GoodSet& goods_;
-    const NaturalSiteSurvey& survey_;
+    const DefinitionTerms& terms_;
     std::vector<KindTally> tally_;  // as the run began
+    std::vector<char> sited_;       // by kind: the survey lists a site
+    std::vector<BusinessId> created_;  // by this run
+    bool members_listed_ = false;
     std::vector<std::size_t> first_;
     std::vector<BusinessId> members_;
     std::uint64_t citizens_;
@@ -329,13 +349,8 @@ std::optional<HouseholdId> richest_household_with(const Population& population, 
                                                   std::int64_t amount) {
     std::optional<HouseholdId> best;
     std::int64_t best_balance = 0;
-    // Household accounts come first in the ledger, in id order, so one walk
-    // beside the households finds every balance.
-    auto account = accounts.balances.begin();
     for (const auto& [id, household] : population.households) {
-        while (account != accounts.balances.end() && owner_key(account->first) < owner_key(household_owner(id))) ++account;
-        const bool has = account != accounts.balances.end() && account->first == household_owner(id);
-        const std::int64_t balance = has ? account->second : 0;
+        const std::int64_t balance = balance_of(accounts, household_owner(id));
         if (balance < amount) continue;
         if (!best || balance > best_balance) {
             best = id;

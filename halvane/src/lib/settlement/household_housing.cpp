@@ -81,37 +81,37 @@ void update_household_conditions(Settlement& settlement, std::span<const Househo
 
 void compute_household_conditions(Settlement& settlement) {
     auto& conditions = settlement.demography.household_conditions;
-    conditions.clear();
     const auto& households = settlement.population.households;
-    if (households.empty()) return;
+    if (households.empty()) {
+        conditions.clear();
+        return;
+    }
+    // Every position is written once below, those of no household with no
+    // record, so the list is resized in place rather than emptied first.
+    // Households, hunger and capacity are all in household id order, so one
+    // walk of each finds every entry; an account is a slot lookup. A
+    // household costs a few nanoseconds here: even a big town's spans of ids
+    // are too thin for the pool.
     conditions.resize(std::size_t{households.rbegin()->first.value} + 1);
-
     const bool wage_labour = settlement.institutions.labor == LaborRegime::FreeWage;
-    const auto& capacity = settlement.demography.housing_capacity;
+    const auto& accounts = settlement.economy.accounts;
     const auto& hunger = settlement.economy.hunger;
-    const auto& balances = settlement.economy.accounts.balances;
-    // Households, accounts, hunger and capacity are all in household id
-    // order, so one walk of each finds every entry. A household costs a few
-    // nanoseconds here: even a big town's spans of ids are too thin for the pool.
-    {
-        auto first = households.begin();
-        const auto last = households.end();
-        auto account = balances.lower_bound(household_owner(first->first));
-        auto hungry = hunger.lower_bound(first->first);
-        auto room = capacity.lower_bound(first->first);
-        for (; first != last; ++first) {
-            const auto& [id, household] = *first;
-            while (account != balances.end() && owner_key(account->first) < id.value) ++account;
-            while (hungry != hunger.end() && hungry->first < id) ++hungry;
-            while (room != capacity.end() && room->first < id) ++room;
-            HouseholdCondition c;
-            c.balance = account != balances.end() && owner_key(account->first) == id.value ? account->second : 0;
-            c.hunger = hungry != hunger.end() && hungry->first == id ? hungry->second : 0.0f;
-            c.poor = wage_labour && c.balance < kPoorBalance;
-            const std::uint16_t have = room != capacity.end() && room->first == id ? room->second : 0;
-            c.housed = have >= static_cast<std::uint16_t>(household.members.size());
-            conditions[id.value] = c;
-        }
+    const auto& capacity = settlement.demography.housing_capacity;
+    auto hungry = hunger.begin();
+    auto room = capacity.begin();
+    std::size_t next = 0;
+    for (const auto& [id, household] : households) {
+        for (; next < id.value; ++next) conditions[next].reset();
+        while (hungry != hunger.end() && hungry->first < id) ++hungry;
+        while (room != capacity.end() && room->first < id) ++room;
+        HouseholdCondition c;
+        c.balance = balance_of(accounts, household_owner(id));
+        c.hunger = hungry != hunger.end() && hungry->first == id ? hungry->second : 0.0f;
+        c.poor = wage_labour && c.balance < kPoorBalance;
+        const std::uint16_t have = room != capacity.end() && room->first == id ? room->second : 0;
+        c.housed = have >= static_cast<std::uint16_t>(household.members.size());
+        conditions[id.value] = c;
+        next = std::size_t{id.value} + 1;
     }
 }
 

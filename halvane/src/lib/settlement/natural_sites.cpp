@@ -5,10 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <set>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "corvale/src/raster/quantize.hpp"
 #include "corvale/src/resources/output.hpp"
 #include "corvale/src/world/cell_sample.hpp"
 #include "corvale/src/world/resource_query.hpp"
@@ -61,33 +62,6 @@ bool better(const Candidate& a, const Candidate& b) {
     return a.y < b.y;
 }
 
-// One cell's sample, taken in parts as the tests need them and shared by
-// every kind that looks at the cell: humidity and biome cost most (a fractal
-// noise and the biome rules), and most cells fail before them.
-class LazyCell {
-public:
-    LazyCell(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y) : world_(world), x_(x), y_(y) {}
-    const corvale::CellSample& stored() {
-        if (!sample_) sample_ = corvale::sample_stored_cell_values(world_, x_, y_);
-        return *sample_;
-    }
-    const corvale::CellSample& full() {
-        stored();
-        if (!climate_) {
-            corvale::add_cell_climate(world_, x_, y_, *sample_);
-            climate_ = true;
-        }
-        return *sample_;
-    }
-
-private:
-    const corvale::GeneratedWorld& world_;
-    std::uint32_t x_;
-    std::uint32_t y_;
-    std::optional<corvale::CellSample> sample_;
-    bool climate_ = false;
-};
-
 // A kind's resource clauses with their resource ids looked up once.
 struct Clause {
     std::vector<std::uint16_t> resources;  // the ids the registry knows, in the clause's order
@@ -108,41 +82,74 @@ std::vector<Clause> resolve_clauses(const corvale::GeneratedWorld& world, const 
     return out;
 }
 
-// The cell test: flags, bounds, biomes, then the resource clauses (the score
-// is the sum of each clause's best abundance). The tests on stored values
-// come first; the order of independent tests does not change the verdict.
-SiteMatch match_cell(LazyCell& cell, const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y,
-                     const pellmark::EnvironmentRequirements& req, std::span<const Clause> clauses) {
-    {
-        const corvale::CellSample& c = cell.stored();
-        const bool lake = c.lake_depth > 0.0f;
-        if (req.land && *req.land != c.land) return {};
-        if (req.lake && *req.lake != lake) return {};
-        if (req.river && *req.river != c.river) return {};
-        if (req.elevation_min && *req.elevation_min > c.elevation) return {};
-        if (req.elevation_max && c.elevation > *req.elevation_max) return {};
-        if (req.coast_distance_max && c.coast_distance > *req.coast_distance_max) return {};
+// The biome indices the listed ids resolve to, in list order; ids the
+// world's table does not know are left out.
+std::vector<std::uint16_t> resolve_biomes(const corvale::GeneratedWorld& world, const std::vector<std::string>& ids) {
+    std::vector<std::uint16_t> out;
+    if (!world.biome_table) return out;
+    for (const auto& id : ids) {
+        if (auto it = world.biome_table->biome_index.find(id); it != world.biome_table->biome_index.end()) {
+            out.push_back(it->second);
+        }
     }
-    const bool humidity_bound = req.humidity_min || req.humidity_max;
-    if (!humidity_bound && req.any_biomes.empty() && clauses.empty()) return {true, 0.0f};
-    const corvale::CellSample& c = cell.full();
-    if (req.humidity_min && *req.humidity_min > c.humidity) return {};
-    if (req.humidity_max && c.humidity > *req.humidity_max) return {};
-    if (!req.any_biomes.empty()) {
-        bool any = false;
-        if (world.biome_table) {
-            for (const auto& id : req.any_biomes) {
-                auto it = world.biome_table->biome_index.find(id);
-                if (it != world.biome_table->biome_index.end() && it->second == c.biome) {
-                    any = true;
-                    break;
-                }
+    return out;
+}
+
+// A kind's requirements with every id looked up, and which parts of a
+// cell's sample its test reads: the water (the world's river and lake
+// collections, a hash lookup each) and the climate (humidity, a fractal
+// noise, and the biome rules). A part the test never reads is left out of
+// the sample, which changes no verdict.
+struct KindTest {
+    const pellmark::EnvironmentRequirements* req = nullptr;
+    std::vector<std::uint16_t> biomes;  // of any_biomes
+    std::vector<Clause> clauses;
+    bool reads_water = true;
+    bool reads_climate = true;
+};
+
+KindTest kind_test(const corvale::GeneratedWorld& world, const pellmark::EnvironmentRequirements& req) {
+    KindTest t{&req, resolve_biomes(world, req.any_biomes), resolve_clauses(world, req)};
+    t.reads_climate = req.humidity_min || req.humidity_max || !req.any_biomes.empty();
+    t.reads_water = req.lake || req.river;
+    const corvale::ResourceRegistry* registry = world.resources.registry.get();
+    for (const Clause& clause : t.clauses) {
+        for (const std::uint16_t r : clause.resources) {
+            if (!registry || r >= registry->resources.size()) continue;
+            for (const std::uint16_t p : registry->resources[r].profile_indices) {
+                if (p >= registry->profiles.size()) continue;
+                const corvale::ProfileEntry& profile = registry->profiles[p];
+                const corvale::ResourceRule& rule = profile.rule;
+                t.reads_climate = t.reads_climate || !profile.biome_indices.empty() || rule.humidity_min ||
+                                  rule.humidity_max;
+                t.reads_water = t.reads_water || rule.lake || rule.river;
             }
         }
-        if (!any) return {};
+    }
+    // Humidity counts the river and lake bonuses.
+    t.reads_water = t.reads_water || t.reads_climate;
+    return t;
+}
+
+// The cell test: flags, bounds, biomes, then the resource clauses (the score
+// is the sum of each clause's best abundance), on a sample that holds at
+// least what the test reads.
+SiteMatch match_sample(const corvale::CellSample& c, const corvale::GeneratedWorld& world, std::uint32_t x,
+                       std::uint32_t y, const KindTest& test) {
+    const pellmark::EnvironmentRequirements& req = *test.req;
+    if (req.land && *req.land != c.land) return {};
+    if (req.lake && *req.lake != (c.lake_depth > 0.0f)) return {};
+    if (req.river && *req.river != c.river) return {};
+    if (req.elevation_min && *req.elevation_min > c.elevation) return {};
+    if (req.elevation_max && c.elevation > *req.elevation_max) return {};
+    if (req.coast_distance_max && c.coast_distance > *req.coast_distance_max) return {};
+    if (req.humidity_min && *req.humidity_min > c.humidity) return {};
+    if (req.humidity_max && c.humidity > *req.humidity_max) return {};
+    if (!req.any_biomes.empty() && std::find(test.biomes.begin(), test.biomes.end(), c.biome) == test.biomes.end()) {
+        return {};
     }
     float score = 0.0f;
-    for (const Clause& clause : clauses) {
+    for (const Clause& clause : test.clauses) {
         float best = 0.0f;
         for (const std::uint16_t r : clause.resources) {
             const float a = corvale::resource_at_sampled_cell(world, r, x, y, c);
@@ -154,15 +161,225 @@ SiteMatch match_cell(LazyCell& cell, const corvale::GeneratedWorld& world, std::
     return {true, score};
 }
 
+// What the cheap reads of a cell tell before the costly ones: first the
+// rasters and the geology class, then the water (a hash lookup in each of
+// the world's river and lake collections). Humidity, and so the biome, are
+// left unknown: they need the soil-mosaic noise and the biome rules.
+struct KnownValues {
+    bool land = false;
+    float elevation = 0.0f;
+    float temperature = 0.0f;
+    float coast_distance = 0.0f;
+    std::uint8_t geology = corvale::kNoGeologyClass;
+    bool water_known = false;
+    bool lake = false;
+    bool river = false;
+};
+
+// The values a sample would hold, read straight from the rasters.
+KnownValues read_rasters(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y) {
+    const std::uint64_t i = std::uint64_t{y} * world.width + x;
+    KnownValues v;
+    v.land = corvale::is_land_at(world, x, y);
+    v.elevation = corvale::dequantized_at(world.elevation, i);
+    v.temperature = corvale::dequantized_at(world.temperature, i);
+    v.coast_distance = corvale::dequantized_at(world.coast_distance, i);
+    v.geology = corvale::geology_class_at(world.resources, x, y);
+    return v;
+}
+
+// A sample of the raster values alone, for a test that reads neither the
+// water nor the climate.
+corvale::CellSample raster_sample(const KnownValues& v) {
+    corvale::CellSample c;
+    c.land = v.land;
+    c.elevation = v.elevation;
+    c.temperature = v.temperature;
+    c.coast_distance = v.coast_distance;
+    return c;
+}
+
+enum class Verdict : std::uint8_t { Fails, Holds, Unknown };
+
+// A biome rule or a placement profile's rule on the values known so far,
+// with the bounds compared as the world's queries compare them.
+template <class Rule>
+Verdict rule_verdict(const Rule& rule, const KnownValues& v) {
+    const auto below = [](const std::optional<float>& bound, float value) { return bound && !(value >= *bound); };
+    const auto above = [](const std::optional<float>& bound, float value) { return bound && !(value <= *bound); };
+    if (rule.land && *rule.land != v.land) return Verdict::Fails;
+    if (below(rule.elevation_min, v.elevation) || above(rule.elevation_max, v.elevation)) return Verdict::Fails;
+    if (below(rule.temperature_min, v.temperature) || above(rule.temperature_max, v.temperature)) return Verdict::Fails;
+    if (above(rule.coast_distance_max, v.coast_distance)) return Verdict::Fails;
+    bool unknown = rule.humidity_min || rule.humidity_max;
+    if (rule.lake || rule.river) {
+        if (!v.water_known) {
+            unknown = true;
+        } else if ((rule.lake && *rule.lake != v.lake) || (rule.river && *rule.river != v.river)) {
+            return Verdict::Fails;
+        }
+    }
+    return unknown ? Verdict::Unknown : Verdict::Holds;
+}
+
+// A set of biome indices below 64; a test that names a biome from 64 on
+// is not narrowed by biome.
+using BiomeSet = std::uint64_t;
+constexpr std::size_t kBiomeSetBits = 64;
+BiomeSet biome_set_of(std::span<const std::uint16_t> biomes) {
+    BiomeSet set = 0;
+    for (const std::uint16_t b : biomes) set |= b < kBiomeSetBits ? BiomeSet{1} << b : 0;
+    return set;
+}
+
+// The biomes the cell may turn out to be: the first rule that holds wins,
+// so the walk stops at a rule that surely holds; one that may hold adds its
+// biome and goes on; the fallback counts when no rule surely held.
+BiomeSet possible_biomes_of(const corvale::BiomeTable& table, const KnownValues& v) {
+    BiomeSet set = 0;
+    for (std::size_t i = 0; i < table.defs.size(); ++i) {
+        const Verdict verdict = rule_verdict(table.defs[i].when, v);
+        if (verdict == Verdict::Fails) continue;
+        if (i < kBiomeSetBits) set |= BiomeSet{1} << i;
+        if (verdict == Verdict::Holds) return set;
+    }
+    if (table.defs.size() > kBiomeSetBits) return ~BiomeSet{0};
+    if (table.fallback_biome < kBiomeSetBits) set |= BiomeSet{1} << table.fallback_biome;
+    return set;
+}
+
+// A placement profile through which a clause's resource may be present.
+struct ProfileTest {
+    const corvale::ResourceRule* rule = nullptr;
+    bool any_biome = true;
+    BiomeSet biomes = 0;
+    std::vector<std::uint8_t> geology;  // empty: any class
+};
+
+// What a cell must offer before its sample can match a kind: a test that
+// never passes a cell that matches (it leaves unknown values out), so a cell
+// it turns away need not be sampled further.
+struct KindFilter {
+    bool biomes_bound = false;
+    BiomeSet biomes = 0;
+    // For each clause that needs a positive abundance, the profiles of its
+    // resources: one of them must hold for any abundance above 0.
+    std::vector<std::vector<ProfileTest>> clauses;
+};
+
+KindFilter kind_filter(const corvale::GeneratedWorld& world, const KindTest& test) {
+    KindFilter f;
+    const pellmark::EnvironmentRequirements& req = *test.req;
+    if (!req.any_biomes.empty()) {
+        f.biomes_bound = true;
+        f.biomes = biome_set_of(test.biomes);
+        for (const std::uint16_t b : test.biomes) f.biomes_bound = f.biomes_bound && b < kBiomeSetBits;
+    }
+    const corvale::ResourceRegistry* registry = world.resources.registry.get();
+    for (const Clause& clause : test.clauses) {
+        // A threshold of 0 or less (or NaN) is met by an abundance of 0.
+        if (!(clause.min_abundance > 0.0f)) continue;
+        std::vector<ProfileTest> c;
+        for (const std::uint16_t r : clause.resources) {
+            if (!registry || r >= registry->resources.size()) continue;
+            const corvale::ResourceEntry& entry = registry->resources[r];
+            if (!(entry.def.frequency > 0.0f)) continue;
+            for (const std::uint16_t p : entry.profile_indices) {
+                if (p >= registry->profiles.size()) continue;
+                const corvale::ProfileEntry& profile = registry->profiles[p];
+                ProfileTest t;
+                t.rule = &profile.rule;
+                t.any_biome = profile.biome_indices.empty();
+                t.biomes = biome_set_of(profile.biome_indices);
+                for (const std::uint16_t b : profile.biome_indices) t.any_biome = t.any_biome || b >= kBiomeSetBits;
+                for (const corvale::GeologyClass g : profile.rule.geology) t.geology.push_back(static_cast<std::uint8_t>(g));
+                c.push_back(std::move(t));
+            }
+        }
+        f.clauses.push_back(std::move(c));
+    }
+    return f;
+}
+
+// One cell as the kinds of a scan look at it, read in parts as their tests
+// need them and shared by every kind: the rasters first, then the water,
+// then the climate, each only once. The biomes the known values leave
+// possible are worked out when a test first needs them.
+class CellFacts {
+public:
+    CellFacts(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y)
+        : world_(world), x_(x), y_(y), values_(read_rasters(world, x, y)) {}
+    const KnownValues& values() const { return values_; }
+    BiomeSet possible_biomes() {
+        if (!biomes_) biomes_ = world_.biome_table ? possible_biomes_of(*world_.biome_table, values_) : ~BiomeSet{0};
+        return *biomes_;
+    }
+    void read_water() {
+        if (values_.water_known) return;
+        sample_ = corvale::sample_stored_cell_values(world_, x_, y_);
+        values_.water_known = true;
+        values_.lake = sample_->lake_depth > 0.0f;
+        values_.river = sample_->river;
+        biomes_.reset();
+    }
+    // The sample with what the test reads.
+    const corvale::CellSample& sample(const KindTest& test) {
+        if (test.reads_water) read_water();
+        if (test.reads_climate && !climate_) {
+            corvale::add_cell_climate(world_, x_, y_, *sample_);
+            climate_ = true;
+        }
+        if (!sample_) sample_ = raster_sample(values_);
+        return *sample_;
+    }
+
+private:
+    const corvale::GeneratedWorld& world_;
+    std::uint32_t x_;
+    std::uint32_t y_;
+    KnownValues values_;
+    std::optional<BiomeSet> biomes_;
+    // Raster values alone until the water is read; the climate is added in place.
+    std::optional<corvale::CellSample> sample_;
+    bool climate_ = false;
+};
+
+bool may_match(const KindFilter& filter, const pellmark::EnvironmentRequirements& req, CellFacts& cell,
+               const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y) {
+    const KnownValues& v = cell.values();
+    if (req.land && *req.land != v.land) return false;
+    if (req.elevation_min && *req.elevation_min > v.elevation) return false;
+    if (req.elevation_max && v.elevation > *req.elevation_max) return false;
+    if (req.coast_distance_max && v.coast_distance > *req.coast_distance_max) return false;
+    if (v.water_known && ((req.lake && *req.lake != v.lake) || (req.river && *req.river != v.river))) return false;
+    if (filter.biomes_bound && (cell.possible_biomes() & filter.biomes) == 0) return false;
+    // Outside the resource grid every abundance is 0; left to the full test.
+    if (x >= world.resources.target_width || y >= world.resources.target_height) return true;
+    for (const std::vector<ProfileTest>& profiles : filter.clauses) {
+        const bool some = std::any_of(profiles.begin(), profiles.end(), [&](const ProfileTest& p) {
+            if (!p.geology.empty() && std::find(p.geology.begin(), p.geology.end(), v.geology) == p.geology.end()) {
+                return false;
+            }
+            if (rule_verdict(*p.rule, v) == Verdict::Fails) return false;
+            return p.any_biome || (cell.possible_biomes() & p.biomes) != 0;
+        });
+        if (!some) return false;
+    }
+    return true;
+}
+
 // One kind's ring being scanned.
 struct RingScan {
     std::uint64_t kind = 0;
-    const pellmark::EnvironmentRequirements* env = nullptr;
-    std::vector<Clause> clauses;
+    KindTest test;
+    KindFilter filter;
     std::int64_t R = 0;
     bool inner = false;  // a ring after the first: cells within r_in are skipped
     std::int64_t r_in = 0;
-    std::set<std::pair<std::int32_t, std::int32_t>> listed;
+    // The cells listed by earlier rings, and the farthest of them: a cell
+    // beyond it cannot be one of them.
+    std::vector<std::pair<std::int32_t, std::int32_t>> listed;
+    std::int64_t listed_reach2 = -1;
     std::vector<Candidate> ring;
 };
 
@@ -170,8 +387,7 @@ struct RingScan {
 
 SiteMatch site_matches(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y,
                        const pellmark::EnvironmentRequirements& req) {
-    LazyCell cell(world, x, y);
-    return match_cell(cell, world, x, y, req, resolve_clauses(world, req));
+    return match_sample(corvale::sample_world_cell(world, x, y), world, x, y, kind_test(world, req));
 }
 
 void run_natural_site_survey(Settlement& s, std::uint64_t day, const BusinessKindSet& kinds,
@@ -203,13 +419,18 @@ void run_natural_site_survey(Settlement& s, std::uint64_t day, const BusinessKin
         const std::uint64_t i = progress.rings_done;
         RingScan scan;
         scan.kind = k;
-        scan.env = &env;
         scan.R = std::max<std::int32_t>(1, radius_cells(r * kRingFractions[i]));
         if (inside) {
-            scan.clauses = resolve_clauses(world, env);
+            scan.test = kind_test(world, env);
+            scan.filter = kind_filter(world, scan.test);
             // Cells already listed are not listed again: rounding can make a
             // ring's inner bound reach into the rings before it.
-            scan.listed = std::set<std::pair<std::int32_t, std::int32_t>>(sites.begin(), sites.end());
+            scan.listed = sites;
+            std::sort(scan.listed.begin(), scan.listed.end());
+            for (const auto& [lx, ly] : sites) {
+                const std::int64_t ex = std::int64_t{lx} - s.chunk.x, ey = std::int64_t{ly} - s.chunk.y;
+                scan.listed_reach2 = std::max(scan.listed_reach2, ex * ex + ey * ey);
+            }
             scan.inner = i >= 1;
             if (scan.inner) scan.r_in = std::min<std::int64_t>(radius_cells(r * kRingFractions[i - 1]), scan.R - 1);
         }
@@ -239,13 +460,24 @@ void run_natural_site_survey(Settlement& s, std::uint64_t day, const BusinessKin
                     const auto py = static_cast<std::int32_t>(s.chunk.y + dy);
                     const auto x = static_cast<std::uint32_t>(cx + dx);
                     const auto y = static_cast<std::uint32_t>(cy + dy);
-                    std::optional<LazyCell> cell;
+                    // Each kind first asks whether the cell may match at all on
+                    // what is known of it, and only then has more of it read.
+                    std::optional<CellFacts> cell;
                     for (std::size_t k = 0; k < scans.size(); ++k) {
                         const RingScan& scan = scans[k];
                         if (d2 > scan.R * scan.R || (scan.inner && d2 <= scan.r_in * scan.r_in)) continue;
-                        if (scan.listed.contains({px, py})) continue;
+                        if (d2 <= scan.listed_reach2 &&
+                            std::binary_search(scan.listed.begin(), scan.listed.end(), std::pair{px, py})) {
+                            continue;
+                        }
+                        const pellmark::EnvironmentRequirements& req = *scan.test.req;
                         if (!cell) cell.emplace(world, x, y);
-                        const SiteMatch hit = match_cell(*cell, world, x, y, *scan.env, scan.clauses);
+                        if (!may_match(scan.filter, req, *cell, world, x, y)) continue;
+                        if (scan.test.reads_water && !cell->values().water_known) {
+                            cell->read_water();
+                            if (!may_match(scan.filter, req, *cell, world, x, y)) continue;
+                        }
+                        const SiteMatch hit = match_sample(cell->sample(scan.test), world, x, y, scan.test);
                         if (hit.matches) out[k].push_back({px, py, hit.score, d2});
                     }
                 }

@@ -1,7 +1,9 @@
 #include "halvane/src/lib/settlement/natural_sites.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -112,28 +114,38 @@ TEST(NaturalSiteSurvey, SiteMatchesTestsFlagsAndBounds) {
 // complete before its sixth ring.
 bool lattice_land(std::uint32_t x, std::uint32_t y) { return x % 37 == 0 && y % 41 == 0; }
 
-// The rings of one kind needing land, without scores, the slow way: every
-// cell of the world against the ring's bounds.
-std::vector<std::pair<std::int32_t, std::int32_t>> sites_by_brute_force(ChunkCoord chunk, float radius_km,
-                                                                        std::uint32_t size) {
+// The rings of one kind, the slow way: every cell of the world through
+// site_matches, against the ring's bounds, best first as the survey orders
+// a ring (higher score by the total order, then nearer, then x, then y).
+std::vector<std::pair<std::int32_t, std::int32_t>> sites_by_brute_force(const corvale::GeneratedWorld& world,
+                                                                        ChunkCoord chunk, float radius_km,
+                                                                        const pellmark::EnvironmentRequirements& req) {
     const float fractions[6] = {0.1f, 0.2f, 0.35f, 0.55f, 0.8f, 1.0f};
     const auto cells = [](float km) { return static_cast<std::int64_t>(std::round(km * 31.25f)); };
+    const auto order_key = [](float score) {
+        const auto bits = std::bit_cast<std::int32_t>(score);
+        return bits < 0 ? bits ^ std::numeric_limits<std::int32_t>::max() : bits;
+    };
+    const std::int64_t w = world.width, h = world.height;
     std::vector<std::pair<std::int32_t, std::int32_t>> sites;
     for (std::size_t ring = 0; ring < 6 && sites.size() < kSitesForComplete; ++ring) {
         const std::int64_t outer = std::max<std::int64_t>(1, cells(radius_km * fractions[ring]));
         const std::int64_t inner = ring == 0 ? -1 : std::min(cells(radius_km * fractions[ring - 1]), outer - 1);
-        std::vector<std::tuple<std::int64_t, std::int32_t, std::int32_t>> found;
-        for (std::uint32_t y = 0; y < size; ++y) {
-            for (std::uint32_t x = 0; x < size; ++x) {
-                const std::int64_t dx = std::int64_t{x} - size / 2 - chunk.x;
-                const std::int64_t dy = std::int64_t{y} - size / 2 - chunk.y;
+        std::vector<std::tuple<std::int32_t, std::int64_t, std::int32_t, std::int32_t>> found;
+        for (std::int64_t y = 0; y < h; ++y) {
+            for (std::int64_t x = 0; x < w; ++x) {
+                const std::int64_t dx = x - w / 2 - chunk.x;
+                const std::int64_t dy = y - h / 2 - chunk.y;
                 const std::int64_t d2 = dx * dx + dy * dy;
-                if (!lattice_land(x, y) || d2 > outer * outer || (inner >= 0 && d2 <= inner * inner)) continue;
-                found.emplace_back(d2, static_cast<std::int32_t>(chunk.x + dx), static_cast<std::int32_t>(chunk.y + dy));
+                if (d2 > outer * outer || (inner >= 0 && d2 <= inner * inner)) continue;
+                const SiteMatch hit = site_matches(world, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), req);
+                if (!hit.matches) continue;
+                found.emplace_back(-order_key(hit.score), d2, static_cast<std::int32_t>(chunk.x + dx),
+                                   static_cast<std::int32_t>(chunk.y + dy));
             }
         }
         std::ranges::sort(found);
-        for (const auto& [d2, x, y] : found) {
+        for (const auto& [key, d2, x, y] : found) {
             if (std::ranges::find(sites, std::pair{x, y}) == sites.end()) sites.emplace_back(x, y);
         }
         if (sites.size() > kMaxSitesPerKind) sites.resize(kMaxSitesPerKind);
@@ -156,12 +168,40 @@ TEST(NaturalSiteSurvey, WideRingsOnThePoolListTheSameCellsOnAnyThreadCount) {
             for (std::uint64_t run = 0; run < kSurveyRings; ++run) run_natural_site_survey(s, run * 30, *kinds, *world);
         });
         EXPECT_EQ(s.survey_progress.at(0).rings_done, kSurveyRings) << threads;
-        EXPECT_EQ(s.natural_sites.at(0), sites_by_brute_force(chunk, 3.0f, 200)) << threads;
-        EXPECT_EQ(s.natural_sites.at(1), sites_by_brute_force(chunk, 1.5f, 200)) << threads;
+        EXPECT_EQ(s.natural_sites.at(0), sites_by_brute_force(*world, chunk, 3.0f, (*kinds)[0].environment)) << threads;
+        EXPECT_EQ(s.natural_sites.at(1), sites_by_brute_force(*world, chunk, 1.5f, (*kinds)[1].environment)) << threads;
         if (!first) first = s.natural_sites;
         EXPECT_EQ(s.natural_sites, *first) << threads;
     }
     EXPECT_GE(first->at(0).size(), 10u) << "the wide kind must find cells in its outer rings";
+}
+
+// The shipped kinds on a generated world: land and water, rivers, lakes,
+// biomes, geology and resources. The survey reads a cell only as far as a
+// kind's test needs it and turns cells away on what it has read; the sites
+// must be those of the cell test itself. The towns' culture sets the radius
+// multiplier to its floor of 0.5; one town sits near the world's corner.
+TEST(NaturalSiteSurvey, ShippedKindsListTheCellsTheCellTestAccepts) {
+    const auto world = testing::shared_test_world();
+    const auto& kinds = *testing::shipped_definitions().business_kinds;
+    std::size_t kinds_with_sites = 0;
+    for (const ChunkCoord chunk : {ChunkCoord{0, 0}, ChunkCoord{-170, 160}}) {
+        Settlement s;
+        s.chunk = chunk;
+        s.culture.values.expansionism = 0.0f;
+        s.culture.values.nature_affinity = 0.0f;
+        s.culture.government.centralization = 1.0f;
+        for (std::uint64_t run = 0; run < kSurveyRings; ++run) run_natural_site_survey(s, run * 30, kinds, *world);
+        for (std::uint64_t k = 0; k < kinds.size(); ++k) {
+            const auto& env = kinds[k].environment;
+            if (!pellmark::has_requirements(env)) continue;
+            const float radius = env.satellite ? env.search_radius_km * 0.5f : env.search_radius_km;
+            const auto want = sites_by_brute_force(*world, chunk, radius, env);
+            EXPECT_EQ(s.natural_sites.at(k), want) << kinds[k].id << " at " << chunk.x << "," << chunk.y;
+            kinds_with_sites += want.empty() ? 0 : 1;
+        }
+    }
+    EXPECT_GE(kinds_with_sites, 8u) << "most kinds must find sites for the comparison to mean something";
 }
 
 }  // namespace

@@ -15,20 +15,23 @@ std::uint16_t worker_count(const Business& b) { return static_cast<std::uint16_t
 
 // What employment needs of each kind, read once per run.
 struct KindFacts {
-    std::vector<bool> essential;
-    std::vector<bool> food;
+    std::vector<std::uint8_t> essential;
+    std::vector<std::uint8_t> food;
     std::vector<std::uint16_t> max_workers;
     std::vector<float> output_per_worker;
 
-    explicit KindFacts(const BusinessKindSet& kinds) {
+    void read(const BusinessKindSet& kinds) {
+        essential.clear();
+        food.clear();
+        max_workers.clear();
+        output_per_worker.clear();
         for (const auto& k : kinds) {
-            essential.push_back(k.essential);
-            food.push_back(k.output_good && *k.output_good == "food");
+            essential.push_back(k.essential ? 1 : 0);
+            food.push_back(k.output_good && *k.output_good == "food" ? 1 : 0);
             max_workers.push_back(k.max_workers);
             output_per_worker.push_back(k.output_per_worker);
         }
     }
-    bool has_room(const Business& b) const { return worker_count(b) < max_workers[b.kind]; }
 };
 
 // One run's view of the businesses, in id order: what every choice reads,
@@ -47,6 +50,8 @@ struct Slot {
     bool has_room() const { return workers < max_workers; }
 };
 
+// Its tables are kept from run to run: built anew, a big town's would be
+// allocated every day.
 struct Staff {
     std::vector<Slot> slots;
     std::vector<std::int32_t> slot_of;  // by BusinessId value, -1 for none
@@ -55,12 +60,13 @@ struct Staff {
     // hired into, so the choices need not look at it.
     std::vector<Slot*> able;
 
-    Staff(SettlementEconomy& economy, const KindFacts& facts) {
+    void build(SettlementEconomy& economy, const KindFacts& facts) {
+        slots.clear();
+        able.clear();
         slots.reserve(economy.businesses.size());
         for (auto& [id, b] : economy.businesses) {
             slots.push_back(Slot{&b, id, worker_count(b), facts.max_workers[b.kind], facts.output_per_worker[b.kind],
-                                 is_operating(b), static_cast<bool>(facts.essential[b.kind]),
-                                 static_cast<bool>(facts.food[b.kind])});
+                                 is_operating(b), facts.essential[b.kind] != 0, facts.food[b.kind] != 0});
         }
         slot_of.assign(slots.empty() ? 0 : std::size_t{slots.back().id.value} + 1, -1);
         for (std::size_t i = 0; i < slots.size(); ++i) slot_of[slots[i].id.value] = static_cast<std::int32_t>(i);
@@ -340,8 +346,10 @@ void run_employment(EmploymentState& state, SettlementEconomy& economy, const Po
         for (const auto& [id, b] : economy.businesses) operating += is_operating(b) ? 1 : 0;
         if (operating == kept->operating_businesses) return;
     }
-    const KindFacts facts(kinds);
-    Staff staff(economy, facts);
+    thread_local KindFacts facts;
+    thread_local Staff staff;
+    facts.read(kinds);
+    staff.build(economy, facts);
     for (const Slot& s : staff.slots) f0.operating_businesses += s.operating ? 1 : 0;
 
     // Citizens who left the population lose their place on the workers list

@@ -51,19 +51,22 @@ void pay_wages(SettlementEconomy& economy, const Population& population, const I
     for (const auto& [citizen, business] : economy.jobs) {
         if (auto h = household_of_citizen(citizen)) ++earners[h->value];
     }
+    const DefinitionTerms& terms = economy.definition_terms.terms_for(goods, kinds);
     float food_price = 0.0f;
-    if (auto food = goods.position("food")) food_price = current_price(economy, goods, *food);
+    if (terms.food) food_price = current_price(economy, goods, *terms.food);
     if (economy.businesses.empty()) return;
 
     const float freedom = institutions.market_freedom;
-    std::vector<Wage> wages;
+    thread_local std::vector<Wage> wages;
+    wages.clear();
     for (const auto& [id, business] : economy.businesses) {
         if (business.workers.empty()) continue;
         const auto& kind = kinds[business.kind];
+        const KindGoods& made = terms.kinds[business.kind];
         float value = kWageWithoutOutput;
-        if (kind.output_good) {
-            const auto o = goods.position(*kind.output_good);
-            value = o ? current_price(economy, goods, *o) * kind.output_per_worker * kOutputShare : 0.0f;
+        if (made.names_output) {
+            value = made.output ? current_price(economy, goods, *made.output) * kind.output_per_worker * kOutputShare
+                                : 0.0f;
         }
         const auto base = platform::round_to<std::int64_t>(value * freedom);
         for (CitizenId worker : business.workers) {
@@ -86,26 +89,11 @@ void pay_wages(SettlementEconomy& economy, const Population& population, const I
     const bool log = platform::log::enabled(platform::log::Level::Debug, kTarget);
     Accounts& accounts = economy.accounts;
     const auto no_balance = accounts.balances.end();
-    // The last payer's entries, reused while the payer repeats; each payee
-    // household's entries, looked up at its first wage.
+    // The last payer's entries, reused while the payer repeats. A payee's
+    // entries are two lookups of a slot each; an account is made only for a
+    // wage that is paid.
     std::optional<Owner> payer_owner;
     LedgerEntry payer{no_balance, accounts.income.end()};
-    thread_local std::vector<LedgerEntry> payees;
-    payees.assign(households, LedgerEntry{no_balance, accounts.income.end()});
-    // The payees' existing entries come from one walk of the ledger's
-    // households (first in it, in id order) rather than a search each; the
-    // missing ones are made at their first wage, as before.
-    thread_local std::vector<std::uint8_t> paid;
-    paid.assign(households, 0);
-    for (const Wage& w : wages) paid[std::get<0>(w.payee).value] = 1;
-    for (auto it = accounts.balances.begin(); it != no_balance && it->first.index() == 0; ++it) {
-        const std::size_t h = std::get<0>(it->first).value;
-        if (h < households && paid[h]) payees[h].balance = it;
-    }
-    for (auto it = accounts.income.begin(); it != accounts.income.end() && it->first.index() == 0; ++it) {
-        const std::size_t h = std::get<0>(it->first).value;
-        if (h < households && paid[h]) payees[h].income = it;
-    }
     for (const Wage& w : wages) {
         if (payer_owner != w.payer || payer.balance == no_balance) {
             payer_owner = w.payer;
@@ -115,8 +103,7 @@ void pay_wages(SettlementEconomy& economy, const Population& population, const I
         if (b >= w.amount) {
             if (payer.balance == no_balance) payer = ledger_entry(accounts, w.payer);
             credit_entry(accounts, payer, -w.amount, false);
-            LedgerEntry& payee = payees[std::get<0>(w.payee).value];
-            if (payee.balance == no_balance) payee = ledger_entry(accounts, w.payee);
+            LedgerEntry payee = ledger_entry(accounts, w.payee);
             credit_entry(accounts, payee, w.amount, true);
         } else if (log) {
             platform::log::debug(kTarget, "wage payment skipped: insufficient funds",

@@ -1,0 +1,223 @@
+// The cost of a simulated day over long runs at the viewer's defaults
+// (16000 x 16000 chunks from the 1200 generation grid, 6 settlements, the
+// world's seed seeding the engine), without log capture so that debug
+// events are never built.
+//
+// BM_ThreeCenturies: three hundred years of a seed on a thread count, a
+// year at a time. Prints, as they come, the first year's days per second
+// and one line per decade: days per second, settlements, people and
+// citizen-days per second (the people alive at each year's start times its
+// days, over the decade's time), so that the cost of a citizen-day can be
+// set beside another seed's. Counters: the slowest decade, year one, and
+// citizen-days per second of the decade ending at year 200.
+//
+// BM_Window: the engine of a seed is stepped to a year on 8 threads
+// (untimed, kept for the other arguments of the same seed and year), and
+// a copy of it is stepped for a number of days on a thread count: the
+// steady cost at that age, for profiles and paired runs. It prints a line
+// when the window starts, so that a profiler can be switched on there.
+//   long_run_bench --benchmark_filter='BM_Window/seed:5/year:275/days:365/threads:1/'
+//
+// BM_FirstSurveys: the natural-site survey's six passes (days 0, 30, ...,
+// 150) of the 6 settlements founded on a seed's world, one pass after the
+// other as the first half year makes them, on a thread count; the time of
+// each pass over all six towns is printed, and the sites found are counted.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "halvane/src/lib/engine/day_loop.hpp"
+#include "halvane/src/lib/settlement/natural_sites.hpp"
+#include "halvane/src/lib/testing/fixtures.hpp"
+#include "halvane/src/lib/testing/founded_engine.hpp"
+#include "platform/log.hpp"
+#include "platform/pool.hpp"
+
+namespace {
+
+using namespace halvane;
+
+constexpr int kSetUpThreads = 8;
+
+std::shared_ptr<const corvale::GeneratedWorld> world_of(std::uint64_t seed) {
+    static std::map<std::uint64_t, std::shared_ptr<const corvale::GeneratedWorld>> worlds;
+    auto& world = worlds[seed];
+    if (!world) {
+        platform::log::Capture quiet;
+        world = platform::with_threads(kSetUpThreads, [seed] { return testing::generated_world(16000, 1200, seed); });
+    }
+    return world;
+}
+
+std::uint64_t people_of(const HalvaneEngine& engine) {
+    std::uint64_t people = 0;
+    for (const Settlement& s : engine.settlements) people += s.population.citizens.size();
+    return people;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+void BM_ThreeCenturies(benchmark::State& state) {
+    constexpr std::uint64_t kYears = 300;
+    const auto seed = static_cast<std::uint64_t>(state.range(0));
+    const auto threads = static_cast<int>(state.range(1));
+    const auto world = world_of(seed);
+    for (auto _ : state) {
+        platform::with_threads(threads, [&] {
+            HalvaneEngine engine = testing::founded_engine_on(world, 6, seed);
+            double total = 0.0;
+            double decade = 0.0;
+            double citizen_days = 0.0;
+            double slowest = 0.0;
+            for (std::uint64_t year = 1; year <= kYears; ++year) {
+                const double people = static_cast<double>(people_of(engine));
+                const auto start = std::chrono::steady_clock::now();
+                step_days(engine, 365);
+                const double took = seconds_since(start);
+                total += took;
+                decade += took;
+                citizen_days += people * 365.0;
+                if (year == 1) {
+                    state.counters["year_one_days_per_s"] = 365.0 / took;
+                    std::printf("seed %llu threads %d year 1 days/s %.0f\n", static_cast<unsigned long long>(seed),
+                                threads, 365.0 / took);
+                }
+                if (year % 10 != 0) continue;
+                const double rate = 3650.0 / decade;
+                slowest = slowest == 0.0 ? rate : std::min(slowest, rate);
+                if (year == 200) state.counters["y200_citizen_days_per_s"] = citizen_days / decade;
+                std::printf("seed %llu threads %d decade to %llu days/s %.0f settlements %zu people %llu "
+                            "citizen-days/s %.3g\n",
+                            static_cast<unsigned long long>(seed), threads, static_cast<unsigned long long>(year), rate,
+                            engine.settlements.size(), static_cast<unsigned long long>(people_of(engine)),
+                            citizen_days / decade);
+                std::fflush(stdout);
+                decade = 0.0;
+                citizen_days = 0.0;
+            }
+            state.SetIterationTime(total);
+            state.counters["slowest_decade_days_per_s"] = slowest;
+        });
+    }
+}
+
+void BM_Window(benchmark::State& state) {
+    const auto seed = static_cast<std::uint64_t>(state.range(0));
+    const auto year = static_cast<std::uint64_t>(state.range(1));
+    const auto days = static_cast<std::uint64_t>(state.range(2));
+    const auto threads = static_cast<int>(state.range(3));
+    static std::map<std::pair<std::uint64_t, std::uint64_t>, HalvaneEngine> aged;
+    auto found = aged.find({seed, year});
+    if (found == aged.end()) {
+        const auto world = world_of(seed);
+        HalvaneEngine engine = platform::with_threads(kSetUpThreads, [&] {
+            HalvaneEngine e = testing::founded_engine_on(world, 6, seed);
+            step_days(e, year * 365);
+            return e;
+        });
+        found = aged.emplace(std::pair{seed, year}, std::move(engine)).first;
+    }
+    double citizen_days = 0.0;
+    double cpu = 0.0;
+    for (auto _ : state) {
+        HalvaneEngine engine = found->second;
+        std::printf("window starts: seed %llu year %llu\n", static_cast<unsigned long long>(seed),
+                    static_cast<unsigned long long>(year));
+        std::fflush(stdout);
+        platform::with_threads(threads, [&] {
+            const double cpu_start = thread_cpu_seconds();
+            const auto start = std::chrono::steady_clock::now();
+            for (std::uint64_t d = 0; d < days; ++d) {
+                citizen_days += static_cast<double>(people_of(engine));
+                step_days(engine, 1);
+            }
+            state.SetIterationTime(seconds_since(start));
+            cpu += thread_cpu_seconds() - cpu_start;
+        });
+        std::printf("window ends\n");
+        std::fflush(stdout);
+    }
+    state.counters["settlements"] = static_cast<double>(found->second.settlements.size());
+    state.counters["people"] = static_cast<double>(people_of(found->second));
+    state.counters["days_per_s"] =
+        benchmark::Counter(static_cast<double>(days * state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["citizen_days_per_s"] = benchmark::Counter(citizen_days, benchmark::Counter::kIsRate);
+    // On one thread the calling thread does all the work: its processor
+    // time is the window's cost, whatever else the machine runs.
+    if (threads == 1) state.counters["cpu_ms_per_day"] = cpu * 1e3 / static_cast<double>(days * state.iterations());
+}
+
+void BM_FirstSurveys(benchmark::State& state) {
+    const auto seed = static_cast<std::uint64_t>(state.range(0));
+    const auto threads = static_cast<int>(state.range(1));
+    const auto world = world_of(seed);
+    const HalvaneEngine engine = [&] {
+        platform::log::Capture quiet;
+        return platform::with_threads(kSetUpThreads, [&] { return testing::founded_engine_on(world, 6, seed); });
+    }();
+    std::uint64_t sites = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Settlement> towns = engine.settlements;
+        std::printf("window starts: seed %llu surveys\n", static_cast<unsigned long long>(seed));
+        std::fflush(stdout);
+        double total = 0.0;
+        platform::with_threads(threads, [&] {
+            for (std::uint64_t ring = 0; ring < kSurveyRings; ++ring) {
+                const auto start = std::chrono::steady_clock::now();
+                for (Settlement& s : towns) {
+                    run_natural_site_survey(s, ring * kSurveyPeriodDays, *engine.business_kinds, *engine.world);
+                }
+                const double took = seconds_since(start);
+                total += took;
+                std::printf("seed %llu threads %d survey pass %llu: %.2f ms\n", static_cast<unsigned long long>(seed),
+                            threads, static_cast<unsigned long long>(ring), took * 1e3);
+            }
+        });
+        std::printf("window ends\n");
+        std::fflush(stdout);
+        state.SetIterationTime(total);
+        sites = 0;
+        for (const Settlement& s : towns) {
+            for (const auto& [kind, cells] : s.natural_sites) sites += cells.size();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["sites"] = static_cast<double>(sites);
+}
+
+BENCHMARK(BM_ThreeCenturies)
+    ->ArgNames({"seed", "threads"})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 8, 1), {8, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK(BM_Window)
+    ->ArgNames({"seed", "year", "days", "threads"})
+    ->ArgsProduct({{1, 2, 5}, {100, 200, 275, 300, 400}, {365}, {1, 8}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_FirstSurveys)
+    ->ArgNames({"seed", "threads"})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 8, 1), {1, 8}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
