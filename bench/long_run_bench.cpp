@@ -18,6 +18,10 @@
 // when the window starts, so that a profiler can be switched on there.
 //   long_run_bench --benchmark_filter='BM_Window/seed:5/year:275/days:365/threads:1/'
 //
+// BM_FirstYear: the first year of the 6 settlements founded on a seed's
+// world on a thread count, founded afresh each iteration (untimed); on one
+// thread its processor time too.
+//
 // BM_FirstSurveys: the natural-site survey's six passes (days 0, 30, ...,
 // 150) of the 6 settlements founded on a seed's world, one pass after the
 // other as the first half year makes them, on a thread count; the time of
@@ -162,6 +166,30 @@ void BM_Window(benchmark::State& state) {
     if (threads == 1) state.counters["cpu_ms_per_day"] = cpu * 1e3 / static_cast<double>(days * state.iterations());
 }
 
+void BM_FirstYear(benchmark::State& state) {
+    const auto seed = static_cast<std::uint64_t>(state.range(0));
+    const auto threads = static_cast<int>(state.range(1));
+    const auto world = world_of(seed);
+    double cpu = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        HalvaneEngine engine = platform::with_threads(kSetUpThreads, [&] { return testing::founded_engine_on(world, 6, seed); });
+        double took = 0.0;
+        platform::with_threads(threads, [&] {
+            const double cpu_start = thread_cpu_seconds();
+            const auto start = std::chrono::steady_clock::now();
+            step_days(engine, 365);
+            took = seconds_since(start);
+            cpu += thread_cpu_seconds() - cpu_start;
+        });
+        state.SetIterationTime(took);
+        state.ResumeTiming();
+    }
+    state.counters["days_per_s"] = benchmark::Counter(365.0 * static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+    if (threads == 1) state.counters["cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
+}
+
 void BM_FirstSurveys(benchmark::State& state) {
     const auto seed = static_cast<std::uint64_t>(state.range(0));
     const auto threads = static_cast<int>(state.range(1));
@@ -171,6 +199,7 @@ void BM_FirstSurveys(benchmark::State& state) {
         return platform::with_threads(kSetUpThreads, [&] { return testing::founded_engine_on(world, 6, seed); });
     }();
     std::uint64_t sites = 0;
+    double cpu = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<Settlement> towns = engine.settlements;
@@ -178,6 +207,7 @@ void BM_FirstSurveys(benchmark::State& state) {
         std::fflush(stdout);
         double total = 0.0;
         platform::with_threads(threads, [&] {
+            const double cpu_start = thread_cpu_seconds();
             for (std::uint64_t ring = 0; ring < kSurveyRings; ++ring) {
                 const auto start = std::chrono::steady_clock::now();
                 for (Settlement& s : towns) {
@@ -188,6 +218,7 @@ void BM_FirstSurveys(benchmark::State& state) {
                 std::printf("seed %llu threads %d survey pass %llu: %.2f ms\n", static_cast<unsigned long long>(seed),
                             threads, static_cast<unsigned long long>(ring), took * 1e3);
             }
+            cpu += thread_cpu_seconds() - cpu_start;
         });
         std::printf("window ends\n");
         std::fflush(stdout);
@@ -199,6 +230,8 @@ void BM_FirstSurveys(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["sites"] = static_cast<double>(sites);
+    // On one thread the calling thread does all the work.
+    if (threads == 1) state.counters["cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_ThreeCenturies)
@@ -213,6 +246,12 @@ BENCHMARK(BM_Window)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_FirstYear)
+    ->ArgNames({"seed", "threads"})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 8, 1), {8, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_FirstSurveys)
     ->ArgNames({"seed", "threads"})
     ->ArgsProduct({benchmark::CreateDenseRange(1, 8, 1), {1, 8}})
