@@ -18,6 +18,10 @@
 // when the window starts, so that a profiler can be switched on there.
 //   long_run_bench --benchmark_filter='BM_Window/seed:5/year:275/days:365/threads:1/'
 //
+// BM_FirstYear: the first year of the 6 settlements founded on a seed's
+// world on a thread count, founded afresh each iteration (untimed); on one
+// thread its processor time too.
+//
 // BM_FirstSurveys: the natural-site survey's six passes (days 0, 30, ...,
 // 150) of the 6 settlements founded on a seed's world, one pass after the
 // other as the first half year makes them, on a thread count; the time of
@@ -28,8 +32,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -46,14 +50,35 @@ using namespace halvane;
 
 constexpr int kSetUpThreads = 8;
 
+// Only the last seed's world is kept: a default world is over a gigabyte,
+// and the runs are listed seed by seed.
 std::shared_ptr<const corvale::GeneratedWorld> world_of(std::uint64_t seed) {
-    static std::map<std::uint64_t, std::shared_ptr<const corvale::GeneratedWorld>> worlds;
-    auto& world = worlds[seed];
-    if (!world) {
+    static std::uint64_t kept_seed = 0;
+    static std::shared_ptr<const corvale::GeneratedWorld> world;
+    if (!world || kept_seed != seed) {
+        world.reset();
         platform::log::Capture quiet;
         world = platform::with_threads(kSetUpThreads, [seed] { return testing::generated_world(16000, 1200, seed); });
+        kept_seed = seed;
     }
     return world;
+}
+
+// The runs of a family seed by seed, each seed's thread counts together.
+void seed_by_seed(benchmark::internal::Benchmark* b) {
+    for (std::int64_t seed = 1; seed <= 8; ++seed) {
+        for (const std::int64_t threads : {8, 1}) b->Args({seed, threads});
+    }
+}
+
+// The windows seed by seed and year by year, so that one aged engine is
+// carried from each year to the next.
+void windows(benchmark::internal::Benchmark* b) {
+    for (const std::int64_t seed : {1, 2, 5}) {
+        for (const std::int64_t year : {100, 200, 275, 300, 400}) {
+            for (const std::int64_t threads : {1, 8}) b->Args({seed, year, 365, threads});
+        }
+    }
 }
 
 std::uint64_t people_of(const HalvaneEngine& engine) {
@@ -121,21 +146,25 @@ void BM_Window(benchmark::State& state) {
     const auto year = static_cast<std::uint64_t>(state.range(1));
     const auto days = static_cast<std::uint64_t>(state.range(2));
     const auto threads = static_cast<int>(state.range(3));
-    static std::map<std::pair<std::uint64_t, std::uint64_t>, HalvaneEngine> aged;
-    auto found = aged.find({seed, year});
-    if (found == aged.end()) {
+    // One aged engine is kept, and carried on to a later year of its seed.
+    static std::optional<HalvaneEngine> aged;
+    static std::uint64_t aged_seed = 0, aged_year = 0;
+    if (!aged || aged_seed != seed || aged_year > year) {
+        aged.reset();
         const auto world = world_of(seed);
-        HalvaneEngine engine = platform::with_threads(kSetUpThreads, [&] {
-            HalvaneEngine e = testing::founded_engine_on(world, 6, seed);
-            step_days(e, year * 365);
-            return e;
-        });
-        found = aged.emplace(std::pair{seed, year}, std::move(engine)).first;
+        aged = platform::with_threads(kSetUpThreads, [&] { return testing::founded_engine_on(world, 6, seed); });
+        aged_seed = seed;
+        aged_year = 0;
     }
+    if (aged_year < year) {
+        platform::with_threads(kSetUpThreads, [&] { step_days(*aged, (year - aged_year) * 365); });
+        aged_year = year;
+    }
+    const HalvaneEngine* found = &*aged;
     double citizen_days = 0.0;
     double cpu = 0.0;
     for (auto _ : state) {
-        HalvaneEngine engine = found->second;
+        HalvaneEngine engine = *found;
         std::printf("window starts: seed %llu year %llu\n", static_cast<unsigned long long>(seed),
                     static_cast<unsigned long long>(year));
         std::fflush(stdout);
@@ -152,14 +181,38 @@ void BM_Window(benchmark::State& state) {
         std::printf("window ends\n");
         std::fflush(stdout);
     }
-    state.counters["settlements"] = static_cast<double>(found->second.settlements.size());
-    state.counters["people"] = static_cast<double>(people_of(found->second));
+    state.counters["settlements"] = static_cast<double>(found->settlements.size());
+    state.counters["people"] = static_cast<double>(people_of(*found));
     state.counters["days_per_s"] =
         benchmark::Counter(static_cast<double>(days * state.iterations()), benchmark::Counter::kIsRate);
     state.counters["citizen_days_per_s"] = benchmark::Counter(citizen_days, benchmark::Counter::kIsRate);
     // On one thread the calling thread does all the work: its processor
     // time is the window's cost, whatever else the machine runs.
     if (threads == 1) state.counters["cpu_ms_per_day"] = cpu * 1e3 / static_cast<double>(days * state.iterations());
+}
+
+void BM_FirstYear(benchmark::State& state) {
+    const auto seed = static_cast<std::uint64_t>(state.range(0));
+    const auto threads = static_cast<int>(state.range(1));
+    const auto world = world_of(seed);
+    double cpu = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        HalvaneEngine engine = platform::with_threads(kSetUpThreads, [&] { return testing::founded_engine_on(world, 6, seed); });
+        double took = 0.0;
+        platform::with_threads(threads, [&] {
+            const double cpu_start = thread_cpu_seconds();
+            const auto start = std::chrono::steady_clock::now();
+            step_days(engine, 365);
+            took = seconds_since(start);
+            cpu += thread_cpu_seconds() - cpu_start;
+        });
+        state.SetIterationTime(took);
+        state.ResumeTiming();
+    }
+    state.counters["days_per_s"] = benchmark::Counter(365.0 * static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+    if (threads == 1) state.counters["cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
 }
 
 void BM_FirstSurveys(benchmark::State& state) {
@@ -171,6 +224,7 @@ void BM_FirstSurveys(benchmark::State& state) {
         return platform::with_threads(kSetUpThreads, [&] { return testing::founded_engine_on(world, 6, seed); });
     }();
     std::uint64_t sites = 0;
+    double cpu = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<Settlement> towns = engine.settlements;
@@ -178,6 +232,7 @@ void BM_FirstSurveys(benchmark::State& state) {
         std::fflush(stdout);
         double total = 0.0;
         platform::with_threads(threads, [&] {
+            const double cpu_start = thread_cpu_seconds();
             for (std::uint64_t ring = 0; ring < kSurveyRings; ++ring) {
                 const auto start = std::chrono::steady_clock::now();
                 for (Settlement& s : towns) {
@@ -188,6 +243,7 @@ void BM_FirstSurveys(benchmark::State& state) {
                 std::printf("seed %llu threads %d survey pass %llu: %.2f ms\n", static_cast<unsigned long long>(seed),
                             threads, static_cast<unsigned long long>(ring), took * 1e3);
             }
+            cpu += thread_cpu_seconds() - cpu_start;
         });
         std::printf("window ends\n");
         std::fflush(stdout);
@@ -199,23 +255,31 @@ void BM_FirstSurveys(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["sites"] = static_cast<double>(sites);
+    // On one thread the calling thread does all the work.
+    if (threads == 1) state.counters["cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_ThreeCenturies)
     ->ArgNames({"seed", "threads"})
-    ->ArgsProduct({benchmark::CreateDenseRange(1, 8, 1), {8, 1}})
+    ->Apply(seed_by_seed)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 BENCHMARK(BM_Window)
     ->ArgNames({"seed", "year", "days", "threads"})
-    ->ArgsProduct({{1, 2, 5}, {100, 200, 275, 300, 400}, {365}, {1, 8}})
+    ->Apply(windows)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_FirstYear)
+    ->ArgNames({"seed", "threads"})
+    ->Apply(seed_by_seed)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_FirstSurveys)
     ->ArgNames({"seed", "threads"})
-    ->ArgsProduct({benchmark::CreateDenseRange(1, 8, 1), {1, 8}})
+    ->Apply(seed_by_seed)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -304,43 +304,61 @@ KindFilter kind_filter(const corvale::GeneratedWorld& world, const KindTest& tes
 // One cell as the kinds of a scan look at it, read in parts as their tests
 // need them and shared by every kind: the rasters first, then the water,
 // then the climate, each only once. The biomes the known values leave
-// possible are worked out when a test first needs them.
+// possible are worked out when a test first needs them. One object serves
+// a chunk's cells in turn, so a cell costs no clearing of a sample.
 class CellFacts {
 public:
-    CellFacts(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y)
-        : world_(world), x_(x), y_(y), values_(read_rasters(world, x, y)) {}
+    explicit CellFacts(const corvale::GeneratedWorld& world) : world_(world) {}
+    // Forgets the cell before and reads the rasters of this one.
+    void read(std::uint32_t x, std::uint32_t y) {
+        x_ = x;
+        y_ = y;
+        values_ = read_rasters(world_, x, y);
+        biomes_known_ = false;
+        sampled_ = false;
+        climate_ = false;
+    }
     const KnownValues& values() const { return values_; }
     BiomeSet possible_biomes() {
-        if (!biomes_) biomes_ = world_.biome_table ? possible_biomes_of(*world_.biome_table, values_) : ~BiomeSet{0};
-        return *biomes_;
+        if (!biomes_known_) {
+            biomes_ = world_.biome_table ? possible_biomes_of(*world_.biome_table, values_) : ~BiomeSet{0};
+            biomes_known_ = true;
+        }
+        return biomes_;
     }
     void read_water() {
         if (values_.water_known) return;
         sample_ = corvale::sample_stored_cell_values(world_, x_, y_);
+        sampled_ = true;
         values_.water_known = true;
-        values_.lake = sample_->lake_depth > 0.0f;
-        values_.river = sample_->river;
-        biomes_.reset();
+        values_.lake = sample_.lake_depth > 0.0f;
+        values_.river = sample_.river;
+        biomes_known_ = false;
     }
     // The sample with what the test reads.
     const corvale::CellSample& sample(const KindTest& test) {
         if (test.reads_water) read_water();
         if (test.reads_climate && !climate_) {
-            corvale::add_cell_climate(world_, x_, y_, *sample_);
+            corvale::add_cell_climate(world_, x_, y_, sample_);
             climate_ = true;
         }
-        if (!sample_) sample_ = raster_sample(values_);
-        return *sample_;
+        if (!sampled_) {
+            sample_ = raster_sample(values_);
+            sampled_ = true;
+        }
+        return sample_;
     }
 
 private:
     const corvale::GeneratedWorld& world_;
-    std::uint32_t x_;
-    std::uint32_t y_;
+    std::uint32_t x_ = 0;
+    std::uint32_t y_ = 0;
     KnownValues values_;
-    std::optional<BiomeSet> biomes_;
+    bool biomes_known_ = false;
+    BiomeSet biomes_ = 0;
     // Raster values alone until the water is read; the climate is added in place.
-    std::optional<corvale::CellSample> sample_;
+    bool sampled_ = false;
+    corvale::CellSample sample_;
     bool climate_ = false;
 };
 
@@ -450,11 +468,30 @@ void run_natural_site_survey(Settlement& s, std::uint64_t day, const BusinessKin
         std::vector<std::vector<std::vector<Candidate>>> found(chunks, std::vector<std::vector<Candidate>>(scans.size()));
         const auto scan_rows = [&](std::size_t lo, std::size_t hi) {
             std::vector<std::vector<Candidate>>& out = found[lo / kSurveyRowsPerTask];
+            CellFacts cell(world);
+            // On a row, kind k's ring holds the cells with |dx| above
+            // inside[k] and at most outside[k] (-1: none). Between two of
+            // these bounds the same kinds look at every cell: the row is
+            // walked in those spans, each with its list of kinds, so a cell
+            // in no ring costs nothing.
+            std::vector<std::int64_t> outside(scans.size()), inside(scans.size()), bounds;
+            std::vector<std::size_t> looking;
             for (std::size_t row = lo; row < hi; ++row) {
                 const std::int64_t dy = dy_lo + static_cast<std::int64_t>(row);
-                // Cells past the widest ring's edge belong to no scan.
-                const std::int64_t half = isqrt(reach * reach - dy * dy);
-                for (std::int64_t dx = std::max(dx_lo, -half); dx <= std::min(dx_hi, half); ++dx) {
+                bounds.clear();
+                for (std::size_t k = 0; k < scans.size(); ++k) {
+                    const RingScan& scan = scans[k];
+                    const std::int64_t rest = scan.R * scan.R - dy * dy;
+                    const std::int64_t rest_in = scan.r_in * scan.r_in - dy * dy;
+                    outside[k] = rest >= 0 ? isqrt(rest) : -1;
+                    inside[k] = scan.inner && rest_in >= 0 ? isqrt(rest_in) : -1;
+                    if (outside[k] <= inside[k]) continue;
+                    bounds.push_back(inside[k] + 1);
+                    bounds.push_back(outside[k] + 1);
+                }
+                std::sort(bounds.begin(), bounds.end());
+                bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+                const auto visit = [&](std::int64_t dx) {
                     const std::int64_t d2 = dx * dx + dy * dy;
                     const auto px = static_cast<std::int32_t>(s.chunk.x + dx);
                     const auto py = static_cast<std::int32_t>(s.chunk.y + dy);
@@ -462,23 +499,39 @@ void run_natural_site_survey(Settlement& s, std::uint64_t day, const BusinessKin
                     const auto y = static_cast<std::uint32_t>(cy + dy);
                     // Each kind first asks whether the cell may match at all on
                     // what is known of it, and only then has more of it read.
-                    std::optional<CellFacts> cell;
-                    for (std::size_t k = 0; k < scans.size(); ++k) {
+                    bool read = false;
+                    for (const std::size_t k : looking) {
                         const RingScan& scan = scans[k];
-                        if (d2 > scan.R * scan.R || (scan.inner && d2 <= scan.r_in * scan.r_in)) continue;
                         if (d2 <= scan.listed_reach2 &&
                             std::binary_search(scan.listed.begin(), scan.listed.end(), std::pair{px, py})) {
                             continue;
                         }
                         const pellmark::EnvironmentRequirements& req = *scan.test.req;
-                        if (!cell) cell.emplace(world, x, y);
-                        if (!may_match(scan.filter, req, *cell, world, x, y)) continue;
-                        if (scan.test.reads_water && !cell->values().water_known) {
-                            cell->read_water();
-                            if (!may_match(scan.filter, req, *cell, world, x, y)) continue;
+                        if (!read) {
+                            cell.read(x, y);
+                            read = true;
                         }
-                        const SiteMatch hit = match_sample(cell->sample(scan.test), world, x, y, scan.test);
+                        if (!may_match(scan.filter, req, cell, world, x, y)) continue;
+                        if (scan.test.reads_water && !cell.values().water_known) {
+                            cell.read_water();
+                            if (!may_match(scan.filter, req, cell, world, x, y)) continue;
+                        }
+                        const SiteMatch hit = match_sample(cell.sample(scan.test), world, x, y, scan.test);
                         if (hit.matches) out[k].push_back({px, py, hit.score, d2});
+                    }
+                };
+                for (std::size_t b = 0; b + 1 < bounds.size(); ++b) {
+                    // The cells with |dx| in [a_lo, a_hi].
+                    const std::int64_t a_lo = bounds[b], a_hi = bounds[b + 1] - 1;
+                    looking.clear();
+                    for (std::size_t k = 0; k < scans.size(); ++k) {
+                        if (inside[k] < a_lo && a_lo <= outside[k]) looking.push_back(k);
+                    }
+                    if (looking.empty()) continue;
+                    for (std::int64_t dx = std::max(dx_lo, -a_hi); dx <= std::min(dx_hi, -a_lo); ++dx) visit(dx);
+                    for (std::int64_t dx = std::max(dx_lo, std::max<std::int64_t>(a_lo, 1)); dx <= std::min(dx_hi, a_hi);
+                         ++dx) {
+                        visit(dx);
                     }
                 }
             }
