@@ -1,5 +1,6 @@
 // halvane_viewer's worker side: a world from the defaults up to its first
-// snapshot, and the snapshot builder at 6 and 120 settlements.
+// snapshot, the snapshot builder at 6 and 120 settlements, and the CPU the
+// simulation's threads take while the worker sleeps at "1 year / sec".
 
 #include <benchmark/benchmark.h>
 
@@ -7,10 +8,14 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <thread>
+
+#include <sys/resource.h>
 
 #include "halvane/src/bin/snapshot/snapshot.hpp"
 #include "halvane/src/bin/worker/worker.hpp"
 #include "halvane/src/lib/engine/day_loop.hpp"
+#include "platform/pool.hpp"
 
 namespace {
 
@@ -54,6 +59,63 @@ void BM_BuildViewSnapshot(benchmark::State& state) {
     state.counters["settlements"] = static_cast<double>(g.engine->settlements.size());
 }
 BENCHMARK(BM_BuildViewSnapshot)->Arg(6)->Arg(120)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// User plus system CPU seconds so far of the process (RUSAGE_SELF) or of
+// the calling thread (RUSAGE_THREAD).
+double cpu_seconds(int who) {
+    rusage use{};
+    getrusage(who, &use);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+// The worker's loop at "1 year / sec" for a few seconds on `threads` pool
+// threads: it steps when the pacing says so and sleeps 5 ms between looks,
+// as run_world does. The CPU time of the process's other threads while the
+// loop sleeps is what the simulation's idle threads cost; it should be near
+// nothing. The loop's own thread is counted apart: waking from each sleep
+// costs it a little.
+void BM_OneYearPerSecondIdle(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kLength = std::chrono::seconds(4);
+    const auto threads = static_cast<int>(state.range(0));
+    const auto& g = year_old_world(6);
+    double asleep_cpu = 0.0;
+    double asleep_own_cpu = 0.0;
+    double stepping_cpu = 0.0;
+    double wall = 0.0;
+    std::uint64_t days = 0;
+    for (auto _ : state) {
+        halvane::HalvaneEngine engine = *g.engine;
+        platform::with_threads(threads, [&] {
+            const Clock::time_point start = Clock::now();
+            Clock::time_point last_step = start;
+            while (Clock::now() - start < kLength) {
+                if (const auto paced = halvane::viewer::paced_days(halvane::viewer::SimSpeed::OneYear,
+                                                                   Clock::now() - last_step)) {
+                    const double cpu = cpu_seconds(RUSAGE_SELF);
+                    halvane::step_days(engine, *paced);
+                    stepping_cpu += cpu_seconds(RUSAGE_SELF) - cpu;
+                    last_step = Clock::now();
+                    days += *paced;
+                }
+                const double own = cpu_seconds(RUSAGE_THREAD);
+                const double cpu = cpu_seconds(RUSAGE_SELF);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                const double own_took = cpu_seconds(RUSAGE_THREAD) - own;
+                asleep_cpu += cpu_seconds(RUSAGE_SELF) - cpu - own_took;
+                asleep_own_cpu += own_took;
+            }
+            wall += std::chrono::duration<double>(Clock::now() - start).count();
+        });
+    }
+    state.counters["days_per_s"] = static_cast<double>(days) / wall;
+    state.counters["asleep_cpu_ms_per_s"] = 1e3 * asleep_cpu / wall;
+    state.counters["asleep_own_cpu_ms_per_s"] = 1e3 * asleep_own_cpu / wall;
+    state.counters["stepping_cpu_ms_per_s"] = 1e3 * stepping_cpu / wall;
+}
+BENCHMARK(BM_OneYearPerSecondIdle)->ArgName("threads")->Arg(8)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

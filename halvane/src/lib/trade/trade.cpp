@@ -33,13 +33,17 @@ constexpr float kMinNeed = 0.04f;
 constexpr float kMinLoad = 0.75f;
 constexpr float kMinMargin = 0.2f;
 constexpr float kDecay = 0.995f;
-// Free routes worked out per pool task.
-constexpr std::size_t kRoutesPerTask = 8;
-constexpr std::size_t kRoutesOnPoolFrom = 512;
-// Fewer entries at the route ends are read faster in turn than by waking the
-// pool: a town's goods are three short sorted vectors, which seventeen towns
-// read in turn in about half the time the pool takes.
-constexpr std::size_t kEndsOnPoolFromEntries = 8192;
+// Both directions of a free route are scored in about a tenth of a
+// microsecond. The step runs between the day's parallel passes, when the
+// pool's threads have gone to sleep, and waking them costs more than a few
+// thousand routes take in turn: the scores go to the pool only from many
+// more, in tasks long enough to be worth a thread's wake-up.
+constexpr std::size_t kRoutesPerTask = 256;
+constexpr std::size_t kRoutesOnPoolFrom = 16384;
+// Likewise the route ends: a town's goods are three short sorted vectors,
+// and even a hundred towns' ends are read in turn in a fraction of a
+// millisecond, faster than the sleeping pool takes them.
+constexpr std::size_t kEndsOnPoolFromEntries = 65536;
 
 // Takes up to `amount` from the owner's balance; the amount taken.
 std::int64_t withdraw(Accounts& accounts, const Owner& owner, std::int64_t amount) {

@@ -504,19 +504,19 @@ TEST(RunTrade, ASalesStocksAreWhatItsNextRouteOfTheDaySees) {
 }
 
 // Enough towns that the free routes are worked out on the pool, and enough
-// businesses (256 houses in each town) that the route ends are read there
+// businesses (384 houses in each town) that the route ends are read there
 // too: exporters (even positions, 60 cloth each) and buyers (odd) in a row. Each exporter
 // ships one full load on its first free route, in key order, and has too
 // little left for any later one; the same on 1, 2 and 8 threads.
 TEST(RunTrade, ManyRoutesOnThePoolGiveTheSameShipmentsOnOneTwoAndEightThreads) {
-    constexpr std::uint16_t kTowns = 34;  // 561 routes
+    constexpr std::uint16_t kTowns = 182;  // 16471 routes
     std::vector<std::vector<Shipment>> runs;
     for (const int threads : {1, 2, 8}) {
         Market m;
         m.towns.clear();
         for (std::uint16_t i = 0; i < kTowns; ++i) {
             Settlement t = town(i, 0, 10 * i);
-            for (std::uint16_t h = 0; h < 256; ++h) {
+            for (std::uint16_t h = 0; h < 384; ++h) {
                 Business house;
                 house.id = BusinessId{h};
                 t.economy.businesses.emplace(house.id, house);
