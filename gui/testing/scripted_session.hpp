@@ -99,6 +99,9 @@ protected:
     // The centre of a widget drawn in the latest frame; a failure if none.
     ImVec2 centre(const std::string& name);
 
+    // From the next frame on, every frame takes this much longer.
+    void set_frame_delay(std::chrono::milliseconds delay) { options_.frame_delay = delay; }
+
     // Runs this frame's step; call once a frame after the UI has drawn.
     void run_script(Frame& frame);
     // Appended to a stalled step's failure.
