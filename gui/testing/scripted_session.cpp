@@ -30,7 +30,9 @@ void ScriptedSession::xdotool_when_quiet(std::string args, std::chrono::millisec
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         found_quiet_ = std::chrono::steady_clock::now() - last_frame_.load() >= quiet;
+        const auto sent = std::chrono::steady_clock::now();
         xdotool(args);
+        xdotool_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
         xdotool_running_ = false;
     });
 }
@@ -38,21 +40,33 @@ void ScriptedSession::xdotool_when_quiet(std::string args, std::chrono::millisec
 void ScriptedSession::idle_xdotool_until(std::string name, std::string args, std::function<bool()> done, int attempts) {
     struct Tries {
         int taken = 0;
+        int stretched = 0;     // tries not counted: xdotool itself sent them too slowly
         int frames_since = 0;  // frames since the last try's xdotool ended
     };
     auto tries = std::make_shared<Tries>();
     constexpr auto kHeartbeat = std::chrono::seconds(5);
     constexpr auto kQuiet = std::chrono::milliseconds(1500);
+    // A gesture whose xdotool ran longer than this (its start and its
+    // connection to the server included) may have had its events sent
+    // further apart than a double click's time: starved of the processor,
+    // it is no quick hand, and its try says nothing of the window.
+    constexpr double kLongestGesture = 0.25;
+    constexpr int kMostStretched = 16;
     auto step = [this, name, args = std::move(args), done = std::move(done), attempts, tries] {
         if (done()) {
             join_xdotool();
-            std::fprintf(stderr, "%s: done after %d tr%s\n", name.c_str(), tries->taken, tries->taken == 1 ? "y" : "ies");
+            std::fprintf(stderr, "%s: done after %d tr%s (%d more sent too slowly)\n", name.c_str(), tries->taken,
+                         tries->taken == 1 ? "y" : "ies", tries->stretched);
             return true;
         }
         if (xdotool_running_) return false;
         // The frames its input brings come first.
         if (tries->taken > 0 && ++tries->frames_since < 3) return false;
         join_xdotool();
+        if (tries->taken > 0 && xdotool_seconds_.load() > kLongestGesture && tries->stretched < kMostStretched) {
+            ++tries->stretched;
+            --tries->taken;
+        }
         if (tries->taken >= attempts) {
             ADD_FAILURE() << name << ": no effect after " << attempts << " tries";
             return true;
@@ -62,7 +76,7 @@ void ScriptedSession::idle_xdotool_until(std::string name, std::string args, std
         xdotool_when_quiet(args, kQuiet);
         return false;
     };
-    idle_until(std::move(name), std::move(step), kHeartbeat, attempts * 30);
+    idle_until(std::move(name), std::move(step), kHeartbeat, (attempts + kMostStretched) * 30);
 }
 
 bool ScriptedSession::join_xdotool() {

@@ -81,8 +81,9 @@ protected:
     // idles, again (up to `attempts` tries in all) while `done` does not
     // hold. On a loaded machine the X server itself may hand a gesture's
     // events over late and apart, which no window can tell from a slow
-    // hand; a try that fails so is not the window's fault. The tries taken
-    // are written to the test's log.
+    // hand; a try that fails so is not the window's fault. A try whose
+    // xdotool ran too long to send a quick gesture is not counted. The
+    // tries taken are written to the test's log.
     void idle_xdotool_until(std::string name, std::string args, std::function<bool()> done, int attempts);
 
     // ---- input as the window system gives it, from inside a step ----
@@ -98,6 +99,9 @@ protected:
     double event_time(double later) const;
     // The centre of a widget drawn in the latest frame; a failure if none.
     ImVec2 centre(const std::string& name);
+
+    // From the next frame on, every frame takes this much longer.
+    void set_frame_delay(std::chrono::milliseconds delay) { options_.frame_delay = delay; }
 
     // Runs this frame's step; call once a frame after the UI has drawn.
     void run_script(Frame& frame);
@@ -120,6 +124,7 @@ private:
     std::atomic<std::chrono::steady_clock::time_point> last_frame_{std::chrono::steady_clock::now()};
     std::atomic<bool> found_quiet_{false};
     std::atomic<bool> xdotool_running_{false};
+    std::atomic<double> xdotool_seconds_{0.0};  // how long the last xdotool ran
     std::thread xdotool_thread_;
 };
 

@@ -65,10 +65,7 @@ public:
     ScriptedWindow(gui::CreationContext& context, Session session)
         : ScriptedSession({.max_frames = 600,
                            .time_limit = std::nullopt,
-                           .click = {.settle_frames = 1, .release = false},
-                           // As costly as a frame of the 3D view on a slow
-                           // software renderer.
-                           .frame_delay = std::chrono::milliseconds(session == Session::MeshInput ? 400 : 0)}) {
+                           .click = {.settle_frames = 1, .release = false}}) {
         auto app = create_world_tool_app(context, std::uint64_t{7});
         window_.reset(static_cast<WorldToolWindow*>(app.release()));
         apply_world_settings(window_->state(), small_world());
@@ -345,6 +342,9 @@ private:
                    app().mesh3d->gl->mesh != nullptr;
         });
         wait_frames(4);
+        // From here on every frame is as costly as one of the 3D view on a
+        // slow software renderer.
+        once("slow frames", [this] { set_frame_delay(std::chrono::milliseconds(400)); });
         auto drawn = std::make_shared<std::uint64_t>();
         once("meshes drawn so far", [this, drawn] { *drawn = app().mesh3d->gl->mesh->meshes_drawn; });
         for (int i = 0; i < 10; ++i) {

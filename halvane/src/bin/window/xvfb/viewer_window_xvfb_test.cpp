@@ -40,6 +40,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// Frames a step may wait for a world to be generated: the generator runs
+// beside the frames, and on a busy machine it falls further behind them.
+constexpr int kGenerationFrames = 6000;
+
 class ScriptedViewer : public gui::testing::ScriptedSession {
 public:
     enum class Script { Panel, Map, Regenerate, Report };
@@ -89,7 +93,7 @@ private:
             EXPECT_EQ(w, 1500);
             EXPECT_EQ(h, 900);
         });
-        add("day 0", [this] { return state().snapshot != nullptr; });
+        add("day 0", [this] { return state().snapshot != nullptr; }, kGenerationFrames);
         once("status went from generating to day 0", [this] {
             const auto n = state().snapshot->settlements.size();
             EXPECT_GT(n, 0u);
@@ -158,7 +162,8 @@ private:
 
     void build_map_script() {
         add("first frame", [] { return true; });
-        add("fitted", [this] { return state().snapshot != nullptr && state().zoom_set && probe_.rects.contains("map_area"); });
+        add("fitted", [this] { return state().snapshot != nullptr && state().zoom_set && probe_.rects.contains("map_area"); },
+            kGenerationFrames);
         // Half a year at full speed, so that the towns have grown plans.
         once("full speed", [this] { choose_speed(state(), SimSpeed::Full); });
         add("half a year", [this] { return state().snapshot->day >= 180; }, 3000);
@@ -243,7 +248,8 @@ private:
     // Regenerate while the old world still streams snapshots: nothing of it
     // shows once the button is pressed, and the map says what is coming.
     void build_regenerate_script() {
-        add("first world", [this] { return state().snapshot != nullptr && state().snapshot->world_id == 1; });
+        add("first world", [this] { return state().snapshot != nullptr && state().snapshot->world_id == 1; },
+            kGenerationFrames);
         once("full speed", [this] { choose_speed(state(), SimSpeed::Full); });
         add("days pass", [this] { return state().snapshot->day >= 60; }, 3000);
         // The old world's snapshots pile up on their way, as they would
@@ -267,7 +273,7 @@ private:
             if (!state().snapshot) return false;
             check_only_the_new_world();
             return true;
-        }, 6000);
+        }, kGenerationFrames);
         wait_frames(3);
         once("screenshot new world", [this] { shoot("/tmp/halvane_viewer_new_world.png"); });
         wait_frames(2);
@@ -298,7 +304,8 @@ private:
     // lists below it down. The press and its release act on the header
     // that was under the pointer when the button went down.
     void build_report_script() {
-        add("day 0", [this] { return state().snapshot != nullptr && state().selection.has_value(); });
+        add("day 0", [this] { return state().snapshot != nullptr && state().selection.has_value(); },
+            kGenerationFrames);
         wait_frames(3);
         show_in_report("report_section/Colonies");
         once("point at Colonies", [this] { move_to(centre("report_section/Colonies")); });
