@@ -730,6 +730,9 @@ private:
         once("water level edited", [this, water] {
             *water = app().water_level_threshold;
             EXPECT_GT(*water, 0.5f);
+            // The small world's scale is below the "Scale" row's range, which
+            // a saved document keeps to.
+            app().zoom = 0.05;
         });
         show_and_click("Save as default");
         once("saved", [this, files, water] {
