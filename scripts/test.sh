@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the include direction, builds, and runs
 # the whole test suite twice: the Release build, then a build with the
-# address and undefined-behaviour sanitizers (in build-asan, no benchmarks)
-# that stops at the first report.
+# address and undefined-behaviour sanitizers (in build-asan) that stops at
+# the first report. Neither build makes the benchmark programs, which the
+# suite does not run (scripts/build.sh makes them). Builds and ctest use as
+# many jobs as the machine gives this process (nproc follows taskset). A
+# compiler cache kept between runs can be named in the environment, e.g.
+# CMAKE_CXX_COMPILER_LAUNCHER=ccache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 python3 .ci/check_includes.py
-bash scripts/build.sh
+TARNHOLLOW_BENCHMARKS=OFF bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 900
 
 jobs=$(nproc)
