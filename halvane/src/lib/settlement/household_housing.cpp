@@ -91,8 +91,9 @@ void compute_household_conditions(Settlement& settlement) {
     const auto& hunger = settlement.economy.hunger;
     const auto& balances = settlement.economy.accounts.balances;
     // Households, accounts, hunger and capacity are all in household id
-    // order, so one walk of each finds every entry. A household costs a few
-    // nanoseconds here: even a big town's spans of ids are too thin for the pool.
+    // order, so one walk of each finds every entry, on the town's own
+    // thread: a household is a few loads and compares here, too little to
+    // share out.
     {
         auto first = households.begin();
         const auto last = households.end();

@@ -36,9 +36,8 @@ constexpr float kDecay = 0.995f;
 // Free routes worked out per pool task.
 constexpr std::size_t kRoutesPerTask = 8;
 constexpr std::size_t kRoutesOnPoolFrom = 512;
-// Fewer entries at the route ends are read faster in turn than by waking the
-// pool: a town's goods are three short sorted vectors, which seventeen towns
-// read in turn in about half the time the pool takes.
+// Fewer entries at the route ends are read in turn: a town's goods are
+// three short sorted vectors, too little for the pool's tasks to share.
 constexpr std::size_t kEndsOnPoolFromEntries = 8192;
 
 // Takes up to `amount` from the owner's balance; the amount taken.
