@@ -115,7 +115,7 @@ FrameInput InputQueue::take_frame() {
                 button_changed[b] = true;
                 any_button = true;
                 buttons_[b] = e.down;
-                frame.held_changed = true;
+                ButtonChange change{e.code, e.down, 0};
                 if (e.down) {
                     const float x = pointer_ ? (*pointer_)[0] : 0.0f;
                     const float y = pointer_ ? (*pointer_)[1] : 0.0f;
@@ -130,8 +130,9 @@ FrameInput InputQueue::take_frame() {
                         }
                     }
                     last_press_[b] = LastPress{e.time, x, y, clicks};
-                    frame.presses.push_back(ButtonPress{e.code, clicks});
+                    change.clicks = clicks;
                 }
+                frame.buttons.push_back(change);
                 break;
             }
             case InputEvent::Kind::key: {
@@ -143,7 +144,7 @@ FrameInput InputQueue::take_frame() {
                 keys_[k] = e.down;
                 key_input = true;
                 editing_key = editing_key || edits_text(e.code);
-                frame.held_changed = true;
+                frame.keys.emplace_back(e.code, e.down);
                 break;
             }
             case InputEvent::Kind::character:
@@ -169,13 +170,13 @@ FrameInput InputQueue::take_frame() {
                     for (std::size_t b = 0; b < buttons_.size(); ++b) {
                         if (buttons_[b] && !button_changed[b]) {
                             buttons_[b] = false;
-                            frame.held_changed = true;
+                            frame.buttons.push_back(ButtonChange{static_cast<int>(b), false, 0});
                         }
                     }
                     for (std::size_t k = 0; k < keys_.size(); ++k) {
                         if (keys_[k]) {
                             keys_[k] = false;
-                            frame.held_changed = true;
+                            frame.keys.emplace_back(static_cast<int>(k), false);
                         }
                     }
                 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace gui {
@@ -38,25 +39,26 @@ InputEvent character_event(double time, unsigned character);
 InputEvent wheel_event(double time, float dx, float dy);
 InputEvent focus_event(double time, bool focused);
 
-struct ButtonPress {
+struct ButtonChange {
     int button = 0;
-    int clicks = 0;  // clicks in a row, this one included (2 for a double click)
+    bool down = false;
+    // For a press: clicks in a row, this one included (2 for a double click).
+    int clicks = 0;
 };
 
-// What one frame hands to ImGui. Which buttons and keys are down after it
-// is the queue's state (button_down, key_down); the frame says only that
-// some changed, and which presses it brought, for their click counts.
+// What one frame hands to ImGui.
 struct FrameInput {
     std::optional<std::array<float, 2>> pointer;  // the latest position, if any
     bool pointer_inside = true;  // as it stands after this frame's events
-    bool held_changed = false;   // a button or key went down or up
-    std::vector<ButtonPress> presses;
+    std::vector<ButtonChange> buttons;
+    std::vector<std::pair<int, bool>> keys;  // key, down
     std::vector<unsigned> characters;
     float wheel_x = 0.0f;
     float wheel_y = 0.0f;
     std::optional<bool> focus;
     bool empty() const {
-        return !pointer && !held_changed && characters.empty() && wheel_x == 0.0f && wheel_y == 0.0f && !focus;
+        return !pointer && buttons.empty() && keys.empty() && characters.empty() && wheel_x == 0.0f &&
+               wheel_y == 0.0f && !focus;
     }
 };
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,44 +13,21 @@ constexpr int kLeftShift = 340;
 
 // Each frame as a short text: "m" a move, "b0+"/"b0-" a button change (with
 // "x2" for a double click), "k257+" a key change, "c'x'" a character,
-// "w" wheel steps. Buttons and keys are read from the queue's state before
-// and after the frame, which it changes once at most per button or key.
-std::string describe(const FrameInput& f, const std::vector<bool>& before, const InputQueue& q) {
+// "w" wheel steps.
+std::string describe(const FrameInput& f) {
     std::string out;
     if (f.pointer) out += "m ";
-    bool changed = false;
-    for (int b = 0; b < kInputMouseButtons; ++b) {
-        const bool down = q.button_down(b);
-        if (down == before[static_cast<std::size_t>(b)]) continue;
-        changed = true;
+    for (const auto& b : f.buttons) {
         out += 'b';
-        out += std::to_string(b);
-        out += down ? '+' : '-';
-        if (down) {
-            const auto press = std::find_if(f.presses.begin(), f.presses.end(),
-                                            [b](const ButtonPress& p) { return p.button == b; });
-            if (press != f.presses.end() && press->clicks > 1) (out += 'x') += std::to_string(press->clicks);
-        }
+        out += std::to_string(b.button);
+        out += b.down ? '+' : '-';
+        if (b.clicks > 1) (out += 'x') += std::to_string(b.clicks);
         out += " ";
     }
-    for (int k = 0; k < kInputKeys; ++k) {
-        const bool down = q.key_down(k);
-        if (down == before[static_cast<std::size_t>(kInputMouseButtons + k)]) continue;
-        changed = true;
-        ((out += 'k') += std::to_string(k)) += down ? "+ " : "- ";
-    }
-    EXPECT_EQ(f.held_changed, changed) << out;
+    for (const auto& [k, down] : f.keys) ((out += 'k') += std::to_string(k)) += down ? "+ " : "- ";
     for (unsigned c : f.characters) ((out += "c'") += static_cast<char>(c)) += "' ";
     if (f.wheel_y != 0.0f) ((out += 'w') += std::to_string(static_cast<int>(f.wheel_y))) += ' ';
     if (!out.empty()) out.pop_back();
-    return out;
-}
-
-// What is down, buttons then keys.
-std::vector<bool> held(const InputQueue& q) {
-    std::vector<bool> out;
-    for (int b = 0; b < kInputMouseButtons; ++b) out.push_back(q.button_down(b));
-    for (int k = 0; k < kInputKeys; ++k) out.push_back(q.key_down(k));
     return out;
 }
 
@@ -59,11 +35,7 @@ std::vector<std::string> frames_of(const std::vector<InputEvent>& events) {
     InputQueue q;
     for (const auto& e : events) q.push(e);
     std::vector<std::string> out;
-    while (q.waiting()) {
-        const std::vector<bool> before = held(q);
-        const FrameInput f = q.take_frame();
-        out.push_back(describe(f, before, q));
-    }
+    while (q.waiting()) out.push_back(describe(q.take_frame()));
     return out;
 }
 
@@ -116,7 +88,9 @@ TEST(InputQueue, ClicksCountFromTheEventsOwnTimesAndPositions) {
     q.push(button_event(1.35, 0, true));
     std::vector<int> clicks;
     while (q.waiting()) {
-        for (const auto& b : q.take_frame().presses) clicks.push_back(b.clicks);
+        for (const auto& b : q.take_frame().buttons) {
+            if (b.down) clicks.push_back(b.clicks);
+        }
     }
     EXPECT_EQ(clicks, (std::vector<int>{1, 2, 3, 1}));
     EXPECT_TRUE(q.button_down(0));
@@ -142,8 +116,6 @@ TEST(InputQueue, LosingTheFocusLetsGoOfWhatIsHeld) {
     q.push(focus_event(1, false));
     const FrameInput f = q.take_frame();
     EXPECT_EQ(f.focus, false);
-    EXPECT_TRUE(f.held_changed);
-    EXPECT_TRUE(f.presses.empty());
     EXPECT_FALSE(q.button_down(0));
     EXPECT_FALSE(q.key_down('W'));
     EXPECT_FALSE(q.any_held());

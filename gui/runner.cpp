@@ -119,7 +119,8 @@ void apply_frame_input(const FrameInput& in, const InputQueue& queue) {
     if (pointer && (in.pointer_inside || held)) io.MousePos = ImVec2((*pointer)[0], (*pointer)[1]);
     else io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     for (int b = 0; b < kInputMouseButtons; ++b) io.MouseDown[b] = queue.button_down(b);
-    for (const ButtonPress& c : in.presses) {
+    for (const ButtonChange& c : in.buttons) {
+        if (!c.down) continue;
         // ImGui counts a press as the next of a row when it comes within its
         // double-click time of the last one by its own clock, which advances
         // a whole frame per frame. The queue has judged it by the events'
