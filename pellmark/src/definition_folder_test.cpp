@@ -169,8 +169,8 @@ TEST(ReadDefinitionFolder, DanglingLinkFailsToRead) {
 }
 
 TEST(ReadDefinitionFolder, OnlyRegularFilesOfAFewMiBAreRead) {
-    // A FIFO used to block the load for ever, a link to /dev/zero to end in
-    // an allocation failure.
+    // A FIFO read as a file would block the load for ever, a link to
+    // /dev/zero would end in an allocation failure.
     struct Case {
         const char* what;
         std::function<fs::path(TempDataDir&)> make;

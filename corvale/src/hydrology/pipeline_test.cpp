@@ -118,9 +118,9 @@ std::vector<std::size_t> lake_group_sizes(const platform::Raster<float>& depth, 
 }
 
 TEST(HydrologyOnRealTerrain, NoLakeIsSmallerThanTheMinimum) {
-    // Scattered inland pits used to come back as one-cell lakes: over a
-    // hundred of them on either seed of this 2048-cell world, made on a
-    // 600-cell grid (two cells make a lake there).
+    // Scattered inland pits must not come back as one-cell lakes: this
+    // 2048-cell world, made on a 600-cell grid (two cells make a lake
+    // there), holds over a hundred of them on either seed.
     for (std::uint64_t seed : {7ull, 42ull}) {
         corvale::WorldSettings settings = corvale::load_default_world_settings();
         settings.seed = seed;

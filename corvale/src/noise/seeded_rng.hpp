@@ -70,8 +70,9 @@ struct SeededRng {
         return (counter - 4) * 16 + position;
     }
     // Moves to the stream's word `word`, as if words_read() words had been
-    // read: a copy seeked ahead gives the words a sequential read would
-    // give there, so spans of a walk can draw side by side.
+    // read: from there on it gives the words a sequential read would, so a
+    // walk that took its words from elsewhere (worked out ahead) leaves the
+    // stream where drawing them would have.
     void seek(std::uint64_t word);
 };
 

@@ -423,7 +423,7 @@ std::optional<BlockPlacement> outlying_road_step(CityLayout& layout, const Growt
                                                  Sides sides, const std::vector<NearNode>& plain) {
     // A road's course starts on its node's tile, so no road leaves a node on
     // refused ground: without a node elsewhere nothing here can succeed, and
-    // the search, which changes nothing until it does, is not worth running.
+    // the search, which changes nothing until it does, is skipped.
     auto on_allowed_ground = [&](const WorldTile& t) {
         return q.constraint == nullptr || tile_allowed_by_world(*q.constraint, t.x, t.y);
     };

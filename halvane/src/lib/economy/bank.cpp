@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,13 +23,14 @@ constexpr std::int64_t kLargestHouseholdLoan = 50;
 constexpr std::int64_t kBorrowerKeeps = 20;
 constexpr std::int64_t kLargestInstalment = 8;
 
-constexpr std::size_t kLoanIdSpace = std::size_t{std::numeric_limits<LoanId>::max()} + 1;
+using LoanIdRep = decltype(LoanId{}.value);
+constexpr std::size_t kLoanIdSpace = std::size_t{std::numeric_limits<LoanIdRep>::max()} + 1;
 
 std::optional<LoanId> insert_loan(SettlementEconomy& economy, Loan loan) {
     if (economy.loans.size() >= kLoanIdSpace) return std::nullopt;
     LoanId id = economy.next_loan_id;
-    while (economy.loans.contains(id)) ++id;  // wraps; a free id exists
-    economy.next_loan_id = static_cast<LoanId>(id + 1);
+    while (economy.loans.contains(id)) id = LoanId{static_cast<LoanIdRep>(id.value + 1)};  // wraps; a free id exists
+    economy.next_loan_id = LoanId{static_cast<LoanIdRep>(id.value + 1)};
     economy.loans.emplace(id, std::move(loan));
     return id;
 }
@@ -74,17 +76,17 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
     thread_local std::vector<std::int64_t> debt;
     thread_local std::vector<std::uint8_t> borrower;
     thread_local std::vector<std::uint8_t> lender;
-    thread_local std::vector<std::int32_t> bank_loan;
+    thread_local std::vector<std::optional<LoanId>> bank_loan;
     debt.assign(size, 0);
     borrower.assign(size, 0);
     lender.assign(size, 0);
-    bank_loan.assign(size, -1);
+    bank_loan.assign(size, std::nullopt);
     for (const auto& [id, loan] : economy.loans) {
         if (loan.borrower.index() == 0) {
             const std::uint16_t h = std::get<0>(loan.borrower).value;
             debt[h] += loan.outstanding;
             borrower[h] = 1;
-            if (bank_owner && loan.lender == *bank_owner && bank_loan[h] < 0) bank_loan[h] = id;
+            if (bank_owner && loan.lender == *bank_owner && !bank_loan[h]) bank_loan[h] = id;
         }
         if (loan.lender.index() == 0) lender[std::get<0>(loan.lender).value] = 1;
     }
@@ -104,9 +106,9 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
     // asking: until the first household loan below, this run changes no
     // balance of theirs (bank loans leave a borrower far below the lending
     // threshold), so their balances then are the ones read here. One walk in
-    // id order beside the ledger's households (first in it, in id order):
-    // each step is a few loads, so spreading it over the pool costs more
-    // than it saves even in the biggest town.
+    // id order beside the ledger's households (first in it, in id order),
+    // on the town's own thread: each step is a few loads, too little to
+    // share out.
     struct Lender {
         std::int64_t balance;
         HouseholdId id;
@@ -148,13 +150,13 @@ void run_bank(SettlementEconomy& economy, std::uint64_t day, const Population& p
                 const std::int64_t amount = std::min(x, kLargestBankLoan);
                 if (transfer(economy.accounts, *bank_owner, borrower_owner, amount)) {
                     bank_balance = balance_of(economy.accounts, *bank_owner);
-                    auto existing = bank_loan[h.value] < 0 ? economy.loans.end()
-                                                           : economy.loans.find(static_cast<LoanId>(bank_loan[h.value]));
+                    const std::optional<LoanId> held = bank_loan[h.value];
+                    auto existing = held ? economy.loans.find(*held) : economy.loans.end();
                     if (existing != economy.loans.end()) {
                         existing->second.outstanding += amount;
                     } else if (auto id =
                                    insert_loan(economy, Loan{amount, day, kBankLoanRate, *bank_owner, borrower_owner})) {
-                        bank_loan[h.value] = *id;
+                        bank_loan[h.value] = id;
                     }
                     debt[h.value] += amount;
                     borrower[h.value] = 1;

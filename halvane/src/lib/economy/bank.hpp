@@ -13,8 +13,6 @@
 
 namespace halvane {
 
-using LoanId = std::uint16_t;
-
 inline constexpr float kBankLoanRate = 0.00031f;
 inline constexpr float kHouseholdLoanRate = 0.000108f;
 

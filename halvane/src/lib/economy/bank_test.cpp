@@ -55,7 +55,7 @@ TEST(Bank, BankLoansTopBalancesUpWithinTheCeilingAndTheReserve) {
         add_bank(e, 2, c.bank_balance);
         credit_account(e.accounts, h(1), c.household_balance, false);
         if (c.debt > 0) e.loans.emplace(LoanId{0}, Loan{c.debt, 0, kBankLoanRate, business_owner(BusinessId{2}), h(1)});
-        e.next_loan_id = 1;
+        e.next_loan_id = LoanId{1};
         run_bank(e, 9, households({1}), *kinds);
         EXPECT_EQ(e.accounts.balances.at(h(1)), c.household_balance + c.want_lent) << c.name;
         std::int64_t owed = 0;
@@ -64,7 +64,7 @@ TEST(Bank, BankLoansTopBalancesUpWithinTheCeilingAndTheReserve) {
         // A top-up goes onto the existing loan; its issue day stays.
         EXPECT_EQ(e.loans.size(), (c.debt > 0 || c.want_lent > 0) ? 1u : 0u) << c.name;
         if (c.debt > 0) {
-            EXPECT_EQ(e.loans.at(0).issued_day, 0u) << c.name;
+            EXPECT_EQ(e.loans.at(LoanId{0}).issued_day, 0u) << c.name;
         }
     }
 }
@@ -93,8 +93,8 @@ TEST(Bank, HouseholdLoansComeFromTheRichestHouseholdOncePerRun) {
     // Household 6 lends 50 to household 1, then household 5 lends 30 to 2;
     // household 3 finds no lender left.
     ASSERT_EQ(e.loans.size(), 2u);
-    EXPECT_EQ(e.loans.at(0), (Loan{50, 2, kHouseholdLoanRate, h(6), h(1)}));
-    EXPECT_EQ(e.loans.at(1), (Loan{30, 2, kHouseholdLoanRate, h(5), h(2)}));
+    EXPECT_EQ(e.loans.at(LoanId{0}), (Loan{50, 2, kHouseholdLoanRate, h(6), h(1)}));
+    EXPECT_EQ(e.loans.at(LoanId{1}), (Loan{30, 2, kHouseholdLoanRate, h(5), h(2)}));
     EXPECT_EQ(e.accounts.balances.at(h(6)), 350);
     EXPECT_EQ(e.accounts.balances.at(h(5)), 150);
     EXPECT_FALSE(e.accounts.balances.contains(h(3)));
@@ -127,7 +127,7 @@ TEST(Bank, OnlyHouseholdsOfTheTownLendWhenTheBankCannot) {
         run_bank(e, 1, c.lender_in_town ? households({1, 9}) : households({1}), *kinds);
         ASSERT_EQ(e.loans.size(), c.loans) << c.name;
         if (c.loans > 0) {
-            EXPECT_EQ(e.loans.at(0), (Loan{50, 1, kHouseholdLoanRate, h(9), h(1)})) << c.name;
+            EXPECT_EQ(e.loans.at(LoanId{0}), (Loan{50, 1, kHouseholdLoanRate, h(9), h(1)})) << c.name;
         }
         EXPECT_EQ(e.accounts.balances.at(h(9)), 500 - 50 * static_cast<std::int64_t>(c.loans)) << c.name;
     }
@@ -144,10 +144,10 @@ TEST(Bank, WhenTheBankRunsDryInARunHouseholdsLendToTheRest) {
     // then lend to the next two.
     const Owner bank = business_owner(BusinessId{0});
     ASSERT_EQ(e.loans.size(), 4u);
-    EXPECT_EQ(e.loans.at(0), (Loan{60, 7, kBankLoanRate, bank, h(1)}));
-    EXPECT_EQ(e.loans.at(1), (Loan{20, 7, kBankLoanRate, bank, h(2)}));
-    EXPECT_EQ(e.loans.at(2), (Loan{50, 7, kHouseholdLoanRate, h(6), h(3)}));
-    EXPECT_EQ(e.loans.at(3), (Loan{30, 7, kHouseholdLoanRate, h(5), h(4)}));
+    EXPECT_EQ(e.loans.at(LoanId{0}), (Loan{60, 7, kBankLoanRate, bank, h(1)}));
+    EXPECT_EQ(e.loans.at(LoanId{1}), (Loan{20, 7, kBankLoanRate, bank, h(2)}));
+    EXPECT_EQ(e.loans.at(LoanId{2}), (Loan{50, 7, kHouseholdLoanRate, h(6), h(3)}));
+    EXPECT_EQ(e.loans.at(LoanId{3}), (Loan{30, 7, kHouseholdLoanRate, h(5), h(4)}));
     EXPECT_EQ(e.accounts.balances.at(bank), 200);
     EXPECT_EQ(e.accounts.balances.at(h(6)), 350);
     EXPECT_EQ(e.accounts.balances.at(h(5)), 150);
@@ -163,18 +163,18 @@ TEST(Bank, LendersFromEverySpanOfABigTownLendRichestFirst) {
              {50, 900}, {100, 400}, {1500, 500}, {2000, 300}, {2900, 300}}) {
         credit_account(start.accounts, h(id), balance, false);
     }
-    start.loans.emplace(0, Loan{20, 0, kHouseholdLoanRate, h(50), h(60)});
-    start.next_loan_id = 1;
+    start.loans.emplace(LoanId{0}, Loan{20, 0, kHouseholdLoanRate, h(50), h(60)});
+    start.next_loan_id = LoanId{1};
     Population people;
     for (std::uint16_t id = 0; id < 3000; ++id) people.households.emplace(HouseholdId{id}, Household{HouseholdId{id}, {}});
     for (const int threads : {1, 8}) {
         SettlementEconomy e = start;
         platform::with_threads(threads, [&] { run_bank(e, 4, people, *kinds); });
         ASSERT_EQ(e.loans.size(), 5u) << threads << " threads";
-        EXPECT_EQ(e.loans.at(1), (Loan{50, 4, kHouseholdLoanRate, h(1500), h(0)})) << threads << " threads";
-        EXPECT_EQ(e.loans.at(2), (Loan{50, 4, kHouseholdLoanRate, h(100), h(1)})) << threads << " threads";
-        EXPECT_EQ(e.loans.at(3), (Loan{50, 4, kHouseholdLoanRate, h(2900), h(2)})) << threads << " threads";
-        EXPECT_EQ(e.loans.at(4), (Loan{50, 4, kHouseholdLoanRate, h(2000), h(3)})) << threads << " threads";
+        EXPECT_EQ(e.loans.at(LoanId{1}), (Loan{50, 4, kHouseholdLoanRate, h(1500), h(0)})) << threads << " threads";
+        EXPECT_EQ(e.loans.at(LoanId{2}), (Loan{50, 4, kHouseholdLoanRate, h(100), h(1)})) << threads << " threads";
+        EXPECT_EQ(e.loans.at(LoanId{3}), (Loan{50, 4, kHouseholdLoanRate, h(2900), h(2)})) << threads << " threads";
+        EXPECT_EQ(e.loans.at(LoanId{4}), (Loan{50, 4, kHouseholdLoanRate, h(2000), h(3)})) << threads << " threads";
         EXPECT_EQ(e.accounts.balances.at(h(50)), 900) << threads << " threads";
     }
 }
@@ -209,7 +209,7 @@ TEST(Bank, ServicingAddsInterestThenTakesAnInstalment) {
             EXPECT_TRUE(e.loans.empty()) << c.name;
         } else {
             ASSERT_EQ(e.loans.size(), 1u) << c.name;
-            EXPECT_EQ(e.loans.at(7).outstanding, c.want_outstanding) << c.name;
+            EXPECT_EQ(e.loans.at(LoanId{7}).outstanding, c.want_outstanding) << c.name;
         }
         EXPECT_EQ(e.accounts.balances.at(h(1)), c.borrower_balance - c.want_paid) << c.name;
         EXPECT_EQ(e.accounts.balances[h(2)], c.want_paid) << c.name;
@@ -221,7 +221,7 @@ TEST(Bank, ABorrowerWhoIsAlsoTheLenderStillShrinksTheLoan) {
     credit_account(e.accounts, h(1), 100, false);
     e.loans.emplace(LoanId{0}, Loan{30, 0, kHouseholdLoanRate, h(1), h(1)});
     service_loans(e);
-    EXPECT_EQ(e.loans.at(0).outstanding, 22);
+    EXPECT_EQ(e.loans.at(LoanId{0}).outstanding, 22);
     EXPECT_EQ(e.accounts.balances.at(h(1)), 100);
 }
 
@@ -239,14 +239,14 @@ TEST(Bank, TransferFailsWithoutMovingMoney) {
 
 TEST(Bank, OpenLoanSkipsIdsInUse) {
     SettlementEconomy e;
-    e.next_loan_id = 65535;
+    e.next_loan_id = LoanId{65535};
     e.loans.emplace(LoanId{65535}, Loan{5, 0, kBankLoanRate, h(1), h(2)});
     e.loans.emplace(LoanId{0}, Loan{6, 0, kBankLoanRate, h(1), h(2)});
     const auto id = open_loan(e, business_owner(BusinessId{1}), h(3), 200, 12);
     ASSERT_EQ(id, LoanId{1});
-    EXPECT_EQ(e.loans.at(1), (Loan{200, 12, kBankLoanRate, business_owner(BusinessId{1}), h(3)}));
-    EXPECT_EQ(e.loans.at(65535).outstanding, 5);
-    EXPECT_EQ(e.next_loan_id, 2);
+    EXPECT_EQ(e.loans.at(LoanId{1}), (Loan{200, 12, kBankLoanRate, business_owner(BusinessId{1}), h(3)}));
+    EXPECT_EQ(e.loans.at(LoanId{65535}).outstanding, 5);
+    EXPECT_EQ(e.next_loan_id, LoanId{2});
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 #pragma once
 // A map from an owner to a value in ledger order: households, then
 // businesses, then the government, each by id. Every owner has a fixed slot
-// (ids are 16-bit), kept in blocks per kind of owner that are made when
-// first needed: a lookup is two indexings, a walk reads slots side by side,
-// and, as in a tree, an entry never moves while others come and go, so
-// iterators and references stay valid until their own entry is erased.
+// (ids are 16-bit), kept in heap blocks per kind of owner that are made when
+// first needed: a lookup is two indexings and a walk reads slots side by
+// side, since a town's ledger is walked and looked up every day by every
+// step that moves money.
 //
-// A town's ledger is walked and looked up every day by every step that
-// moves money; the tree it replaces scattered its nodes over the heap.
+// What survives:
+// - an insert or an erase of other entries: references, pointers and
+//   iterators to an entry stay valid until that entry is erased;
+// - a move of the map: references and pointers to entries stay valid and
+//   name the entries in the map moved to (the blocks go with it); iterators
+//   do not, since they hold the map's address: find the entry again;
+// - a copy: the copy's entries are its own; clear() invalidates everything.
 
 #include <array>
 #include <cstddef>

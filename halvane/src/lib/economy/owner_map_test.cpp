@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,41 @@ TEST(OwnerMap, CopiesAreDeepMovesEmptyTheSourceAndEqualityIsByEntries) {
     EXPECT_TRUE(c.empty());
     EXPECT_EQ(c.begin(), c.end());
     EXPECT_FALSE(c.contains(business_owner(BusinessId{7})));
+}
+
+// A town's ledger moves when the list of towns grows: references to its
+// entries name the same entries afterwards, and iterators found again in
+// the map moved to walk and erase as before.
+TEST(OwnerMap, ReferencesSurviveAMoveOfTheMapAndIteratorsAreFoundAgain) {
+    static_assert(std::is_nothrow_move_constructible_v<OwnerMap<std::int64_t>>);
+    static_assert(std::is_nothrow_move_constructible_v<Accounts>);
+    std::vector<Accounts> towns(1);
+    Accounts& first = towns.front();
+    for (std::uint16_t id = 0; id < 200; id += 7) credit_account(first, household_owner(HouseholdId{id}), id, true);
+    credit_account(first, government_owner(SettlementId{0}), 5, false);
+    std::int64_t& held = first.balances.at(household_owner(HouseholdId{70}));
+    const std::int64_t* government = &first.balances.at(government_owner(SettlementId{0}));
+    const Entries before = entries_of(first.balances);
+    const auto* const old_storage = towns.data();
+    while (towns.data() == old_storage) towns.emplace_back();
+    Accounts& moved = towns.front();
+    EXPECT_EQ(entries_of(moved.balances), before);
+    held += 1;
+    EXPECT_EQ(moved.balances.at(household_owner(HouseholdId{70})), 71);
+    EXPECT_EQ(*government, 5);
+    EXPECT_EQ(&moved.balances.at(government_owner(SettlementId{0})), government);
+    auto it = moved.balances.find(household_owner(HouseholdId{63}));
+    ASSERT_NE(it, moved.balances.end());
+    it = moved.balances.erase(it);
+    EXPECT_EQ(it->first, household_owner(HouseholdId{70}));
+    EXPECT_EQ(&it->second, &held);
+    EXPECT_EQ(std::next(it)->first, household_owner(HouseholdId{77}));
+    // A move assignment hands the entries over the same way.
+    OwnerMap<std::int64_t> taken;
+    taken = std::move(moved.balances);
+    EXPECT_EQ(&taken.at(household_owner(HouseholdId{70})), &held);
+    EXPECT_TRUE(moved.balances.empty());
+    EXPECT_EQ(moved.balances.find(household_owner(HouseholdId{70})), moved.balances.end());
 }
 
 // The same inserts, credits and erasures on the ledger and on an ordered

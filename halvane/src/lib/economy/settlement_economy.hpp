@@ -82,11 +82,11 @@ struct SettlementEconomy {
     IdMap<HouseholdId, float> food_shortfall;
     IdMap<HouseholdId, float> hunger;
     std::int64_t public_spending = 0;
-    IdMap<std::uint16_t, Loan> loans;
+    IdMap<LoanId, Loan> loans;
     std::int64_t land_sales = 0;
     float food_reserve = 0.0f;
     std::uint16_t next_business_id = 0;
-    std::uint16_t next_loan_id = 0;
+    LoanId next_loan_id;
     std::deque<BusinessId> site_queue;  // new businesses waiting for a site
     IdMap<BusinessId, SiteWait> site_waits;  // queued businesses whose placement failed
     std::uint64_t buildings_revision = 0;

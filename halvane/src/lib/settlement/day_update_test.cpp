@@ -131,7 +131,7 @@ TEST(DayUpdate, ALoanGrantedTodayIsServicedToday) {
     d.run(s, 0);
     ASSERT_EQ(s.economy.loans.size(), 1u);
     // Borrowed 60, then paid an instalment of 8 the same day.
-    EXPECT_EQ(s.economy.loans.at(0).outstanding, 52);
+    EXPECT_EQ(s.economy.loans.at(LoanId{0}).outstanding, 52);
     EXPECT_EQ(s.economy.accounts.balances.at(household_owner(HouseholdId{0})), 52);
     EXPECT_EQ(s.economy.accounts.balances.at(business_owner(bank)), 948);
 }
@@ -228,7 +228,7 @@ TEST(DayUpdate, ALayoutErrorIsLoggedAndTheDayGoesOn) {
     EXPECT_TRUE(s.economy.businesses.at(house).parcel.has_value());
     // Loans are serviced after the building step.
     ASSERT_EQ(s.economy.loans.size(), 1u);
-    EXPECT_EQ(s.economy.loans.at(0).outstanding, 52);
+    EXPECT_EQ(s.economy.loans.at(LoanId{0}).outstanding, 52);
 }
 
 TEST(DayUpdate, ABusinessThatFindsNoPlaceIsAnErrorOnItsFirstTryOnly) {

@@ -153,10 +153,10 @@ bool share_a_parent(const Citizen& a, const Citizen& b) {
     return false;
 }
 
-// The walks below draw as they go, in id order. A citizen costs a few
-// nanoseconds in them, so even a big town's spans of ids are too thin for
-// the pool: handing them out and joining them cost more than they share.
-// A big town's death trials can read their words from a StreamAhead instead.
+// The walks below draw as they go, in id order, on the town's own thread:
+// a citizen is a few loads and a compare in them, too little to share out.
+// A big town's death trials can read their words from a StreamAhead, worked
+// out on another thread while the town's day runs.
 
 // Ages every citizen by `days` in the walk that draws the death trials:
 // the household conditions they read do not depend on age.

@@ -379,12 +379,10 @@ TEST(DemographyRun, ABigTownDrawsInTheWrittenOrder) {
 }
 
 // The stream's words worked out ahead, as the day loop does for its
-// biggest town: `count` words from word `from`, ready or not.
-std::unique_ptr<StreamAhead> words_ahead(std::uint64_t seed, std::uint64_t from, std::size_t count, bool ready) {
+// biggest town: the stream's first `count` words, ready or not.
+std::unique_ptr<StreamAhead> words_ahead(std::uint64_t seed, std::size_t count, bool ready) {
     auto ahead = std::make_unique<StreamAhead>();
     SimRng rng = sim_rng(seed);
-    rng.stream.seek(from);
-    ahead->from = from;
     ahead->words.resize(count);
     for (std::uint32_t& w : ahead->words) w = rng.stream.next_u32();
     ahead->ready.store(ready);
@@ -393,20 +391,20 @@ std::unique_ptr<StreamAhead> words_ahead(std::uint64_t seed, std::uint64_t from,
 
 // Death trials read from words worked out ahead decide as the drawn ones
 // do, and leave the stream where drawing would: with the words ready, not
-// ready, too few, or from elsewhere in the stream.
+// ready, or too few.
 TEST(DemographyRun, DeathTrialsReadAheadDecideAsDrawnOnes) {
     const auto kinds = testing::kinds_of({});
     constexpr int kCopies = 700;  // 4900 citizens
     constexpr std::size_t kWords = 2 * 7 * kCopies;
     struct Case {
         const char* name;
-        std::uint64_t from;
         std::size_t count;
         bool ready;
     };
-    const Case cases[] = {{"ready", 0, kWords + 8, true},   {"exactly enough", 0, kWords, true},
-                          {"not ready", 0, kWords + 8, false}, {"too few", 0, kWords - 2, true},
-                          {"from later on", 2, kWords, true}};
+    const Case cases[] = {{"ready", kWords + 8, true},
+                          {"exactly enough", kWords, true},
+                          {"not ready", kWords + 8, false},
+                          {"too few", kWords - 2, true}};
     int with_deaths = 0, without = 0;
     for (const std::uint32_t period : {1u, 365u}) {
         for (std::uint64_t seed = 0; seed < 4; ++seed) {
@@ -421,7 +419,7 @@ TEST(DemographyRun, DeathTrialsReadAheadDecideAsDrawnOnes) {
             }
             ++(want.dead.empty() ? without : with_deaths);
             for (const Case& c : cases) {
-                const auto ahead = words_ahead(seed, c.from, c.count, c.ready);
+                const auto ahead = words_ahead(seed, c.count, c.ready);
                 Settlement s = before;
                 SimRng rng = sim_rng(seed);
                 ASSERT_TRUE(run_demography(s, rng, *kinds, ahead.get())) << c.name;
@@ -436,7 +434,7 @@ TEST(DemographyRun, DeathTrialsReadAheadDecideAsDrawnOnes) {
     EXPECT_GT(without, 0);
     // Ready words are what the trials read: words of 0 pass every trial.
     Settlement s = town_of_villages(1, kCopies);
-    auto zeros = words_ahead(0, 0, kWords, true);
+    auto zeros = words_ahead(0, kWords, true);
     std::ranges::fill(zeros->words, 0u);
     SimRng rng = sim_rng(0);
     ASSERT_TRUE(run_demography(s, rng, *kinds, zeros.get()));
@@ -454,7 +452,7 @@ TEST(DemographyRun, ABrokenHouseholdLinkInABigTownIsAPopulationError) {
     ASSERT_FALSE(run_demography(drawn, drawing, *testing::kinds_of({})));
     Settlement s = before;
     SimRng rng = sim_rng(1);
-    const auto ahead = words_ahead(1, 0, 2 * 4900, true);
+    const auto ahead = words_ahead(1, 2 * 4900, true);
     const auto run = run_demography(s, rng, *testing::kinds_of({}), ahead.get());
     ASSERT_FALSE(run);
     EXPECT_EQ(run.error().full(), "Household HouseholdId(9000) has no condition");

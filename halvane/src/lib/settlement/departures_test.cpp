@@ -36,7 +36,7 @@ struct Town {
         e.hunger[home] = 4.0f;
         e.hunger[child_home] = 1.5f;
         e.food_shortfall[home] = 0.5f;
-        e.loans[5] = Loan{100, 0, 0.0001f, household_owner(home), household_owner(child_home)};
+        e.loans[LoanId{5}] = Loan{100, 0, 0.0001f, household_owner(home), household_owner(child_home)};
     }
     void add(BusinessId id, std::uint64_t kind, Owner owner, std::optional<HouseholdId> resident) {
         Business b;
@@ -69,8 +69,8 @@ TEST(Purge, HeirTakesMoneyBuildingsHungerAndLoans) {
     EXPECT_EQ(e.hunger.at(HouseholdId{9}), 4.0f);
     EXPECT_FALSE(e.hunger.contains(HouseholdId{0}));
     EXPECT_FALSE(e.food_shortfall.contains(HouseholdId{0}));
-    EXPECT_EQ(e.loans.at(5).lender, household_owner(HouseholdId{9}));
-    EXPECT_EQ(e.loans.at(5).borrower, household_owner(HouseholdId{9}));
+    EXPECT_EQ(e.loans.at(LoanId{5}).lender, household_owner(HouseholdId{9}));
+    EXPECT_EQ(e.loans.at(LoanId{5}).borrower, household_owner(HouseholdId{9}));
 }
 
 TEST(Purge, LandOfTheDepartedGoesToTheHeirOrTheGovernment) {
@@ -96,7 +96,7 @@ TEST(Purge, NoHeirLeavesItToTheGovernment) {
     const auto& e = t.s.economy;
     EXPECT_EQ(e.accounts.balances.at(government_owner(SettlementId{3})), 120);
     EXPECT_EQ(e.businesses.at(BusinessId{1}).owner, government_owner(SettlementId{3}));
-    EXPECT_EQ(e.loans.at(5).lender, government_owner(SettlementId{3}));
+    EXPECT_EQ(e.loans.at(LoanId{5}).lender, government_owner(SettlementId{3}));
     EXPECT_EQ(e.hunger.at(HouseholdId{9}), 1.5f);  // untouched
     // The house fell vacant and the rebalance handed it to household 9,
     // which lacked room.
@@ -162,8 +162,8 @@ TEST(Purge, ABatchPassesHoldingsAlongItsRecordsInOrder) {
         EXPECT_EQ(e.businesses.at(BusinessId{3}).owner, c.business_3) << c.name;
         EXPECT_EQ(e.businesses.at(BusinessId{2}).resident_household, c.resident_2) << c.name;
         EXPECT_EQ(e.buildings_revision, revision + c.resident_changes) << c.name;
-        EXPECT_EQ(e.loans.at(5).lender, c.lender) << c.name;
-        EXPECT_EQ(e.loans.at(5).borrower, c.borrower) << c.name;
+        EXPECT_EQ(e.loans.at(LoanId{5}).lender, c.lender) << c.name;
+        EXPECT_EQ(e.loans.at(LoanId{5}).borrower, c.borrower) << c.name;
         EXPECT_EQ(e.parcel_owners.at(4), c.parcel) << c.name;
         EXPECT_FALSE(e.accounts.balances.contains(household_owner(HouseholdId{0}))) << c.name;
         EXPECT_EQ(e.accounts.balances.at(c.money), 120) << c.name;

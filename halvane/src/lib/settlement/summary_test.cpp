@@ -123,8 +123,8 @@ TEST(SummarizeSettlement, PeopleBusinessesAndMilitary) {
     s.economy.accounts.balances[government_owner(SettlementId{4})] = 900;
     s.economy.public_spending = 33;
     s.economy.land_sales = 44;
-    s.economy.loans[0] = Loan{120, 0, 0.0f, government_owner(SettlementId{4}), household_owner(HouseholdId{0})};
-    s.economy.loans[5] = Loan{-20, 0, 0.0f, government_owner(SettlementId{4}), household_owner(HouseholdId{1})};
+    s.economy.loans[LoanId{0}] = Loan{120, 0, 0.0f, government_owner(SettlementId{4}), household_owner(HouseholdId{0})};
+    s.economy.loans[LoanId{5}] = Loan{-20, 0, 0.0f, government_owner(SettlementId{4}), household_owner(HouseholdId{1})};
     s.layout.parcels[city_layout::ParcelId{0}].outline = {world_position(0, 0), world_position(4, 0), world_position(4, 3), world_position(0, 3)};
     s.layout.parcels[city_layout::ParcelId{1}].outline = {world_position(0, 0), world_position(2, 0), world_position(2, 2), world_position(0, 2)};
     s.layout.cleared_footprints[9] = {};

@@ -99,7 +99,7 @@ Slot* choose(Staff& staff, Eligible eligible, Better better) {
 bool fewer_workers(const Slot& a, const Slot& b) { return a.workers < b.workers; }
 bool more_workers(const Slot& a, const Slot& b) { return a.workers > b.workers; }
 
-// move_worker on two slots of the table.
+// Moves the last worker of `from` to `to` ("changed jobs").
 void move_between(Slot& from, Slot& to, SettlementEconomy& economy) {
     auto& list = from.business->workers;
     if (list.empty()) return;
@@ -122,20 +122,13 @@ std::uint64_t essential_staff(const Staff& staff) {
     return e;
 }
 
+// The number of adults the operating essential businesses should employ:
+// ceil(citizens * 0.25 * 1.9), at least one per essential crew, at most the
+// adults.
 std::uint64_t target_for(std::size_t citizens, std::uint64_t adults, std::uint64_t essential_crews) {
     const float wanted = static_cast<float>(citizens) * 0.25f * 1.9f;
     const auto rounded = platform::saturating_cast<std::uint64_t>(std::ceil(wanted));
     return std::min(adults, std::max(rounded, essential_crews));
-}
-
-std::uint64_t target_for(std::size_t citizens, std::uint64_t adults, const BusinessKindSet& kinds,
-                         const SettlementEconomy& economy) {
-    std::uint64_t k = 0;
-    for (const auto& [id, b] : economy.businesses) {
-        const auto& kind = kinds[b.kind];
-        if (is_operating(b) && kind.essential && kind.max_workers > 0) ++k;
-    }
-    return target_for(citizens, adults, k);
 }
 
 std::uint64_t essential_crews(const Staff& staff) {
@@ -288,43 +281,12 @@ void hire(SettlementEconomy& economy, CitizenId citizen, BusinessId business) {
 
 void remove_job(SettlementEconomy& economy, CitizenId citizen) { economy.jobs.erase(citizen); }
 
-void move_worker(BusinessId from, BusinessId to, SettlementEconomy& economy) {
-    auto it = economy.businesses.find(from);
-    if (it == economy.businesses.end() || it->second.workers.empty()) return;
-    const CitizenId w = it->second.workers.back();
-    it->second.workers.pop_back();
-    remove_job(economy, w);
-    hire(economy, w, to);
-    if (platform::log::enabled(platform::log::Level::Debug, kTarget)) {
-        platform::log::debug(kTarget, "changed jobs", {{"from", from.value}, {"to", to.value}, {"citizen", w.value}});
-    }
-}
-
-EmploymentFingerprint fingerprint_employment(const Population& population, const SettlementEconomy& economy) {
-    EmploymentFingerprint f;
-    f.citizens = population.citizens.size();
-    for (const auto& [id, c] : population.citizens) {
-        if (!is_adult(c.age_days)) continue;
-        ++f.adults;
-        f.adult_id_sum += id.value;
-    }
-    f.businesses = economy.businesses.size();
-    for (const auto& [id, b] : economy.businesses) f.operating_businesses += is_operating(b) ? 1 : 0;
-    f.job_entries = economy.jobs.size();
-    return f;
-}
-
-std::uint64_t labour_target(const Population& population, const BusinessKindSet& kinds,
-                            const SettlementEconomy& economy) {
-    return target_for(population.citizens.size(), count_adults(population), kinds, economy);
-}
-
 void run_employment(EmploymentState& state, SettlementEconomy& economy, const Population& population,
                     const BusinessKindSet& kinds) {
     // One walk of the citizens gives the fingerprint's counts and the adults
     // in id order, which the rest of the run reads instead of the map. Each
-    // step is a load and a compare, so even the biggest town walks in turn:
-    // the pool would cost more than it saves.
+    // step is a load and a compare, too little to share out: the walk runs
+    // on the town's own thread.
     EmploymentFingerprint f0;
     f0.citizens = population.citizens.size();
     thread_local std::vector<CitizenId> adults;

@@ -44,15 +44,6 @@ struct EmploymentState {
 // nothing when the business does not exist.
 void hire(SettlementEconomy& economy, CitizenId citizen, BusinessId business);
 void remove_job(SettlementEconomy& economy, CitizenId citizen);
-// Moves the last worker of `from` to `to` ("changed jobs"); nothing when
-// `from` does not exist or has no workers.
-void move_worker(BusinessId from, BusinessId to, SettlementEconomy& economy);
-
-EmploymentFingerprint fingerprint_employment(const Population& population, const SettlementEconomy& economy);
-
-// The number of adults the operating essential businesses should employ.
-std::uint64_t labour_target(const Population& population, const BusinessKindSet& kinds,
-                            const SettlementEconomy& economy);
 
 void run_employment(EmploymentState& state, SettlementEconomy& economy, const Population& population,
                     const BusinessKindSet& kinds);

@@ -53,20 +53,28 @@ std::vector<std::size_t> counts(const SettlementEconomy& e) {
     return out;
 }
 
-TEST(Employment, LabourTarget) {
+// The essential businesses are staffed up to the labour target and the
+// rest go elsewhere: ceil(citizens * 0.25 * 1.9), at least one per
+// operating essential business that can employ, at most the adults.
+TEST(Employment, EssentialBusinessesAreStaffedUpToTheLabourTarget) {
     struct Case {
         std::size_t adults, children, essential_businesses;
         std::uint64_t want;
     };
-    // ceil(c * 0.25 * 1.9), at least the essential businesses that can
-    // employ, at most the adults.
-    const Case cases[] = {{100, 0, 0, 48}, {60, 40, 3, 48}, {20, 80, 0, 20}, {4, 0, 6, 4}, {10, 0, 7, 7}, {0, 0, 2, 0}};
-    const auto kinds = testing::kinds_of({kind("farm", true, 5, 1), kind("shed", true, 0, 1)});
+    const Case cases[] = {{100, 0, 1, 48}, {60, 40, 3, 48}, {20, 80, 1, 20}, {4, 0, 6, 4}, {10, 0, 7, 7}, {0, 0, 2, 0}};
+    const auto kinds = testing::kinds_of(
+        {kind("farm", true, 100, 1), kind("shed", true, 0, 1), kind("inn", false, 1000, 1)});
     for (const auto& c : cases) {
         SettlementEconomy e;
         for (std::uint16_t i = 0; i < c.essential_businesses; ++i) add(e, i, 0);
+        add(e, 98, 2);
         add(e, 99, 1);  // essential but cannot employ anyone
-        EXPECT_EQ(labour_target(people(c.adults, c.children), *kinds, e), c.want) << c.adults << "+" << c.children;
+        EmploymentState state;
+        run_employment(state, e, people(c.adults, c.children), *kinds);
+        std::uint64_t essential = 0;
+        for (const auto& [id, b] : e.businesses) essential += b.kind == 0 ? b.workers.size() : 0;
+        EXPECT_EQ(essential, c.want) << c.adults << "+" << c.children;
+        EXPECT_EQ(e.jobs.size(), c.adults) << c.adults << "+" << c.children;
     }
 }
 

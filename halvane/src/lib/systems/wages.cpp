@@ -33,8 +33,8 @@ void pay_wages(SettlementEconomy& economy, const Population& population, const I
     thread_local std::vector<std::uint32_t> earners;
     household_of.assign(population.citizens.empty() ? 0 : population.citizens.rbegin()->first.value + 1u, 0);
     std::size_t households = population.households.empty() ? 0 : population.households.rbegin()->first.value + 1u;
-    // One walk in turn: each step is a store and a compare, so the pool
-    // would cost more than it saves even in the biggest town.
+    // One walk in turn, on the town's own thread: each step is a store and
+    // a compare, too little to share out.
     for (const auto& [id, citizen] : population.citizens) {
         const std::uint32_t h = citizen.household.value + 1u;
         household_of[id.value] = h;

@@ -96,7 +96,7 @@ void dump_economy(Out& o, const SettlementEconomy& e) {
     for (const auto& [h, v] : e.food_shortfall) o.put("shortfall", fmt::format("{} {}", h, f32(v)));
     for (const auto& [h, v] : e.hunger) o.put("hunger", fmt::format("{} {}", h, f32(v)));
     for (const auto& [k, l] : e.loans) {
-        o.put("loan", fmt::format("{} {} {} {} {} {}", k, l.outstanding, l.issued_day, f32(l.daily_rate), l.lender,
+        o.put("loan", fmt::format("{} {} {} {} {} {}", k.value, l.outstanding, l.issued_day, f32(l.daily_rate), l.lender,
                                   l.borrower));
     }
     for (const auto& [b, w] : e.site_waits) o.put("site_wait", fmt::format("{} {} {}", b, w.failures, w.next_try_day));
@@ -108,7 +108,7 @@ void dump_economy(Out& o, const SettlementEconomy& e) {
                                      m.food_aid, m.reserve_purchases, m.trade_paid, m.trade_spent, m.tribute_paid,
                                      m.occupation_costs));
     o.put("economy", fmt::format("{} {} {} {} {} [{}] {}", e.public_spending, e.land_sales, f32(e.food_reserve),
-                                 e.next_business_id, e.next_loan_id, fmt::join(e.site_queue, ","), e.buildings_revision));
+                                 e.next_business_id, e.next_loan_id.value, fmt::join(e.site_queue, ","), e.buildings_revision));
     o.line();
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // A map from a typed id to a value, kept as one vector sorted by id. The
 // big per-town maps (citizens, households, businesses, jobs…) are walked in
-// id order every day; contiguous entries walk far faster than tree nodes
-// scattered over the heap. Ids are handed out increasingly, so an insertion
-// is nearly always an append.
+// id order every day, so their entries sit side by side. Ids are handed out
+// increasingly, so an insertion is nearly always an append.
 //
 // Unlike std::map, an insertion or erasure moves entries: it invalidates
 // every reference, pointer and iterator into the map. Re-find by id after

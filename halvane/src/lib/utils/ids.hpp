@@ -30,11 +30,13 @@ struct CitizenIdTag { static constexpr const char* kName = "CitizenId"; };
 struct HouseholdIdTag { static constexpr const char* kName = "HouseholdId"; };
 struct SettlementIdTag { static constexpr const char* kName = "SettlementId"; };
 struct BusinessIdTag { static constexpr const char* kName = "BusinessId"; };
+struct LoanIdTag { static constexpr const char* kName = "LoanId"; };
 
 using CitizenId = Id16<CitizenIdTag>;
 using HouseholdId = Id16<HouseholdIdTag>;
 using SettlementId = Id16<SettlementIdTag>;
 using BusinessId = Id16<BusinessIdTag>;
+using LoanId = Id16<LoanIdTag>;
 
 // A civilisation's position in the engine's list; dense and stable.
 using CivilisationId = std::uint16_t;

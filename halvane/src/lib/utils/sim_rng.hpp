@@ -63,19 +63,17 @@ struct SimRng {
 };
 
 // Words of a generator's stream worked out ahead on another thread, from
-// its word `from` on. `ready` is set, with release, once `words` is whole;
-// a walk that finds it set reads them instead of drawing them, and one that
-// does not draws them itself: the words are the same either way.
+// the stream's first word on. `ready` is set, with release, once `words` is
+// whole; a walk that finds it set reads them instead of drawing them, and
+// one that does not draws them itself: the words are the same either way.
 struct StreamAhead {
-    std::uint64_t from = 0;
     std::vector<std::uint32_t> words;
     std::atomic<bool> ready{false};
 
     // The words if they are ready and hold [word, word + count).
     const std::uint32_t* words_at(std::uint64_t word, std::size_t count) const {
-        if (!ready.load(std::memory_order_acquire) || word < from) return nullptr;
-        const std::uint64_t at = word - from;
-        return at + count <= words.size() ? words.data() + at : nullptr;
+        if (!ready.load(std::memory_order_acquire)) return nullptr;
+        return word + count <= words.size() ? words.data() + word : nullptr;
     }
 };
 
