@@ -1,9 +1,16 @@
+# Test files are compiled at -O1 whatever the build type: a test file is
+# mostly assertions, on which -O3 spends about 40 % more compile time than
+# -O1 for nothing the suite needs. The libraries they test keep the build
+# type's level, so the suite still runs the code the programs run.
+set(TARNHOLLOW_TEST_OPTIMIZATION -O1)
+
 # Every test program reuses one precompiled header of GoogleTest and the
 # standard headers most tests include: otherwise each test file parses them
 # again, which is a large share of a clean build.
 function(tarnhollow_test_pch)
   add_library(tarnhollow_test_pch STATIC "${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp")
   target_link_libraries(tarnhollow_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(tarnhollow_test_pch PRIVATE ${TARNHOLLOW_TEST_OPTIMIZATION})
   target_precompile_headers(tarnhollow_test_pch PRIVATE
     <gtest/gtest.h> <gmock/gmock.h>
     <algorithm> <cmath> <cstdint> <functional> <map> <memory> <optional> <set> <span> <string> <string_view>
@@ -41,6 +48,7 @@ function(tarnhollow_module)
   if(_tests)
     add_executable(${M_NAME}_test ${_tests})
     target_link_libraries(${M_NAME}_test PRIVATE ${M_NAME} ${M_TEST_DEPS} tarnhollow_testing GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_options(${M_NAME}_test PRIVATE ${TARNHOLLOW_TEST_OPTIMIZATION})
     target_precompile_headers(${M_NAME}_test REUSE_FROM tarnhollow_test_pch)
     gtest_discover_tests(${M_NAME}_test DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
