@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -66,7 +67,10 @@ std::string plate_limit_message(const PlateLimitExcess& excess, std::uint32_t wo
         if (!names.seed_count_fix.empty()) text += fmt::format("; {}", names.seed_count_fix);
         return text;
     }
-    text += fmt::format("asks for {} plates and has more than {} plate seeds", *excess.wanted, kMaxPlateCount);
+    // The count saturates: a zoom of 1e-300 asks for more than it holds.
+    const bool saturated = *excess.wanted == std::numeric_limits<std::uint64_t>::max();
+    text += fmt::format("asks for {}{} plates and has more than {} plate seeds", *excess.wanted,
+                        saturated ? " or more" : "", kMaxPlateCount);
     if (excess.minimal_zoom && *excess.minimal_zoom <= names.zoom_max) {
         text += fmt::format("; a {} of at least {} asks for few enough", names.zoom,
                             zoom_at_least_text(*excess.minimal_zoom));

@@ -144,8 +144,8 @@ TEST(DumpImages, RefusedBeforeAnyStage) {
          "asks for few enough"},
         {"zoom 1e-300", tinier_zoom,
          "tectonic plate generation supports at most 65535 plates, and a 16000x16000 world (--width, --height) at "
-         "--zoom 1e-300 asks for 18446744073709551615 plates and has more than 65535 plate seeds; a --zoom of at "
-         "least 0.03269 asks for few enough"},
+         "--zoom 1e-300 asks for 18446744073709551615 or more plates and has more than 65535 plate seeds; a "
+         "--zoom of at least 0.03269 asks for few enough"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

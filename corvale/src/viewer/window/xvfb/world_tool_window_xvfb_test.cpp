@@ -730,8 +730,8 @@ private:
         once("water level edited", [this, water] {
             *water = app().water_level_threshold;
             EXPECT_GT(*water, 0.5f);
-            // The small world's scale is below the "Scale" row's range, which
-            // a saved document keeps to.
+            // The small world's own zoom is below the least a document may
+            // hold, and below what the Scale row can set.
             app().zoom = 0.05;
         });
         show_and_click("Save as default");
