@@ -153,11 +153,6 @@ std::expected<void, std::string> save_default_settings(const WorldToolApp& app, 
     if (auto bad = first_non_finite_resource_setting(settings.resources))
         return std::unexpected(non_finite_error("resources." + *bad));
     if (auto bad = first_non_finite_setting(settings)) return std::unexpected(non_finite_error(*bad));
-    // Nor a value a reload would refuse (one set from the command line, say):
-    // the defaults on disk stay loadable.
-    auto ranges = check_world_setting_ranges(settings, absolute_text(files.default_settings));
-    if (ranges) ranges = check_resource_setting_ranges(settings.resources, absolute_text(files.resources));
-    if (!ranges) return std::unexpected("Not saved: " + ranges.error().outermost());
 
     auto resources_text = resources_document(settings.resources);
     if (!resources_text) return std::unexpected(resources_text.error().outermost());

@@ -134,34 +134,6 @@ TEST_F(SettingsFilesTest, SaveRefusesNonFiniteValuesNamesThemAndWritesNothing) {
     }
 }
 
-TEST_F(SettingsFilesTest, SaveRefusesAValueAReloadWouldRefuseAndWritesNothing) {
-    write(files_.default_settings, "old settings");
-    write(files_.resources, "old resources");
-    const std::string first_resource = new_world_tool_app(std::nullopt).resources.settings.resources[0].id;
-    const struct {
-        const char* name;
-        std::function<void(WorldToolApp&)> edit;
-        std::string error;
-    } cases[] = {
-        {"zoom from the command line", [](WorldToolApp& a) { a.zoom = 0.008; },
-         "Not saved: " + fs::absolute(files_.default_settings).string() +
-             ": `zoom` is 0.008, outside its range 0.05 to 8"},
-        {"resource", [](WorldToolApp& a) { a.resources.settings.resources[0].frequency = 1.5f; },
-         "Not saved: " + fs::absolute(files_.resources).string() + ": `resources[" + first_resource +
-             "].frequency` is 1.5, outside its range 0 to 1"},
-    };
-    for (const auto& c : cases) {
-        WorldToolApp app = new_world_tool_app(std::nullopt);
-        c.edit(app);
-        save_settings_clicked(app, files_);
-        EXPECT_EQ(app.settings_error, c.error) << c.name;
-        EXPECT_FALSE(app.settings_status) << c.name;
-        EXPECT_EQ(read(files_.default_settings), "old settings") << c.name;
-        EXPECT_EQ(read(files_.resources), "old resources") << c.name;
-        expect_only_documents();
-    }
-}
-
 TEST_F(SettingsFilesTest, SaveIntoAMissingFolderFailsWithTheSystemsMissingFileError) {
     const SettingsFiles gone{(dir_ / "no/such/default_settings.json").string(), (dir_ / "no/such/resources.json").string()};
     WorldToolApp app = new_world_tool_app(std::nullopt);
