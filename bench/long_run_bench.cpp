@@ -1,15 +1,8 @@
 // The cost of a simulated day over long runs at the viewer's defaults
 // (16000 x 16000 chunks from the 1200 generation grid, 6 settlements, the
 // world's seed seeding the engine), without log capture so that debug
-// events are never built.
-//
-// BM_ThreeCenturies: three hundred years of a seed on a thread count, a
-// year at a time. Prints, as they come, the first year's days per second
-// and one line per decade: days per second, settlements, people and
-// citizen-days per second (the people alive at each year's start times its
-// days, over the decade's time), so that the cost of a citizen-day can be
-// set beside another seed's. Counters: the slowest decade, year one, and
-// citizen-days per second of the decade ending at year 200.
+// events are never built. Three centuries of every seed are engine_bench's
+// BM_ThreeCenturies.
 //
 // BM_Window: the engine of a seed is stepped to a year on 8 threads
 // (untimed, kept for the other arguments of the same seed and year), and
@@ -95,50 +88,6 @@ double thread_cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-void BM_ThreeCenturies(benchmark::State& state) {
-    constexpr std::uint64_t kYears = 300;
-    const auto seed = static_cast<std::uint64_t>(state.range(0));
-    const auto threads = static_cast<int>(state.range(1));
-    const auto world = world_of(seed);
-    for (auto _ : state) {
-        platform::with_threads(threads, [&] {
-            HalvaneEngine engine = testing::founded_engine_on(world, 6, seed);
-            double total = 0.0;
-            double decade = 0.0;
-            double citizen_days = 0.0;
-            double slowest = 0.0;
-            for (std::uint64_t year = 1; year <= kYears; ++year) {
-                const double people = static_cast<double>(people_of(engine));
-                const auto start = std::chrono::steady_clock::now();
-                step_days(engine, 365);
-                const double took = seconds_since(start);
-                total += took;
-                decade += took;
-                citizen_days += people * 365.0;
-                if (year == 1) {
-                    state.counters["year_one_days_per_s"] = 365.0 / took;
-                    std::printf("seed %llu threads %d year 1 days/s %.0f\n", static_cast<unsigned long long>(seed),
-                                threads, 365.0 / took);
-                }
-                if (year % 10 != 0) continue;
-                const double rate = 3650.0 / decade;
-                slowest = slowest == 0.0 ? rate : std::min(slowest, rate);
-                if (year == 200) state.counters["y200_citizen_days_per_s"] = citizen_days / decade;
-                std::printf("seed %llu threads %d decade to %llu days/s %.0f settlements %zu people %llu "
-                            "citizen-days/s %.3g\n",
-                            static_cast<unsigned long long>(seed), threads, static_cast<unsigned long long>(year), rate,
-                            engine.settlements.size(), static_cast<unsigned long long>(people_of(engine)),
-                            citizen_days / decade);
-                std::fflush(stdout);
-                decade = 0.0;
-                citizen_days = 0.0;
-            }
-            state.SetIterationTime(total);
-            state.counters["slowest_decade_days_per_s"] = slowest;
-        });
-    }
 }
 
 void BM_Window(benchmark::State& state) {
@@ -259,12 +208,6 @@ void BM_FirstSurveys(benchmark::State& state) {
     if (threads == 1) state.counters["cpu_ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
 }
 
-BENCHMARK(BM_ThreeCenturies)
-    ->ArgNames({"seed", "threads"})
-    ->Apply(seed_by_seed)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
 BENCHMARK(BM_Window)
     ->ArgNames({"seed", "year", "days", "threads"})
     ->Apply(windows)
