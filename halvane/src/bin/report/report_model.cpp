@@ -62,12 +62,13 @@ ReportHeader report_header(const SettlementView& view) {
 }
 
 namespace {
-// An empty sum is -0.0, and a tiny negative rounds to it: both read 0.0.
-std::string tenths_without_negative_zero(float value) {
-    std::string text = fmt::format("{:.1f}", value);
-    if (text == "-0.0") text.erase(0, 1);
+// An empty sum is -0.0, and a tiny negative rounds to it: both read as 0.
+std::string fixed_without_negative_zero(double value, int decimals) {
+    std::string text = fmt::format("{:.{}f}", value, decimals);
+    if (text.starts_with('-') && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
     return text;
 }
+std::string tenths_without_negative_zero(float value) { return fixed_without_negative_zero(value, 1); }
 }  // namespace
 
 std::vector<GridRow> people_grid(const SettlementSummary& s) {
@@ -94,7 +95,7 @@ std::vector<GridRow> economy_grid(const SettlementSummary& s) {
         grid_row("Household debt", decimal(s.household_debt)),
         grid_row("Active loans", decimal(s.active_loans)),
         grid_row("Loan principal", decimal(s.loan_principal)),
-        grid_row("Developed land", fmt::format("{:.0f} tiles", s.developed_land)),
+        grid_row("Developed land", fixed_without_negative_zero(s.developed_land, 0) + " tiles"),
         grid_row("Land sales", decimal(s.land_sales)),
         grid_row("Cleared ground", decimal(s.cleared_ground)),
     };

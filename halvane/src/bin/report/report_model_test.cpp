@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "gui/contrast.hpp"
@@ -172,6 +174,21 @@ TEST(ReportSections, FoodDeficitNeverShowsANegativeZero) {
     for (const auto& [deficit, shown] : cases) {
         v.summary.food_deficit = deficit;
         EXPECT_EQ(people_grid(v.summary).back(), (GridRow{"Food deficit", shown})) << deficit;
+    }
+}
+
+TEST(ReportSections, DevelopedLandNeverShowsANegativeZero) {
+    // A plan without parcels sums to -0.0.
+    const std::pair<double, const char*> cases[] = {
+        {-0.0, "0 tiles"}, {0.0, "0 tiles"}, {0.4, "0 tiles"}, {1234.4, "1234 tiles"},
+    };
+    SettlementView v = fixture_view();
+    for (const auto& [land, shown] : cases) {
+        v.summary.developed_land = land;
+        const auto grid = economy_grid(v.summary);
+        const auto row = std::find_if(grid.begin(), grid.end(), [](const GridRow& r) { return r.label == "Developed land"; });
+        ASSERT_NE(row, grid.end());
+        EXPECT_EQ(row->value, shown) << land;
     }
 }
 
