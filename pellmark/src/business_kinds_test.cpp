@@ -321,6 +321,20 @@ std::string kind_with_all(const std::vector<std::string>& members, std::string_v
 }
 
 // After every check above: numbers outside their meaning, named by field.
+// The kind of `text` passes the load-time checks (no `error`) or fails with
+// exactly `error`.
+void expect_check(const std::string& text, const char* error) {
+    auto k = parse(text);
+    ASSERT_TRUE(k) << text << ": " << k.error().full();
+    auto st = check_business_kind(*k);
+    if (!error) {
+        EXPECT_TRUE(st) << text << ": " << st.error().full();
+    } else {
+        ASSERT_FALSE(st) << text;
+        EXPECT_EQ(st.error().chain(), std::vector<std::string>{error}) << text;
+    }
+}
+
 TEST(CheckBusinessKind, NumbersOutsideTheirMeaning) {
     const struct {
         std::vector<std::string> members;
@@ -369,16 +383,7 @@ TEST(CheckBusinessKind, NumbersOutsideTheirMeaning) {
          "32-bit float range (±3.4028235e38) is not a finite number from -1000000 to 1000000"},
     };
     for (const auto& c : cases) {
-        const std::string text = kind_with_all(c.members, c.site);
-        auto k = parse(text);
-        ASSERT_TRUE(k) << text << ": " << k.error().full();
-        auto st = check_business_kind(*k);
-        if (!c.error) {
-            EXPECT_TRUE(st) << text << ": " << st.error().full();
-        } else {
-            ASSERT_FALSE(st) << text;
-            EXPECT_EQ(st.error().chain(), std::vector<std::string>{c.error}) << text;
-        }
+        expect_check(kind_with_all(c.members, c.site), c.error);
     }
 }
 
@@ -407,16 +412,7 @@ TEST(CheckBusinessKind, TextsAndWorkersThatMeanSomething) {
         {{R"("output_good":"flour")", R"("max_workers":1)", R"("output_per_worker":0.001)"}, nullptr},
     };
     for (const auto& c : cases) {
-        const std::string text = kind_with_all(c.members);
-        auto k = parse(text);
-        ASSERT_TRUE(k) << text << ": " << k.error().full();
-        auto st = check_business_kind(*k);
-        if (!c.error) {
-            EXPECT_TRUE(st) << text << ": " << st.error().full();
-        } else {
-            ASSERT_FALSE(st) << text;
-            EXPECT_EQ(st.error().chain(), std::vector<std::string>{c.error}) << text;
-        }
+        expect_check(kind_with_all(c.members), c.error);
     }
 }
 
