@@ -31,33 +31,47 @@ set(TARNHOLLOW_UNITY_SKIP
   gui/runner_window_test.cpp
   gui/text_wrap.cpp
   halvane/src/bin/map/map_view_test.cpp
+  halvane/src/bin/map/painter.cpp
   halvane/src/bin/map/tooltips_test.cpp
   halvane/src/bin/snapshot/snapshot.cpp
+  halvane/src/lib/city_layout/block_fit_test.cpp
+  halvane/src/lib/city_layout/block_test.cpp
+  halvane/src/lib/city_layout/court_roads_test.cpp
   halvane/src/lib/city_layout/geometry.cpp
+  halvane/src/lib/city_layout/geometry_test.cpp
+  halvane/src/lib/city_layout/growth.cpp
   halvane/src/lib/city_layout/growth_test.cpp
   halvane/src/lib/city_layout/layout_growth_test.cpp
   halvane/src/lib/city_layout/reconnection.cpp
   halvane/src/lib/city_layout/reconnection_test.cpp
   halvane/src/lib/city_layout/road_split.cpp
+  halvane/src/lib/city_layout/road_split_test.cpp
   halvane/src/lib/city_layout/roads.cpp
+  halvane/src/lib/city_layout/roads_test.cpp
+  halvane/src/lib/city_layout/spatial_test.cpp
   halvane/src/lib/city_layout/style.cpp
   halvane/src/lib/city_layout/system_test.cpp
   halvane/src/lib/city_layout/world_constraint.cpp
+  halvane/src/lib/city_layout/world_constraint_test.cpp
   halvane/src/lib/colonization/colonisation.cpp
   halvane/src/lib/colonization/colonisation_test.cpp
   halvane/src/lib/colonization/dispatch_test.cpp
   halvane/src/lib/colonization/expeditions.cpp
   halvane/src/lib/economy/public_food_test.cpp
+  halvane/src/lib/engine/founding.cpp
   halvane/src/lib/engine/town_ground_test.cpp
   halvane/src/lib/engine/war_century_test.cpp
   halvane/src/lib/population/random_population.cpp
+  halvane/src/lib/settlement/demography.cpp
   halvane/src/lib/settlement/development_test.cpp
   halvane/src/lib/settlement/emigration.cpp
   halvane/src/lib/settlement/emigration_test.cpp
+  halvane/src/lib/settlement/financing.cpp
   halvane/src/lib/settlement/financing_test.cpp
   halvane/src/lib/settlement/housing_rebalance_test.cpp
   halvane/src/lib/settlement/natural_sites.cpp
   halvane/src/lib/settlement/summary_test.cpp
+  halvane/src/lib/systems/wages.cpp
   halvane/src/lib/warfare/tribute.cpp
   pellmark/src/civilisation_json.cpp
   pellmark/src/definition_folder.cpp
