@@ -133,7 +133,10 @@ FrameInput InputQueue::take_frame() {
                         // The shortest time the two presses can lie apart:
                         // a slow frame delays when input is seen, never
                         // makes a quick second press count as a new click.
-                        const double shortest = e.earliest - last->time;
+                        // The window system's own times say it exactly.
+                        const double shortest = e.source_time && last->source_time
+                                                    ? *e.source_time - *last->source_time
+                                                    : e.earliest - last->time;
                         const float dx = x - last->x;
                         const float dy = y - last->y;
                         if (e.time >= last->time && shortest < rule_.max_interval &&
@@ -141,7 +144,7 @@ FrameInput InputQueue::take_frame() {
                             clicks = last->clicks + 1;
                         }
                     }
-                    last_press_[b] = LastPress{e.time, x, y, clicks};
+                    last_press_[b] = LastPress{e.time, e.source_time, x, y, clicks};
                     change.clicks = clicks;
                 }
                 frame.buttons.push_back(change);

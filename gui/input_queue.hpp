@@ -8,7 +8,8 @@
 // does), and leaves that one and everything after it for the next frame.
 // Pointer moves and wheel steps never hold each other up. Nothing is
 // dropped however long a frame takes. Clicks are counted from the events'
-// own arrival times, not from the frames that deliver them.
+// own times (the window system's where it gives them, else when they can
+// have come), not from the frames that deliver them.
 
 #include <array>
 #include <cstdint>
@@ -31,6 +32,10 @@ struct InputEvent {
     // read; the two are the same where the arrival is known.
     double time = 0.0;
     double earliest = 0.0;
+    // The window system's own time of the event, in seconds on its clock,
+    // where it gives one: only the difference of two such times means
+    // anything, and it holds however late the events were read.
+    std::optional<double> source_time;
     float x = 0.0f;     // pointer position, or wheel steps
     float y = 0.0f;
     int code = 0;       // button or key
@@ -97,6 +102,7 @@ public:
 private:
     struct LastPress {
         double time = 0.0;
+        std::optional<double> source_time;
         float x = 0.0f;
         float y = 0.0f;
         int clicks = 0;

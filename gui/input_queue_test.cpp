@@ -178,6 +178,45 @@ TEST(InputQueue, APressReadLateStillMakesADoubleClick) {
     EXPECT_EQ(clicks, (std::vector<int>{1, 2, 1}));
 }
 
+// The window system's own times of two presses say how far apart they
+// came, however far apart they were read; without both, the read times
+// judge as above.
+TEST(InputQueue, TheWindowSystemsOwnTimesJudgeADoubleClick) {
+    struct Case {
+        const char* what;
+        std::optional<double> first, second;  // the window system's times
+        int clicks;                           // of the second press
+    };
+    const Case cases[] = {
+        {"90 ms apart by the window system's clock", 500.0, 500.09, 2},
+        {"400 ms apart by the window system's clock", 500.0, 500.4, 1},
+        {"only the first press has one", 500.0, std::nullopt, 1},
+        {"neither has one", std::nullopt, std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputQueue q(ClickRule{0.3, 6.0f});
+        q.push(pointer_event(0, 50, 50));
+        InputEvent first = button_event(1.00, 0, true);
+        first.source_time = c.first;
+        q.push(first);
+        // Read after an 800 ms frame that began 400 ms after the first press.
+        InputEvent release = button_event(2.20, 0, false);
+        InputEvent second = button_event(2.20, 0, true);
+        release.earliest = second.earliest = 1.40;
+        second.source_time = c.second;
+        q.push(release);
+        q.push(second);
+        std::vector<int> clicks;
+        while (q.waiting()) {
+            for (const auto& b : q.take_frame().buttons) {
+                if (b.down) clicks.push_back(b.clicks);
+            }
+        }
+        EXPECT_EQ(clicks, (std::vector<int>{1, c.clicks}));
+    }
+}
+
 TEST(InputQueue, HeldModifiersDoNotKeepFramesComing) {
     InputQueue q;
     q.push(key_event(0, kLeftShift, true));
