@@ -159,7 +159,7 @@ FrameInput InputQueue::take_frame() {
                 keys_[k] = e.down;
                 key_input = true;
                 editing_key = editing_key || edits_text(e.code);
-                frame.keys.emplace_back(e.code, e.down);
+                frame.keys_changed = true;
                 break;
             }
             case InputEvent::Kind::character:
@@ -197,7 +197,7 @@ FrameInput InputQueue::take_frame() {
                     for (std::size_t k = 0; k < keys_.size(); ++k) {
                         if (keys_[k]) {
                             keys_[k] = false;
-                            frame.keys.emplace_back(static_cast<int>(k), false);
+                            frame.keys_changed = true;
                         }
                     }
                 }

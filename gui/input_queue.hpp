@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace gui {
@@ -63,14 +62,15 @@ struct FrameInput {
     std::optional<std::array<float, 2>> pointer;  // the latest position, if any
     bool pointer_inside = true;  // as it stands after this frame's events
     std::vector<ButtonChange> buttons;
-    std::vector<std::pair<int, bool>> keys;  // key, down
+    // A key went down or up; which ones are down is the queue's key_down.
+    bool keys_changed = false;
     std::vector<unsigned> characters;
     float wheel_x = 0.0f;
     float wheel_y = 0.0f;
     std::optional<bool> focus;
     bool empty() const {
-        return !pointer && buttons.empty() && keys.empty() && characters.empty() && wheel_x == 0.0f &&
-               wheel_y == 0.0f && !focus;
+        return !pointer && buttons.empty() && !keys_changed && characters.empty() && wheel_x == 0.0f && wheel_y == 0.0f &&
+               !focus;
     }
 };
 
