@@ -133,7 +133,10 @@ FrameInput InputQueue::take_frame() {
                         // The shortest time the two presses can lie apart:
                         // a slow frame delays when input is seen, never
                         // makes a quick second press count as a new click.
-                        const double shortest = e.earliest - last->time;
+                        // The window system's own times say it exactly.
+                        const double shortest = e.source_time && last->source_time
+                                                    ? *e.source_time - *last->source_time
+                                                    : e.earliest - last->time;
                         const float dx = x - last->x;
                         const float dy = y - last->y;
                         if (e.time >= last->time && shortest < rule_.max_interval &&
@@ -141,7 +144,7 @@ FrameInput InputQueue::take_frame() {
                             clicks = last->clicks + 1;
                         }
                     }
-                    last_press_[b] = LastPress{e.time, x, y, clicks};
+                    last_press_[b] = LastPress{e.time, e.source_time, x, y, clicks};
                     change.clicks = clicks;
                 }
                 frame.buttons.push_back(change);
@@ -156,7 +159,7 @@ FrameInput InputQueue::take_frame() {
                 keys_[k] = e.down;
                 key_input = true;
                 editing_key = editing_key || edits_text(e.code);
-                frame.keys.emplace_back(e.code, e.down);
+                frame.keys_changed = true;
                 break;
             }
             case InputEvent::Kind::character:
@@ -194,7 +197,7 @@ FrameInput InputQueue::take_frame() {
                     for (std::size_t k = 0; k < keys_.size(); ++k) {
                         if (keys_[k]) {
                             keys_[k] = false;
-                            frame.keys.emplace_back(static_cast<int>(k), false);
+                            frame.keys_changed = true;
                         }
                     }
                 }

@@ -8,13 +8,13 @@
 // does), and leaves that one and everything after it for the next frame.
 // Pointer moves and wheel steps never hold each other up. Nothing is
 // dropped however long a frame takes. Clicks are counted from the events'
-// own arrival times, not from the frames that deliver them.
+// own times (the window system's where it gives them, else when they can
+// have come), not from the frames that deliver them.
 
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace gui {
@@ -31,6 +31,10 @@ struct InputEvent {
     // read; the two are the same where the arrival is known.
     double time = 0.0;
     double earliest = 0.0;
+    // The window system's own time of the event, in seconds on its clock,
+    // where it gives one: only the difference of two such times means
+    // anything, and it holds however late the events were read.
+    std::optional<double> source_time;
     float x = 0.0f;     // pointer position, or wheel steps
     float y = 0.0f;
     int code = 0;       // button or key
@@ -58,14 +62,15 @@ struct FrameInput {
     std::optional<std::array<float, 2>> pointer;  // the latest position, if any
     bool pointer_inside = true;  // as it stands after this frame's events
     std::vector<ButtonChange> buttons;
-    std::vector<std::pair<int, bool>> keys;  // key, down
+    // A key went down or up; which ones are down is the queue's key_down.
+    bool keys_changed = false;
     std::vector<unsigned> characters;
     float wheel_x = 0.0f;
     float wheel_y = 0.0f;
     std::optional<bool> focus;
     bool empty() const {
-        return !pointer && buttons.empty() && keys.empty() && characters.empty() && wheel_x == 0.0f &&
-               wheel_y == 0.0f && !focus;
+        return !pointer && buttons.empty() && !keys_changed && characters.empty() && wheel_x == 0.0f && wheel_y == 0.0f &&
+               !focus;
     }
 };
 
@@ -97,6 +102,7 @@ public:
 private:
     struct LastPress {
         double time = 0.0;
+        std::optional<double> source_time;
         float x = 0.0f;
         float y = 0.0f;
         int clicks = 0;

@@ -13,23 +13,37 @@ namespace {
 constexpr int kEnter = 257;
 constexpr int kLeftShift = 340;
 
-// Each frame as a short text: "m" a move, "b0+"/"b0-" a button change (with
-// "x2" for a double click), "k257+" a key change, "c'x'" a character,
-// "w" wheel steps.
-std::string describe(const FrameInput& f) {
+// Takes the next frame and tells it as a short text: "m" a move, "b0+"/"b0-"
+// a button change (with "x2" for a double click), "k257+" a key change,
+// "c'x'" a character, "w" wheel steps. Which keys changed is read from the
+// queue's state before and after the frame, which changes a key once at
+// most.
+std::string take_and_describe(InputQueue& q, FrameInput* taken = nullptr) {
+    std::array<bool, kInputKeys> keys_before{};
+    for (int k = 0; k < kInputKeys; ++k) keys_before[static_cast<std::size_t>(k)] = q.key_down(k);
+    const FrameInput f = q.take_frame();
     std::string out;
     if (f.pointer) out += "m ";
     for (const auto& b : f.buttons) {
+        EXPECT_EQ(q.button_down(b.button), b.down) << "button " << b.button;
         out += 'b';
         out += std::to_string(b.button);
         out += b.down ? '+' : '-';
         if (b.clicks > 1) (out += 'x') += std::to_string(b.clicks);
         out += " ";
     }
-    for (const auto& [k, down] : f.keys) ((out += 'k') += std::to_string(k)) += down ? "+ " : "- ";
+    bool keys_changed = false;
+    for (int k = 0; k < kInputKeys; ++k) {
+        const bool down = q.key_down(k);
+        if (down == keys_before[static_cast<std::size_t>(k)]) continue;
+        keys_changed = true;
+        ((out += 'k') += std::to_string(k)) += down ? "+ " : "- ";
+    }
+    EXPECT_EQ(f.keys_changed, keys_changed) << out;
     for (unsigned c : f.characters) ((out += "c'") += static_cast<char>(c)) += "' ";
     if (f.wheel_y != 0.0f) ((out += 'w') += std::to_string(static_cast<int>(f.wheel_y))) += ' ';
     if (!out.empty()) out.pop_back();
+    if (taken != nullptr) *taken = f;
     return out;
 }
 
@@ -37,7 +51,7 @@ std::vector<std::string> frames_of(const std::vector<InputEvent>& events) {
     InputQueue q;
     for (const auto& e : events) q.push(e);
     std::vector<std::string> out;
-    while (q.waiting()) out.push_back(describe(q.take_frame()));
+    while (q.waiting()) out.push_back(take_and_describe(q));
     return out;
 }
 
@@ -142,8 +156,8 @@ TEST(InputQueue, AKeyPressedAsTheFocusGoesIsSeenBeforeItIsLetGo) {
         std::vector<std::string> seen;
         std::vector<std::optional<bool>> focus;
         while (q.waiting()) {
-            const FrameInput f = q.take_frame();
-            seen.push_back(describe(f));
+            FrameInput f;
+            seen.push_back(take_and_describe(q, &f));
             focus.push_back(f.focus);
         }
         EXPECT_EQ(seen, c.frames) << c.what;
@@ -176,6 +190,45 @@ TEST(InputQueue, APressReadLateStillMakesADoubleClick) {
         }
     }
     EXPECT_EQ(clicks, (std::vector<int>{1, 2, 1}));
+}
+
+// The window system's own times of two presses say how far apart they
+// came, however far apart they were read; without both, the read times
+// judge as above.
+TEST(InputQueue, TheWindowSystemsOwnTimesJudgeADoubleClick) {
+    struct Case {
+        const char* what;
+        std::optional<double> first, second;  // the window system's times
+        int clicks;                           // of the second press
+    };
+    const Case cases[] = {
+        {"90 ms apart by the window system's clock", 500.0, 500.09, 2},
+        {"400 ms apart by the window system's clock", 500.0, 500.4, 1},
+        {"only the first press has one", 500.0, std::nullopt, 1},
+        {"neither has one", std::nullopt, std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputQueue q(ClickRule{0.3, 6.0f});
+        q.push(pointer_event(0, 50, 50));
+        InputEvent first = button_event(1.00, 0, true);
+        first.source_time = c.first;
+        q.push(first);
+        // Read after an 800 ms frame that began 400 ms after the first press.
+        InputEvent release = button_event(2.20, 0, false);
+        InputEvent second = button_event(2.20, 0, true);
+        release.earliest = second.earliest = 1.40;
+        second.source_time = c.second;
+        q.push(release);
+        q.push(second);
+        std::vector<int> clicks;
+        while (q.waiting()) {
+            for (const auto& b : q.take_frame().buttons) {
+                if (b.down) clicks.push_back(b.clicks);
+            }
+        }
+        EXPECT_EQ(clicks, (std::vector<int>{1, c.clicks}));
+    }
 }
 
 TEST(InputQueue, HeldModifiersDoNotKeepFramesComing) {

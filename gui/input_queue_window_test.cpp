@@ -163,11 +163,7 @@ TEST(WindowSlowFrames, RealPointerClicksArriveWhole) {
     run_session(true);
 }
 
-// Off for now: on an idle machine Xvfb hands the window the second press of
-// a double click sent while the window idles only when the window's slow
-// frame ends, so the press cannot be told from a late one, and most tries
-// fail. On a busy machine it passes.
-TEST(WindowSlowFrames, DISABLED_RealPointerDoubleClickWhileIdle) {
+TEST(WindowSlowFrames, RealPointerDoubleClickWhileIdle) {
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is needed";
     run_session(true, true);
 }

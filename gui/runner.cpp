@@ -20,6 +20,7 @@
 #include "gui/imgui_input.hpp"
 #include "gui/input_queue.hpp"
 #include "gui/paint.hpp"
+#include "gui/x11_event_times.hpp"
 #include "platform/log.hpp"
 
 namespace gui {
@@ -69,6 +70,9 @@ struct WindowState {
     // the read before (none while a wait blocks: its events come as read).
     std::optional<double> read_since;
     double last_read = now_seconds();
+    // The server's own times of button events, which a slow frame does not
+    // blur.
+    std::optional<X11EventTimes> event_times;
 };
 
 WindowState* state_of(GLFWwindow* w) { return static_cast<WindowState*>(glfwGetWindowUserPointer(w)); }
@@ -85,10 +89,16 @@ void queue_input(GLFWwindow* w, InputEvent e) {
     }
 }
 
+void poll_events(WindowState& state) {
+    if (state.event_times) state.event_times->note_queued();
+    glfwPollEvents();
+    if (state.event_times) state.event_times->clear();
+}
+
 // What has come since the last read, without waiting.
 void read_events(WindowState& state) {
     state.read_since = state.last_read;
-    glfwPollEvents();
+    poll_events(state);
     state.last_read = now_seconds();
 }
 
@@ -98,7 +108,12 @@ void wait_for_events(WindowState& state, std::optional<double> timeout) {
     read_events(state);
     if (state.input) return;
     state.read_since.reset();
-    if (timeout) {
+    if (state.event_times && state.event_times->waits()) {
+        // Waited on the connection itself, so that the events that end the
+        // wait have their stamps noted before GLFW takes them.
+        state.event_times->wait(timeout);
+        poll_events(state);
+    } else if (timeout) {
         glfwWaitEventsTimeout(std::max(*timeout, 0.0));
     } else {
         glfwWaitEvents();
@@ -113,7 +128,10 @@ void install_input_callbacks(GLFWwindow* w) {
         queue_input(win, pointer_inside_event(now_seconds(), entered != 0));
     });
     glfwSetMouseButtonCallback(w, [](GLFWwindow* win, int button, int action, int) {
-        if (action == GLFW_PRESS || action == GLFW_RELEASE) queue_input(win, button_event(now_seconds(), button, action == GLFW_PRESS));
+        auto* s = state_of(win);
+        InputEvent e = button_event(now_seconds(), button, action == GLFW_PRESS);
+        if (s != nullptr && s->event_times) e.source_time = s->event_times->next_button();
+        if (action == GLFW_PRESS || action == GLFW_RELEASE) queue_input(win, e);
     });
     glfwSetScrollCallback(w, [](GLFWwindow* win, double dx, double dy) {
         queue_input(win, wheel_event(now_seconds(), static_cast<float>(dx), static_cast<float>(dy)));
@@ -250,6 +268,7 @@ platform::Status run_native(std::string_view app_name, const WindowOptions& opti
         glfwSetWindowSizeLimits(s.window, dim(options.min_inner_size, &WindowSize::width), dim(options.min_inner_size, &WindowSize::height),
                                 dim(options.max_inner_size, &WindowSize::width), dim(options.max_inner_size, &WindowSize::height));
     }
+    s.state.event_times.emplace(s.window);
     glfwSetWindowUserPointer(s.window, &s.state);
     install_input_callbacks(s.window);
 
@@ -271,7 +290,11 @@ platform::Status run_native(std::string_view app_name, const WindowOptions& opti
     s.gl_backend = true;
 
     s.textures = std::make_unique<TextureManager>(gl_texture_backend());
-    s.repaint->set_waker([] { glfwPostEmptyEvent(); });
+    X11EventTimes* own_wait = s.state.event_times->waits() ? &*s.state.event_times : nullptr;
+    s.repaint->set_waker([own_wait] {
+        if (own_wait != nullptr) own_wait->wake();
+        else glfwPostEmptyEvent();
+    });
     CreationContext creation{*s.textures, fonts, RepaintHandle(s.repaint)};
     s.app = factory(creation);
     if (!s.app) return platform::fail("the application factory returned no application");

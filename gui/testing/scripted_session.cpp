@@ -60,8 +60,10 @@ void ScriptedSession::idle_xdotool_until(std::string name, std::string args, std
             return true;
         }
         if (xdotool_running_) return false;
-        // The frames its input brings come first.
-        if (tries->taken > 0 && ++tries->frames_since < 3) return false;
+        // The frames its input brings come first: a frame for each button
+        // change of a double click, and two for what it sets off (a field
+        // opened for typing reads as such a frame after it opens).
+        if (tries->taken > 0 && ++tries->frames_since < 6) return false;
         join_xdotool();
         if (tries->taken > 0 && xdotool_seconds_.load() > kLongestGesture && tries->stretched < kMostStretched) {
             ++tries->stretched;

@@ -806,11 +806,7 @@ TEST(XvfbWindow, SettingSectionsEditorsAndDefaultsFiles) { run_session(Session::
 
 TEST(XvfbWindow, SlowFramesOverThe3dViewCopyTheMesh) { run_session(Session::MeshInput); }
 
-// Off for now: on an idle machine Xvfb hands the window the second press of
-// a double click sent while the window idles only when the window's slow
-// frame ends, so the press cannot be told from a late one, and most tries
-// fail. On a busy machine it passes.
-TEST(XvfbWindow, DISABLED_SlowFramesOverThe3dViewKeepIdleDoubleClicks) {
+TEST(XvfbWindow, SlowFramesOverThe3dViewKeepIdleDoubleClicks) {
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is needed";
     run_session(Session::MeshDoubleClicks);
 }
