@@ -1,7 +1,8 @@
 # Files a unity batch cannot take: each defines, in an anonymous namespace,
 # a name (or an overload of one) that another file of its target also
-# defines, or includes epoxy after a neighbour has included GL/gl.h. They
-# compile on their own.
+# defines, includes epoxy after a neighbour has included GL/gl.h, or
+# includes Xlib, whose macros (None, Bool, Status) would leak into the
+# files after it. They compile on their own.
 set(TARNHOLLOW_UNITY_SKIP
   corvale/src/elevation/elevation_curve.cpp
   corvale/src/elevation/uplift_test.cpp
@@ -30,6 +31,7 @@ set(TARNHOLLOW_UNITY_SKIP
   corvale/src/world/resource_query.cpp
   gui/runner_window_test.cpp
   gui/text_wrap.cpp
+  gui/x11_event_times.cpp
   halvane/src/bin/map/map_view_test.cpp
   halvane/src/bin/map/painter.cpp
   halvane/src/bin/map/tooltips_test.cpp
