@@ -13,6 +13,7 @@
 #include "corvale/src/world/generated_world.hpp"
 #include "halvane/src/lib/city_layout/allocation.hpp"
 #include "halvane/src/lib/city_layout/layout.hpp"
+#include "halvane/src/lib/utils/id_map.hpp"
 #include "pellmark/src/business_kind_def.hpp"
 #include "pellmark/src/civilisation_def.hpp"
 #include "pellmark/src/definition_set.hpp"
@@ -22,7 +23,7 @@
 namespace halvane::city_layout {
 
 // Business kind position -> candidate cells in settlement chunk coordinates.
-using SiteSurvey = std::map<std::uint64_t, std::vector<std::pair<std::int32_t, std::int32_t>>>;
+using SiteSurvey = IdMap<std::uint64_t, std::vector<std::pair<std::int32_t, std::int32_t>>>;
 using NaturalCell = std::pair<std::int32_t, std::int32_t>;
 
 struct PlacementContext {

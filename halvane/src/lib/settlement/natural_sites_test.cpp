@@ -160,7 +160,7 @@ TEST(NaturalSiteSurvey, WideRingsOnThePoolListTheSameCellsOnAnyThreadCount) {
     auto kinds = testing::kinds_of({kind_needing("wide", true, std::nullopt, 3.0f),
                                     kind_needing("narrow", true, std::nullopt, 1.5f)});
     const ChunkCoord chunk{60, -20};
-    std::optional<std::map<std::uint64_t, std::vector<std::pair<std::int32_t, std::int32_t>>>> first;
+    std::optional<NaturalSiteSurvey> first;
     for (const int threads : {1, 2, 8}) {
         Settlement s;
         s.chunk = chunk;

@@ -79,8 +79,9 @@ struct FoundingParameters {
 };
 
 // Business kind position -> candidate world cells, in the survey's order.
-// Ordered so that the state has one order wherever it is visited.
-using NaturalSiteSurvey = std::map<std::uint64_t, std::vector<std::pair<std::int32_t, std::int32_t>>>;
+// Ordered so that the state has one order wherever it is visited; kept in
+// one vector since financing walks every town's survey every day.
+using NaturalSiteSurvey = IdMap<std::uint64_t, std::vector<std::pair<std::int32_t, std::int32_t>>>;
 
 // How far the survey of one kind has got.
 struct SurveyProgress {

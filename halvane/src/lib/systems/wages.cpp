@@ -27,29 +27,39 @@ struct Wage {
 void pay_wages(SettlementEconomy& economy, const Population& population, const Institutions& institutions,
                const GoodSet& goods, const BusinessKindSet& kinds) {
     // Dense per-id tables for this run: each citizen's household (+1, 0 for
-    // none), each household's size and employed members.
+    // none), each household's size and employed members. They span the ids
+    // that live, from the lowest: an old town's ids are far above zero.
     thread_local std::vector<std::uint32_t> household_of;
     thread_local std::vector<std::uint32_t> members;
     thread_local std::vector<std::uint32_t> earners;
-    household_of.assign(population.citizens.empty() ? 0 : population.citizens.rbegin()->first.value + 1u, 0);
-    std::size_t households = population.households.empty() ? 0 : population.households.rbegin()->first.value + 1u;
+    const std::uint32_t first_citizen = population.citizens.empty() ? 0 : population.citizens.begin()->first.value;
+    household_of.assign(population.citizens.empty() ? 0 : population.citizens.rbegin()->first.value + 1u - first_citizen, 0);
+    std::uint32_t first_household = population.households.empty() ? 0xFFFFu : population.households.begin()->first.value;
+    std::uint32_t end_household = population.households.empty() ? 0 : population.households.rbegin()->first.value + 1u;
     // One walk in turn, on the town's own thread: each step is a store and
     // a compare, too little to share out.
     for (const auto& [id, citizen] : population.citizens) {
-        const std::uint32_t h = citizen.household.value + 1u;
-        household_of[id.value] = h;
-        households = std::max<std::size_t>(households, h);
+        const std::uint32_t h = citizen.household.value;
+        household_of[id.value - first_citizen] = h + 1u;
+        first_household = std::min(first_household, h);
+        end_household = std::max(end_household, h + 1u);
     }
-    members.assign(households, 0);
-    earners.assign(households, 0);
-    for (const auto& [id, h] : population.households) members[id.value] = static_cast<std::uint32_t>(h.members.size()) + 1u;
-    auto household_of_citizen = [&](CitizenId c) -> std::optional<HouseholdId> {
-        if (c.value >= household_of.size() || household_of[c.value] == 0) return std::nullopt;
-        return HouseholdId{static_cast<std::uint16_t>(household_of[c.value] - 1u)};
+    if (end_household <= first_household) first_household = end_household = 0;
+    members.assign(end_household - first_household, 0);
+    earners.assign(end_household - first_household, 0);
+    for (const auto& [id, h] : population.households) {
+        members[id.value - first_household] = static_cast<std::uint32_t>(h.members.size()) + 1u;
+    }
+    // A household as its slot in `members` and `earners`.
+    auto household_of_citizen = [&](CitizenId c) -> std::optional<std::uint32_t> {
+        if (c.value < first_citizen) return std::nullopt;
+        const std::uint32_t at = c.value - first_citizen;
+        if (at >= household_of.size() || household_of[at] == 0) return std::nullopt;
+        return household_of[at] - 1u - first_household;
     };
 
     for (const auto& [citizen, business] : economy.jobs) {
-        if (auto h = household_of_citizen(citizen)) ++earners[h->value];
+        if (auto h = household_of_citizen(citizen)) ++earners[*h];
     }
     const DefinitionTerms& terms = economy.definition_terms.terms_for(goods, kinds);
     float food_price = 0.0f;
@@ -75,14 +85,15 @@ void pay_wages(SettlementEconomy& economy, const Population& population, const I
             std::int64_t floor = 0;
             if (institutions.property == PropertyRegime::Private) {
                 // A household missing from the map counts as one member, one earner.
-                const std::uint32_t m = members[household->value];
+                const std::uint32_t m = members[*household];
                 const float size = m == 0 ? 1.0f : static_cast<float>(m - 1u);
-                const std::uint32_t w = earners[household->value];
+                const std::uint32_t w = earners[*household];
                 const float working = w == 0 ? 1.0f : static_cast<float>(w);
                 floor = platform::saturating_cast<std::int64_t>(
                     std::ceil(size * kFoodPerPerson * food_price * freedom / working));
             }
-            wages.push_back(Wage{business.owner, household_owner(*household), std::max(floor, base)});
+            const HouseholdId payee{static_cast<std::uint16_t>(*household + first_household)};
+            wages.push_back(Wage{business.owner, household_owner(payee), std::max(floor, base)});
         }
     }
 

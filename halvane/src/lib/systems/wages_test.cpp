@@ -139,5 +139,26 @@ TEST(Wages, DepartedWorkersAndOwnersPayingThemselves) {
     EXPECT_EQ(t.economy.accounts.balances.at(kOwner), 95);
 }
 
+TEST(Wages, OldTownWhoseIdsStartFarFromZero) {
+    // Floors only (food at 2): ceil(8 * 0.25 * 2 / 1) = 4 for the big
+    // household; its neighbour left the map, so it counts as one member and
+    // one earner, ceil(1 * 0.25 * 2 / 1) = 1, and its id lies below every
+    // household still listed.
+    WageTown t;
+    t.people.next_citizen_id = 40000;
+    t.people.next_household_id = 30000;
+    t.business(0, 2, kOwner);
+    credit_account(t.economy.accounts, kOwner, 1000, false);
+    const HouseholdId unlisted = t.household(3, 1, 0);
+    const HouseholdId big = t.household(8, 1, 0);
+    t.people.households.erase(unlisted);
+    t.economy.businesses.at(BusinessId{0}).workers.push_back(CitizenId{5});  // long gone, below every id that lives
+    pay_wages(t.economy, t.people, t.institutions, *t.goods, *kinds());
+    EXPECT_EQ(t.economy.accounts.balances.at(household_owner(big)), 4);
+    EXPECT_EQ(t.economy.accounts.balances.at(household_owner(unlisted)), 1);
+    EXPECT_EQ(t.economy.accounts.balances.at(kOwner), 995);
+    EXPECT_FALSE(t.economy.accounts.balances.contains(household_owner(HouseholdId{0})));
+}
+
 }  // namespace
 }  // namespace halvane
