@@ -4,11 +4,11 @@
 # address and undefined-behaviour sanitizers (in build-asan) that stops at
 # the first report. Neither build makes the benchmark programs, which the
 # suite does not run (scripts/build.sh makes them). The sanitizer build
-# compiles each target in unity batches, which roughly halves its cost; the
-# Release build compiles file by file, so a file that misses an include
-# still fails here. Builds and ctest use as
-# many jobs as the machine gives this process (nproc follows taskset). A
-# compiler cache kept between runs can be named in the environment, e.g.
+# compiles each target in unity batches, which cuts about a third of its
+# cost; the Release build compiles file by file, so a file that misses an
+# include still fails here. Builds and ctest use as many jobs as the machine
+# gives this process (nproc follows taskset). A compiler cache kept between
+# runs can be named in the environment, e.g.
 # CMAKE_CXX_COMPILER_LAUNCHER=ccache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
