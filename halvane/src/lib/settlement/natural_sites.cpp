@@ -13,6 +13,7 @@
 #include "corvale/src/resources/output.hpp"
 #include "corvale/src/world/cell_sample.hpp"
 #include "corvale/src/world/resource_query.hpp"
+#include "corvale/src/world/water_blocks.hpp"
 #include "platform/pool.hpp"
 
 namespace halvane {
@@ -154,7 +155,7 @@ SiteMatch match_sample(const corvale::CellSample& c, const corvale::GeneratedWor
 }
 
 // What the cheap reads of a cell tell before the costly ones: first the
-// rasters and the geology class, then the water (a hash lookup in each of
+// rasters, then the water (a hash lookup in each of
 // the world's river and lake collections). Humidity, and so the biome, are
 // left unknown: they need the soil-mosaic noise and the biome rules.
 struct KnownValues {
@@ -162,7 +163,6 @@ struct KnownValues {
     float elevation = 0.0f;
     float temperature = 0.0f;
     float coast_distance = 0.0f;
-    std::uint8_t geology = corvale::kNoGeologyClass;
     bool water_known = false;
     bool lake = false;
     bool river = false;
@@ -176,7 +176,6 @@ KnownValues read_rasters(const corvale::GeneratedWorld& world, std::uint32_t x, 
     v.elevation = corvale::dequantized_at(world.elevation, i);
     v.temperature = corvale::dequantized_at(world.temperature, i);
     v.coast_distance = corvale::dequantized_at(world.coast_distance, i);
-    v.geology = corvale::geology_class_at(world.resources, x, y);
     return v;
 }
 
@@ -240,31 +239,91 @@ struct BlockValues {
     ValueRange coast_distance;
     std::uint64_t geology = 0;    // as corvale::geology_classes_within
     bool off_resources = false;   // a cell beyond the resource grid
+    std::uint8_t water = corvale::kRiverInBlock | corvale::kLakeInBlock;  // as corvale::water_within
+    bool may_hold_lake() const { return (water & corvale::kLakeInBlock) != 0; }
+    bool may_hold_river() const { return (water & corvale::kRiverInBlock) != 0; }
 };
 
-// The cells [x0, x1) x [y0, y1), all inside the world.
+// The codes of a raster over a block, and the values between which every
+// cell's value lies: those of the smallest and largest code, as the value
+// is monotonic in the code. None when the raster does not hold the block
+// (a cell beyond its codes reads 0) or a value may be NaN.
+template <class Code>
+struct CodeRange {
+    Code lo = std::numeric_limits<Code>::max();
+    Code hi = 0;
+    void add(Code c) {
+        lo = std::min(lo, c);
+        hi = std::max(hi, c);
+    }
+};
+
+template <class Code>
+std::optional<ValueRange> value_range(const corvale::QuantizedRaster<Code>& raster, const CodeRange<Code>& codes) {
+    if (!std::isfinite(raster.step) || !std::isfinite(raster.offset)) return std::nullopt;
+    const float a = corvale::dequantize(raster, codes.lo), b = corvale::dequantize(raster, codes.hi);
+    ValueRange r;
+    r.add(a);
+    r.add(b);
+    r.close();
+    return r;
+}
+
+// The cells [x0, x1) x [y0, y1), all inside the world: the values of each
+// cell as read_rasters reads them, taken together.
 BlockValues read_block(const corvale::GeneratedWorld& world, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
                        std::uint32_t y1) {
     BlockValues b;
-    for (std::uint32_t y = y0; y < y1; ++y) {
-        for (std::uint32_t x = x0; x < x1; ++x) {
-            const std::uint64_t i = std::uint64_t{y} * world.width + x;
-            (corvale::is_land_at(world, x, y) ? b.any_land : b.any_water) = true;
-            b.elevation.add(corvale::dequantized_at(world.elevation, i));
-            b.temperature.add(corvale::dequantized_at(world.temperature, i));
-            b.coast_distance.add(corvale::dequantized_at(world.coast_distance, i));
+    const std::uint64_t cells = std::uint64_t{world.width} * world.height;
+    const bool whole = world.land_value.codes.size() >= cells && world.elevation.codes.size() >= cells &&
+                       world.temperature.codes.size() >= cells && world.coast_distance.codes.size() >= cells;
+    std::optional<ValueRange> land, elevation, temperature, coast;
+    if (whole) {
+        CodeRange<std::uint16_t> land_codes, elevation_codes;
+        CodeRange<std::uint8_t> temperature_codes, coast_codes;
+        for (std::uint32_t y = y0; y < y1; ++y) {
+            const std::size_t row = std::size_t{y} * world.width;
+            for (std::size_t i = row + x0; i < row + x1; ++i) {
+                land_codes.add(world.land_value.codes[i]);
+                elevation_codes.add(world.elevation.codes[i]);
+                temperature_codes.add(world.temperature.codes[i]);
+                coast_codes.add(world.coast_distance.codes[i]);
+            }
         }
+        land = value_range(world.land_value, land_codes);
+        elevation = value_range(world.elevation, elevation_codes);
+        temperature = value_range(world.temperature, temperature_codes);
+        coast = value_range(world.coast_distance, coast_codes);
     }
-    b.elevation.close();
-    b.temperature.close();
-    b.coast_distance.close();
+    if (land && elevation && temperature && coast) {
+        b.any_land = land->hi >= world.water_level_threshold;
+        b.any_water = !(land->lo >= world.water_level_threshold);
+        b.elevation = *elevation;
+        b.temperature = *temperature;
+        b.coast_distance = *coast;
+    } else {
+        for (std::uint32_t y = y0; y < y1; ++y) {
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                const std::uint64_t i = std::uint64_t{y} * world.width + x;
+                (corvale::is_land_at(world, x, y) ? b.any_land : b.any_water) = true;
+                b.elevation.add(corvale::dequantized_at(world.elevation, i));
+                b.temperature.add(corvale::dequantized_at(world.temperature, i));
+                b.coast_distance.add(corvale::dequantized_at(world.coast_distance, i));
+            }
+        }
+        b.elevation.close();
+        b.temperature.close();
+        b.coast_distance.close();
+    }
     b.geology = corvale::geology_classes_within(world.resources, x0, y0, x1, y1);
     b.off_resources = x1 > world.resources.target_width || y1 > world.resources.target_height;
+    b.water = corvale::water_within(world.water_blocks, world.width, world.height, x0, y0, x1, y1);
     return b;
 }
 
 // A rule on a block: Fails when it fails on every cell, Holds when it holds
-// on every cell; the water and the humidity are unknown.
+// on every cell. The humidity is unknown, and so is a lake or a river
+// where the block may hold one; elsewhere every cell has none.
 template <class Rule>
 Verdict rule_verdict(const Rule& rule, const BlockValues& b) {
     const auto all_below = [](const std::optional<float>& bound, const ValueRange& r) {
@@ -285,7 +344,11 @@ Verdict rule_verdict(const Rule& rule, const BlockValues& b) {
         return Verdict::Fails;
     }
     if (all_above(rule.coast_distance_max, b.coast_distance)) return Verdict::Fails;
-    const bool unknown = rule.humidity_min || rule.humidity_max || rule.lake || rule.river ||
+    if ((rule.lake && *rule.lake && !b.may_hold_lake()) || (rule.river && *rule.river && !b.may_hold_river())) {
+        return Verdict::Fails;
+    }
+    const bool unknown = rule.humidity_min || rule.humidity_max || (rule.lake && b.may_hold_lake()) ||
+                         (rule.river && b.may_hold_river()) ||
                          (rule.land && (*rule.land ? b.any_water : b.any_land)) ||
                          some_below(rule.elevation_min, b.elevation) || some_above(rule.elevation_max, b.elevation) ||
                          some_below(rule.temperature_min, b.temperature) ||
@@ -382,22 +445,37 @@ KindFilter kind_filter(const corvale::GeneratedWorld& world, const KindTest& tes
 
 // One cell as the kinds of a scan look at it, read in parts as their tests
 // need them and shared by every kind: the rasters first, then the water,
-// then the climate, each only once. The biomes the known values leave
+// then the climate, each only once. In a block that holds no river and no
+// lake the water is known from the start, and where the block holds one
+// of them only that one is looked up. The biomes the known values leave
 // possible are worked out when a test first needs them. One object serves
 // a chunk's cells in turn, so a cell costs no clearing of a sample.
 class CellFacts {
 public:
     explicit CellFacts(const corvale::GeneratedWorld& world) : world_(world) {}
-    // Forgets the cell before and reads the rasters of this one.
-    void read(std::uint32_t x, std::uint32_t y) {
+    // Forgets the cell before and reads the rasters of this one; `water`
+    // is its block's (corvale::water_within).
+    void read(std::uint32_t x, std::uint32_t y, std::uint8_t water) {
         x_ = x;
         y_ = y;
+        water_ = water;
         values_ = read_rasters(world_, x, y);
+        values_.water_known = water == 0;
+        geology_known_ = false;
         biomes_known_ = false;
         sampled_ = false;
+        stored_ = false;
         climate_ = false;
     }
     const KnownValues& values() const { return values_; }
+    // The geology class, read when a test first needs it.
+    std::uint8_t geology() {
+        if (!geology_known_) {
+            geology_ = corvale::geology_class_at(world_.resources, x_, y_);
+            geology_known_ = true;
+        }
+        return geology_;
+    }
     BiomeSet possible_biomes() {
         if (!biomes_known_) {
             biomes_ = world_.biome_table ? possible_biomes_of(*world_.biome_table, values_) : ~BiomeSet{0};
@@ -407,8 +485,7 @@ public:
     }
     void read_water() {
         if (values_.water_known) return;
-        sample_ = corvale::sample_stored_cell_values(world_, x_, y_);
-        sampled_ = true;
+        store();
         values_.water_known = true;
         values_.lake = sample_.lake_depth > 0.0f;
         values_.river = sample_.river;
@@ -416,7 +493,10 @@ public:
     }
     // The sample with what the test reads.
     const corvale::CellSample& sample(const KindTest& test) {
-        if (test.reads_water) read_water();
+        if (test.reads_water) {
+            read_water();
+            store();
+        }
         if (test.reads_climate && !climate_) {
             corvale::add_cell_climate(world_, x_, y_, sample_);
             climate_ = true;
@@ -429,14 +509,26 @@ public:
     }
 
 private:
+    // The stored values, the water with them.
+    void store() {
+        if (stored_) return;
+        sample_ = corvale::sample_stored_cell_values(world_, x_, y_, water_);
+        stored_ = true;
+        sampled_ = true;
+    }
+
     const corvale::GeneratedWorld& world_;
     std::uint32_t x_ = 0;
     std::uint32_t y_ = 0;
+    std::uint8_t water_ = 0;
     KnownValues values_;
+    bool geology_known_ = false;
+    std::uint8_t geology_ = corvale::kNoGeologyClass;
     bool biomes_known_ = false;
     BiomeSet biomes_ = 0;
-    // Raster values alone until the water is read; the climate is added in place.
+    // Raster values alone until the stored values are read; the climate is added in place.
     bool sampled_ = false;
+    bool stored_ = false;
     corvale::CellSample sample_;
     bool climate_ = false;
 };
@@ -454,7 +546,7 @@ bool may_match(const KindFilter& filter, const pellmark::EnvironmentRequirements
     if (x >= world.resources.target_width || y >= world.resources.target_height) return true;
     for (const std::vector<ProfileTest>& profiles : filter.clauses) {
         const bool some = std::any_of(profiles.begin(), profiles.end(), [&](const ProfileTest& p) {
-            if (!p.geology.empty() && std::find(p.geology.begin(), p.geology.end(), v.geology) == p.geology.end()) {
+            if (!p.geology.empty() && std::find(p.geology.begin(), p.geology.end(), cell.geology()) == p.geology.end()) {
                 return false;
             }
             if (rule_verdict(*p.rule, v) == Verdict::Fails) return false;
@@ -465,14 +557,18 @@ bool may_match(const KindFilter& filter, const pellmark::EnvironmentRequirements
     return true;
 }
 
-// may_match for every cell of a block at once, before any cell's water is
-// read: false only when may_match turns away each of them.
+// may_match for every cell of a block at once, with each cell's water as
+// far as the block tells it: false only when may_match, told the cells'
+// water, turns away each of them.
 bool block_may_match(const KindFilter& filter, const pellmark::EnvironmentRequirements& req, const BlockValues& b,
                      BiomeSet biomes) {
     if (req.land && !(*req.land ? b.any_land : b.any_water)) return false;
     if (req.elevation_min && *req.elevation_min > b.elevation.hi) return false;
     if (req.elevation_max && b.elevation.lo > *req.elevation_max) return false;
     if (req.coast_distance_max && b.coast_distance.lo > *req.coast_distance_max) return false;
+    if ((req.lake && *req.lake && !b.may_hold_lake()) || (req.river && *req.river && !b.may_hold_river())) {
+        return false;
+    }
     if (filter.biomes_bound && (biomes & filter.biomes) == 0) return false;
     if (b.off_resources) return true;
     for (const std::vector<ProfileTest>& profiles : filter.clauses) {
@@ -623,7 +719,7 @@ void run_natural_site_survey(Settlement& s, std::uint64_t day, const BusinessKin
                                 }
                                 const pellmark::EnvironmentRequirements& req = *scan.test.req;
                                 if (!read) {
-                                    cell.read(ux, uy);
+                                    cell.read(ux, uy, values.water);
                                     read = true;
                                 }
                                 if (!may_match(scan.filter, req, cell, world, ux, uy)) continue;

@@ -190,7 +190,14 @@ bool edge_land(std::uint32_t x, std::uint32_t y) {
 bool edge_river(std::uint32_t x, std::uint32_t y) { return x == 47 || (y == 16 && x < 20); }
 
 TEST(NaturalSiteSurvey, SkippedBlocksHoldNoCellTheCellTestAccepts) {
-    static const auto world = testing::small_world(64, 64, edge_land, edge_river);
+    // Without water blocks every block may hold a river or a lake; with
+    // them, a block is known to hold none or one of them.
+    const auto unknown_water = testing::small_world(64, 64, edge_land, edge_river);
+    corvale::GeneratedWorld known_water = *unknown_water;
+    for (const std::uint32_t i : {20u * 64 + 5, 21u * 64 + 5, 40u * 64 + 60}) known_water.lake_depth[i] = 0.5f;
+    known_water.water_blocks = corvale::look_up_water_blocks(known_water);
+    const corvale::GeneratedWorld& known = known_water;
+    ASSERT_EQ(known.water_blocks.flags.size(), 16u);
     struct Case {
         const char* name;
         pellmark::EnvironmentRequirements env;
@@ -210,25 +217,31 @@ TEST(NaturalSiteSurvey, SkippedBlocksHoldNoCellTheCellTestAccepts) {
         {"elevation met everywhere", env([](auto& e) { e.elevation_min = 0.0f, e.elevation_max = 0.0f; })},
         {"elevation met nowhere", env([](auto& e) { e.land = true, e.elevation_min = 0.5f; })},
         {"coast distance", env([](auto& e) { e.land = true, e.coast_distance_max = 0.0f; })},
-        {"a biome", env([](auto& e) { e.any_biomes = {"ocean", "shore", "tundra"}; })},
+        {"a biome", env([](auto& e) { e.any_biomes = {"ocean", "shore", "tundra", "marsh"}; })},
+        {"lake", env([](auto& e) { e.lake = true; })},
+        {"dry land", env([](auto& e) { e.land = true, e.lake = false, e.river = false; })},
     };
-    for (const ChunkCoord chunk : {ChunkCoord{0, 0}, ChunkCoord{-28, 27}}) {
-        std::vector<pellmark::BusinessKindDef> defs;
-        for (const Case& c : cases) {
-            pellmark::BusinessKindDef k;
-            k.id = c.name;
-            k.environment = c.env;
-            defs.push_back(std::move(k));
+    std::vector<pellmark::BusinessKindDef> defs;
+    for (const Case& c : cases) {
+        pellmark::BusinessKindDef k;
+        k.id = c.name;
+        k.environment = c.env;
+        defs.push_back(std::move(k));
+    }
+    const auto kinds = testing::kinds_of(defs);
+    for (const corvale::GeneratedWorld* world : {unknown_water.get(), &known}) {
+        const char* water = world == &known ? "known water" : "unknown water";
+        for (const ChunkCoord chunk : {ChunkCoord{0, 0}, ChunkCoord{-28, 27}}) {
+            Settlement s;
+            s.chunk = chunk;
+            for (std::uint64_t run = 0; run < kSurveyRings; ++run) run_natural_site_survey(s, run * 30, *kinds, *world);
+            for (std::size_t k = 0; k < cases.size(); ++k) {
+                EXPECT_EQ(s.natural_sites.at(k), sites_by_brute_force(*world, chunk, 2.0f, cases[k].env))
+                    << cases[k].name << " at " << chunk.x << "," << chunk.y << ", " << water;
+            }
+            EXPECT_FALSE(s.natural_sites.at(0).empty()) << "the lone land cells must be found";
+            if (world == &known) EXPECT_FALSE(s.natural_sites.at(9).empty()) << "the lakes must be found";
         }
-        auto kinds = testing::kinds_of(defs);
-        Settlement s;
-        s.chunk = chunk;
-        for (std::uint64_t run = 0; run < kSurveyRings; ++run) run_natural_site_survey(s, run * 30, *kinds, *world);
-        for (std::size_t k = 0; k < cases.size(); ++k) {
-            EXPECT_EQ(s.natural_sites.at(k), sites_by_brute_force(*world, chunk, 2.0f, cases[k].env))
-                << cases[k].name << " at " << chunk.x << "," << chunk.y;
-        }
-        EXPECT_FALSE(s.natural_sites.at(0).empty()) << "the lone land cells must be found";
     }
 }
 
