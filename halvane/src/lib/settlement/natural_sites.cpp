@@ -155,9 +155,10 @@ SiteMatch match_sample(const corvale::CellSample& c, const corvale::GeneratedWor
 }
 
 // What the cheap reads of a cell tell before the costly ones: first the
-// rasters, then the water (a hash lookup in each of
-// the world's river and lake collections). Humidity, and so the biome, are
-// left unknown: they need the soil-mosaic noise and the biome rules.
+// rasters, then the water (a hash lookup in each of the world's river and
+// lake collections, unless its block holds none). Humidity, and so the
+// biome, are left unknown: they need the soil-mosaic noise and the biome
+// rules.
 struct KnownValues {
     bool land = false;
     float elevation = 0.0f;
