@@ -68,6 +68,11 @@ float cell_humidity(const BiomeTable& table, float moisture, float temperature, 
 }
 
 CellSample sample_stored_cell_values(const GeneratedWorld& world, std::uint32_t x, std::uint32_t y) {
+    return sample_stored_cell_values(world, x, y, kRiverInBlock | kLakeInBlock);
+}
+
+CellSample sample_stored_cell_values(const GeneratedWorld& world, std::uint32_t x, std::uint32_t y,
+                                     std::uint8_t water_in_block) {
     CellSample s;
     if (x >= world.width || y >= world.height) {
         s.region = -1;
@@ -80,8 +85,8 @@ CellSample sample_stored_cell_values(const GeneratedWorld& world, std::uint32_t 
     s.moisture = dequantized_at(world.moisture, i);
     s.temperature = dequantized_at(world.temperature, i);
     s.coast_distance = dequantized_at(world.coast_distance, i);
-    s.lake_depth = lake_depth_of(world, i);
-    s.river = river_at(world, i);
+    s.lake_depth = (water_in_block & kLakeInBlock) != 0 ? lake_depth_of(world, i) : 0.0f;
+    s.river = (water_in_block & kRiverInBlock) != 0 && river_at(world, i);
     s.land = world.water_level_threshold <= land_value;
     if (i >= world.regions.size()) platform::fatal("world regions must hold width * height cells");
     s.region = world.regions[static_cast<std::size_t>(i)];

@@ -56,6 +56,10 @@ CellSample sample_world_cell(const GeneratedWorld& world, std::uint32_t x, std::
 // grid), with the same checks, then humidity and biome added. The two make
 // exactly sample_world_cell.
 CellSample sample_stored_cell_values(const GeneratedWorld& world, std::uint32_t x, std::uint32_t y);
+// The same for a cell whose water block's flags are known (water_within):
+// a river or a lake is looked up only where the block may hold one.
+CellSample sample_stored_cell_values(const GeneratedWorld& world, std::uint32_t x, std::uint32_t y,
+                                     std::uint8_t water_in_block);
 void add_cell_climate(const GeneratedWorld& world, std::uint32_t x, std::uint32_t y, CellSample& sample);
 
 // The cell's lake depth; 0 outside the grid or where there is no lake.

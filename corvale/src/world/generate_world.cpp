@@ -32,6 +32,8 @@ GeneratedWorld assemble_same_size_world(const WorldSettings& settings, const Gen
     LakeDepths lakes = lake_depth_map_from_raster(hydrology.lake_depth);
     world.lake_depth = std::move(lakes.depths);
     world.lake_depth_cells = lakes.cells;
+    world.water_blocks = water_blocks_from_rasters(hydrology.river_mask, hydrology.lake_depth, settings.world_width,
+                                                   settings.world_height);
     world.moisture = quantize_raster_u8(moisture.moisture);
     world.coast_distance = quantize_distance_u8(coast_distance);
     world.temperature = quantize_raster_u8(temperature.temperature);

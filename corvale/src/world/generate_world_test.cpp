@@ -233,6 +233,7 @@ TEST(GenerateWorld, SameSizeWorldStoresTheStageRasters) {
     }
     EXPECT_EQ(w.river_cells, river_set_from_mask(hydrology.river_mask));
     EXPECT_EQ(w.lake_depth, lake_depth_map_from_raster(hydrology.lake_depth).depths);
+    EXPECT_EQ(w.water_blocks, look_up_water_blocks(w)) << "the water blocks are those of the collections";
 }
 
 TEST(GenerateWorld, MaterialisedWorldComesBackAtTheRequestedSize) {
@@ -250,6 +251,9 @@ TEST(GenerateWorld, MaterialisedWorldComesBackAtTheRequestedSize) {
     expected.push_back("world generation finished");
     EXPECT_EQ(world_events(capture.events()), expected);
     EXPECT_EQ(capture.with_message("materialize pass finished").size(), 5u);
+    // Rivers and lakes are redrawn at the world's size; their blocks with them.
+    EXPECT_EQ(world->water_blocks, look_up_water_blocks(*world));
+    EXPECT_FALSE(world->river_cells.empty());
 }
 
 struct FailureCase {

@@ -28,6 +28,29 @@ LakeDepths lake_depth_map_from_raster(std::span<const float> depths) {
     return out;
 }
 
+WaterBlocks water_blocks_from_rasters(std::span<const std::uint8_t> river_mask, std::span<const float> lake_depths,
+                                      std::uint32_t width, std::uint32_t height) {
+    WaterBlocks blocks = dry_water_blocks(width, height);
+    // The collections key a cell by its index cut to 32 bits.
+    for (std::size_t i = 0; i < river_mask.size(); ++i) {
+        if (river_mask[i] == 1) mark_water(blocks, width, static_cast<std::uint32_t>(i), kRiverInBlock);
+    }
+    for (std::size_t i = 0; i < lake_depths.size(); ++i) {
+        if (lake_depths[i] != 0.0f) mark_water(blocks, width, static_cast<std::uint32_t>(i), kLakeInBlock);
+    }
+    return blocks;
+}
+
+WaterBlocks look_up_water_blocks(const GeneratedWorld& world) {
+    WaterBlocks blocks = dry_water_blocks(world.width, world.height);
+    for (std::uint64_t i = 0; i < std::uint64_t{world.width} * world.height && i <= 0xFFFFFFFFull; ++i) {
+        const auto key = static_cast<std::uint32_t>(i);
+        if (world.river_cells.contains(key)) mark_water(blocks, world.width, i, kRiverInBlock);
+        if (world.lake_depth.contains(key)) mark_water(blocks, world.width, i, kLakeInBlock);
+    }
+    return blocks;
+}
+
 void drop_generated_world(GeneratedWorld& world) { world = GeneratedWorld{}; }
 
 }  // namespace corvale

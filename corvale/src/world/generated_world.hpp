@@ -14,6 +14,7 @@
 #include "corvale/src/raster/quantize.hpp"
 #include "corvale/src/reconstruction/detail_noise.hpp"
 #include "corvale/src/resources/output.hpp"
+#include "corvale/src/world/water_blocks.hpp"
 #include "platform/huge_alloc.hpp"
 
 namespace corvale {
@@ -34,6 +35,7 @@ struct GeneratedWorld {
     RiverCellSet river_cells;
     LakeDepthMap lake_depth;
     std::uint64_t lake_depth_cells = 0;  // width * height of the source raster
+    WaterBlocks water_blocks;           // built with river_cells and lake_depth; empty in a hand-made world
     std::shared_ptr<const BiomeTable> biome_table;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -52,6 +54,17 @@ struct LakeDepths {
     std::uint64_t cells = 0;  // the raster's length
 };
 LakeDepths lake_depth_map_from_raster(std::span<const float> depths);
+
+// The water blocks of the river and lake rasters the two collections are
+// built from (a river where the byte is 1, a lake where the depth is not
+// zero), for a width x height world.
+WaterBlocks water_blocks_from_rasters(std::span<const std::uint8_t> river_mask, std::span<const float> lake_depths,
+                                      std::uint32_t width, std::uint32_t height);
+
+// The water blocks of the world's collections, found by looking up every
+// cell: the reference the built ones are checked against, and the blocks
+// of a small hand-made world.
+WaterBlocks look_up_water_blocks(const GeneratedWorld& world);
 
 // Frees the world's rasters and collections and releases its references to
 // the biome table and resource registry; the world is left empty.

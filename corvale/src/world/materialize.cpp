@@ -323,7 +323,8 @@ QuantizedRasterU8 climate_raster(std::span<const float> values, std::uint32_t gw
 // gathered per row in parallel and inserted row by row. A target row between
 // two source rows that are all zero is all zero, so it is not resampled.
 LakeDepthMap lake_depths(std::span<const float> depth, std::uint32_t gw, std::uint32_t gh, std::uint32_t W,
-                         std::uint32_t H, const ResampleAxis& columns, const ResampleAxis& rows) {
+                         std::uint32_t H, const ResampleAxis& columns, const ResampleAxis& rows,
+                         WaterBlocks& water) {
     LakeDepthMap map;
     if (W == 0 || depth.empty() || columns.lower.empty() || rows.lower.empty()) return map;
     // A row the raster does not hold counts as holding a lake, so that
@@ -356,7 +357,10 @@ LakeDepthMap lake_depths(std::span<const float> depth, std::uint32_t gw, std::ui
     for (const auto& r : per_row) total += r.size();
     map.reserve(total);
     for (auto& r : per_row) {
-        for (const Pair& p : r) map.emplace(p.first, p.second);
+        for (const Pair& p : r) {
+            map.emplace(p.first, p.second);
+            mark_water(water, W, p.first, kLakeInBlock);
+        }
         std::vector<Pair>().swap(r);
     }
     return map;
@@ -397,16 +401,17 @@ Point target_point(std::uint64_t x, std::uint64_t y, std::uint32_t gw, std::uint
                  static_cast<std::int64_t>((2 * y + 1) * H / (2 * std::uint64_t{gh}))};
 }
 
-void insert_checked(RiverCellSet& cells, Point p, std::uint32_t W) {
+void insert_checked(RiverCellSet& cells, WaterBlocks& water, Point p, std::uint32_t W) {
     const std::uint64_t index = static_cast<std::uint64_t>(p.y) * W + static_cast<std::uint64_t>(p.x);
     if (index > 0xFFFFFFFFull) platform::fatal("cell index must fit in a u32");
     insert_cell_index(cells, static_cast<std::uint32_t>(index));
+    mark_water(water, W, index, kRiverInBlock);
 }
 
 // Rivers redrawn at world size: each river cell joined to its downstream
 // river cell by a Bresenham line, both ends included.
 RiverCellSet river_cells(const HydrologyOutput& hydrology, std::uint32_t gw, std::uint32_t gh, std::uint32_t W,
-                         std::uint32_t H) {
+                         std::uint32_t H, WaterBlocks& water) {
     RiverCellSet cells;
     const auto& mask = hydrology.river_mask;
     const auto& receiver = hydrology.receiver;
@@ -417,7 +422,7 @@ RiverCellSet river_cells(const HydrologyOutput& hydrology, std::uint32_t gw, std
         const bool joined = i < receiver.size() && receiver[i] != kNoReceiver && receiver[i] < mask.size() &&
                             mask[receiver[i]] != 0;
         if (!joined) {
-            insert_checked(cells, p, W);
+            insert_checked(cells, water, p, W);
             continue;
         }
         const std::uint32_t q_index = receiver[i];
@@ -429,7 +434,7 @@ RiverCellSet river_cells(const HydrologyOutput& hydrology, std::uint32_t gw, std
         std::int64_t err = dx - dy;
         Point c = p;
         while (true) {
-            insert_checked(cells, c, W);
+            insert_checked(cells, water, c, W);
             if (c.x == q.x && c.y == q.y) break;
             const std::int64_t e2 = 2 * err;
             if (e2 >= -dy) {
@@ -565,13 +570,14 @@ platform::Result<GeneratedWorld> materialize_world(platform::Raster<std::uint16_
 
         world.moisture = climate_raster(moisture, gw, W, H, columns, rows);
         world.temperature = climate_raster(temperature, gw, W, H, columns, rows);
-        world.lake_depth = lake_depths(hydrology.lake_depth, gw, gh, W, H, columns, rows);
+        world.water_blocks = dry_water_blocks(W, H);
+        world.lake_depth = lake_depths(hydrology.lake_depth, gw, gh, W, H, columns, rows, world.water_blocks);
         world.lake_depth_cells = std::uint64_t{W} * H;
         pass_start = emit_pass_finished("climate", pass_start);
 
         world.regions = region_raster(region_ids, gw, gh, W, H);
         platform::Raster<std::uint16_t>().swap(region_ids);
-        world.river_cells = river_cells(hydrology, gw, gh, W, H);
+        world.river_cells = river_cells(hydrology, gw, gh, W, H, world.water_blocks);
         emit_pass_finished("regions_and_rivers", pass_start);
 
         world.resources = std::move(resources);

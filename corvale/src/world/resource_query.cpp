@@ -32,16 +32,30 @@ bool profile_matches(const ProfileEntry& profile, const CellSample& sample, std:
            at_most(rule.humidity_max, sample.humidity) && at_most(rule.coast_distance_max, sample.coast_distance);
 }
 
-// The geology class of a cell inside the target grid, by integer scaling.
-std::uint8_t scaled_geology(const ResourcesOutput& output, std::uint32_t x, std::uint32_t y) {
-    if (output.geology_width == 0 || output.geology_height == 0) return kNoGeologyClass;
-    const std::uint64_t gx = std::min<std::uint64_t>(std::uint64_t{x} * output.geology_width / output.target_width,
-                                                     output.geology_width - 1);
-    const std::uint64_t gy = std::min<std::uint64_t>(
-        std::uint64_t{y} * output.geology_height / output.target_height, output.geology_height - 1);
+// The geology column and row of a target-grid cell, by integer scaling.
+std::uint64_t geology_column(const ResourcesOutput& output, std::uint32_t x) {
+    return std::min<std::uint64_t>(std::uint64_t{x} * output.geology_width / output.target_width,
+                                   output.geology_width - 1);
+}
+std::uint64_t geology_row(const ResourcesOutput& output, std::uint32_t y) {
+    return std::min<std::uint64_t>(std::uint64_t{y} * output.geology_height / output.target_height,
+                                   output.geology_height - 1);
+}
+
+std::uint8_t geology_cell(const ResourcesOutput& output, std::uint64_t gx, std::uint64_t gy) {
     const std::uint64_t i = gy * output.geology_width + gx;
     if (i >= output.geology.size()) return kNoGeologyClass;
     return static_cast<std::uint8_t>(output.geology[static_cast<std::size_t>(i)]);
+}
+
+// The geology class of a cell inside the target grid.
+std::uint8_t scaled_geology(const ResourcesOutput& output, std::uint32_t x, std::uint32_t y) {
+    if (output.geology_width == 0 || output.geology_height == 0) return kNoGeologyClass;
+    return geology_cell(output, geology_column(output, x), geology_row(output, y));
+}
+
+std::uint64_t geology_class_bit(std::uint8_t geology) {
+    return geology < 63 ? std::uint64_t{1} << geology : kOtherGeologyClasses;
 }
 
 }  // namespace
@@ -49,6 +63,25 @@ std::uint8_t scaled_geology(const ResourcesOutput& output, std::uint32_t x, std:
 std::uint8_t geology_class_at(const ResourcesOutput& output, std::uint32_t x, std::uint32_t y) {
     if (x >= output.target_width || y >= output.target_height) return kNoGeologyClass;
     return scaled_geology(output, x, y);
+}
+
+std::uint64_t geology_classes_within(const ResourcesOutput& output, std::uint32_t x0, std::uint32_t y0,
+                                     std::uint32_t x1, std::uint32_t y1) {
+    if (x0 >= x1 || y0 >= y1) return 0;
+    std::uint64_t classes = 0;
+    // Cells beyond the target grid have no class.
+    if (x1 > output.target_width || y1 > output.target_height) classes |= kOtherGeologyClasses;
+    const std::uint32_t xe = std::min(x1, output.target_width), ye = std::min(y1, output.target_height);
+    if (x0 >= xe || y0 >= ye) return classes;
+    if (output.geology_width == 0 || output.geology_height == 0) return classes | kOtherGeologyClasses;
+    // The column and row grow with x and y: the cells' classes are among
+    // those of the geology cells between the corners' columns and rows.
+    const std::uint64_t gx0 = geology_column(output, x0), gx1 = geology_column(output, xe - 1);
+    const std::uint64_t gy0 = geology_row(output, y0), gy1 = geology_row(output, ye - 1);
+    for (std::uint64_t gy = gy0; gy <= gy1; ++gy) {
+        for (std::uint64_t gx = gx0; gx <= gx1; ++gx) classes |= geology_class_bit(geology_cell(output, gx, gy));
+    }
+    return classes;
 }
 
 float resource_amount_for_sample(const ResourceRegistry& registry, std::uint16_t resource, std::uint32_t x,

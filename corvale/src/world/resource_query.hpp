@@ -16,6 +16,13 @@ namespace corvale {
 inline constexpr std::uint8_t kNoGeologyClass = 255;
 std::uint8_t geology_class_at(const ResourcesOutput& output, std::uint32_t x, std::uint32_t y);
 
+// Every class geology_class_at gives a cell of [x0, x1) x [y0, y1), and
+// perhaps more: bit c for class c below 63, bit 63 for any other class and
+// for kNoGeologyClass. 0 for an empty rectangle.
+inline constexpr std::uint64_t kOtherGeologyClasses = std::uint64_t{1} << 63;
+std::uint64_t geology_classes_within(const ResourcesOutput& output, std::uint32_t x0, std::uint32_t y0,
+                                     std::uint32_t x1, std::uint32_t y1);
+
 // Amount (0..richness) of one resource for a cell whose sample and geology
 // class are known; 0 for an index that names no resource.
 float resource_amount_for_sample(const ResourceRegistry& registry, std::uint16_t resource, std::uint32_t x,

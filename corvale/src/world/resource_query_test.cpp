@@ -73,6 +73,40 @@ TEST(GeologyClassAt, ScalesTargetCellsOntoTheGeologyGrid) {
     for (const auto& [x, y, cls] : cases) EXPECT_EQ(geology_class_at(out, x, y), cls) << x << "," << y;
 }
 
+// The classes of a rectangle hold the class of each of its cells, and
+// its cells beyond the target grid as the other bit; with a coarser or
+// a finer geology grid than the target, and a grid with no geology.
+TEST(GeologyClassesWithin, HoldEveryCellsClass) {
+    struct Case {
+        const char* name;
+        ResourcesOutput out;
+        std::uint32_t x0, y0, x1, y1;
+    };
+    const ResourcesOutput coarse = output_for(1200, 3, 16000, 6, nullptr);
+    const ResourcesOutput fine = output_for(40, 30, 7, 5, nullptr);
+    const ResourcesOutput empty = output_for(0, 0, 16, 16, nullptr);
+    const std::vector<Case> cases = {
+        {"one cell", coarse, 13, 0, 14, 1},           {"across a geology edge", coarse, 13, 0, 15, 1},
+        {"a block", coarse, 16, 0, 32, 6},            {"past the target's edge", coarse, 15990, 4, 16010, 8},
+        {"wholly beyond the target", coarse, 16000, 0, 16016, 6}, {"finer geology", fine, 0, 0, 7, 5},
+        {"finer geology, one cell", fine, 3, 2, 4, 3}, {"no geology", empty, 0, 0, 4, 4},
+    };
+    for (const Case& c : cases) {
+        std::uint64_t want = 0;
+        for (std::uint32_t y = c.y0; y < c.y1; ++y) {
+            for (std::uint32_t x = c.x0; x < c.x1; ++x) {
+                const std::uint8_t g = geology_class_at(c.out, x, y);
+                want |= g < 63 ? std::uint64_t{1} << g : kOtherGeologyClasses;
+            }
+        }
+        const std::uint64_t got = geology_classes_within(c.out, c.x0, c.y0, c.x1, c.y1);
+        EXPECT_EQ(got & want, want) << c.name;
+        EXPECT_NE(got, 0u) << c.name;
+    }
+    EXPECT_EQ(geology_classes_within(coarse, 13, 0, 14, 1), std::uint64_t{1}) << "exact for one cell";
+    EXPECT_EQ(geology_classes_within(coarse, 5, 5, 5, 9), 0u) << "an empty rectangle";
+}
+
 TEST(ResourceAmountForSample, FollowsFrequencyProfilesAndNoise) {
     const auto table = builtin_biome_table(false);
     ResourceRule lakes;

@@ -13,6 +13,7 @@
 #include "corvale/src/resources/output.hpp"
 #include "corvale/src/world/cell_sample.hpp"
 #include "corvale/src/world/resource_query.hpp"
+#include "corvale/src/world/water_blocks.hpp"
 #include "platform/pool.hpp"
 
 namespace halvane {
@@ -20,19 +21,11 @@ namespace {
 
 constexpr float kCellsPerKm = 31.25f;
 constexpr float kRingFractions[kSurveyRings] = {0.1f, 0.2f, 0.35f, 0.55f, 0.8f, 1.0f};
-// An outer ring of a wide kind covers a million cells or more: its rows go
-// to the pool in chunks of this many, once the square holds this many cells.
-constexpr std::size_t kSurveyRowsPerTask = 4;
+// The survey walks the world in square blocks of this side. An outer ring
+// of a wide kind covers a million cells or more: its block rows go to the
+// pool once the square holds this many cells.
+constexpr std::int64_t kSurveyBlockCells = 16;
 constexpr std::size_t kSurveyCellsOnPoolFrom = 2048;
-
-// The largest m >= 0 with m * m <= v (0 for v < 0).
-std::int64_t isqrt(std::int64_t v) {
-    if (v <= 0) return 0;
-    auto m = static_cast<std::int64_t>(std::sqrt(static_cast<double>(v)));
-    while (m * m > v) --m;
-    while ((m + 1) * (m + 1) <= v) ++m;
-    return m;
-}
 
 std::int32_t radius_cells(float km) {
     const float r = std::round(km * kCellsPerKm);
@@ -162,15 +155,15 @@ SiteMatch match_sample(const corvale::CellSample& c, const corvale::GeneratedWor
 }
 
 // What the cheap reads of a cell tell before the costly ones: first the
-// rasters and the geology class, then the water (a hash lookup in each of
-// the world's river and lake collections). Humidity, and so the biome, are
-// left unknown: they need the soil-mosaic noise and the biome rules.
+// rasters, then the water (a hash lookup in each of the world's river and
+// lake collections, unless its block holds none). Humidity, and so the
+// biome, are left unknown: they need the soil-mosaic noise and the biome
+// rules.
 struct KnownValues {
     bool land = false;
     float elevation = 0.0f;
     float temperature = 0.0f;
     float coast_distance = 0.0f;
-    std::uint8_t geology = corvale::kNoGeologyClass;
     bool water_known = false;
     bool lake = false;
     bool river = false;
@@ -184,7 +177,6 @@ KnownValues read_rasters(const corvale::GeneratedWorld& world, std::uint32_t x, 
     v.elevation = corvale::dequantized_at(world.elevation, i);
     v.temperature = corvale::dequantized_at(world.temperature, i);
     v.coast_distance = corvale::dequantized_at(world.coast_distance, i);
-    v.geology = corvale::geology_class_at(world.resources, x, y);
     return v;
 }
 
@@ -222,6 +214,150 @@ Verdict rule_verdict(const Rule& rule, const KnownValues& v) {
     return unknown ? Verdict::Unknown : Verdict::Holds;
 }
 
+// The cells of a block of the world, as far as the rasters tell: each
+// cell's value lies between lo and hi (both infinite where one is NaN).
+struct ValueRange {
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -std::numeric_limits<float>::infinity();
+    bool nan = false;
+    void add(float v) {
+        if (std::isnan(v)) nan = true;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    void close() {
+        if (!nan) return;
+        lo = -std::numeric_limits<float>::infinity();
+        hi = std::numeric_limits<float>::infinity();
+    }
+};
+
+struct BlockValues {
+    bool any_land = false;
+    bool any_water = false;
+    ValueRange elevation;
+    ValueRange temperature;
+    ValueRange coast_distance;
+    std::uint64_t geology = 0;    // as corvale::geology_classes_within
+    bool off_resources = false;   // a cell beyond the resource grid
+    std::uint8_t water = corvale::kRiverInBlock | corvale::kLakeInBlock;  // as corvale::water_within
+    bool may_hold_lake() const { return (water & corvale::kLakeInBlock) != 0; }
+    bool may_hold_river() const { return (water & corvale::kRiverInBlock) != 0; }
+};
+
+// The codes of a raster over a block, and the values between which every
+// cell's value lies: those of the smallest and largest code, as the value
+// is monotonic in the code. None when the raster does not hold the block
+// (a cell beyond its codes reads 0) or a value may be NaN.
+template <class Code>
+struct CodeRange {
+    Code lo = std::numeric_limits<Code>::max();
+    Code hi = 0;
+    void add(Code c) {
+        lo = std::min(lo, c);
+        hi = std::max(hi, c);
+    }
+};
+
+template <class Code>
+std::optional<ValueRange> value_range(const corvale::QuantizedRaster<Code>& raster, const CodeRange<Code>& codes) {
+    if (!std::isfinite(raster.step) || !std::isfinite(raster.offset)) return std::nullopt;
+    const float a = corvale::dequantize(raster, codes.lo), b = corvale::dequantize(raster, codes.hi);
+    ValueRange r;
+    r.add(a);
+    r.add(b);
+    r.close();
+    return r;
+}
+
+// The cells [x0, x1) x [y0, y1), all inside the world: the values of each
+// cell as read_rasters reads them, taken together.
+BlockValues read_block(const corvale::GeneratedWorld& world, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+                       std::uint32_t y1) {
+    BlockValues b;
+    const std::uint64_t cells = std::uint64_t{world.width} * world.height;
+    const bool whole = world.land_value.codes.size() >= cells && world.elevation.codes.size() >= cells &&
+                       world.temperature.codes.size() >= cells && world.coast_distance.codes.size() >= cells;
+    std::optional<ValueRange> land, elevation, temperature, coast;
+    if (whole) {
+        CodeRange<std::uint16_t> land_codes, elevation_codes;
+        CodeRange<std::uint8_t> temperature_codes, coast_codes;
+        for (std::uint32_t y = y0; y < y1; ++y) {
+            const std::size_t row = std::size_t{y} * world.width;
+            for (std::size_t i = row + x0; i < row + x1; ++i) {
+                land_codes.add(world.land_value.codes[i]);
+                elevation_codes.add(world.elevation.codes[i]);
+                temperature_codes.add(world.temperature.codes[i]);
+                coast_codes.add(world.coast_distance.codes[i]);
+            }
+        }
+        land = value_range(world.land_value, land_codes);
+        elevation = value_range(world.elevation, elevation_codes);
+        temperature = value_range(world.temperature, temperature_codes);
+        coast = value_range(world.coast_distance, coast_codes);
+    }
+    if (land && elevation && temperature && coast) {
+        b.any_land = land->hi >= world.water_level_threshold;
+        b.any_water = !(land->lo >= world.water_level_threshold);
+        b.elevation = *elevation;
+        b.temperature = *temperature;
+        b.coast_distance = *coast;
+    } else {
+        for (std::uint32_t y = y0; y < y1; ++y) {
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                const std::uint64_t i = std::uint64_t{y} * world.width + x;
+                (corvale::is_land_at(world, x, y) ? b.any_land : b.any_water) = true;
+                b.elevation.add(corvale::dequantized_at(world.elevation, i));
+                b.temperature.add(corvale::dequantized_at(world.temperature, i));
+                b.coast_distance.add(corvale::dequantized_at(world.coast_distance, i));
+            }
+        }
+        b.elevation.close();
+        b.temperature.close();
+        b.coast_distance.close();
+    }
+    b.geology = corvale::geology_classes_within(world.resources, x0, y0, x1, y1);
+    b.off_resources = x1 > world.resources.target_width || y1 > world.resources.target_height;
+    b.water = corvale::water_within(world.water_blocks, world.width, world.height, x0, y0, x1, y1);
+    return b;
+}
+
+// A rule on a block: Fails when it fails on every cell, Holds when it holds
+// on every cell. The humidity is unknown, and so is a lake or a river
+// where the block may hold one; elsewhere every cell has none.
+template <class Rule>
+Verdict rule_verdict(const Rule& rule, const BlockValues& b) {
+    const auto all_below = [](const std::optional<float>& bound, const ValueRange& r) {
+        return bound && !(r.hi >= *bound);
+    };
+    const auto all_above = [](const std::optional<float>& bound, const ValueRange& r) {
+        return bound && !(r.lo <= *bound);
+    };
+    const auto some_below = [](const std::optional<float>& bound, const ValueRange& r) {
+        return bound && !(r.lo >= *bound);
+    };
+    const auto some_above = [](const std::optional<float>& bound, const ValueRange& r) {
+        return bound && !(r.hi <= *bound);
+    };
+    if (rule.land && !(*rule.land ? b.any_land : b.any_water)) return Verdict::Fails;
+    if (all_below(rule.elevation_min, b.elevation) || all_above(rule.elevation_max, b.elevation)) return Verdict::Fails;
+    if (all_below(rule.temperature_min, b.temperature) || all_above(rule.temperature_max, b.temperature)) {
+        return Verdict::Fails;
+    }
+    if (all_above(rule.coast_distance_max, b.coast_distance)) return Verdict::Fails;
+    if ((rule.lake && *rule.lake && !b.may_hold_lake()) || (rule.river && *rule.river && !b.may_hold_river())) {
+        return Verdict::Fails;
+    }
+    const bool unknown = rule.humidity_min || rule.humidity_max || (rule.lake && b.may_hold_lake()) ||
+                         (rule.river && b.may_hold_river()) ||
+                         (rule.land && (*rule.land ? b.any_water : b.any_land)) ||
+                         some_below(rule.elevation_min, b.elevation) || some_above(rule.elevation_max, b.elevation) ||
+                         some_below(rule.temperature_min, b.temperature) ||
+                         some_above(rule.temperature_max, b.temperature) ||
+                         some_above(rule.coast_distance_max, b.coast_distance);
+    return unknown ? Verdict::Unknown : Verdict::Holds;
+}
+
 // A set of biome indices below 64; a test that names a biome from 64 on
 // is not narrowed by biome.
 using BiomeSet = std::uint64_t;
@@ -232,10 +368,12 @@ BiomeSet biome_set_of(std::span<const std::uint16_t> biomes) {
     return set;
 }
 
-// The biomes the cell may turn out to be: the first rule that holds wins,
-// so the walk stops at a rule that surely holds; one that may hold adds its
-// biome and goes on; the fallback counts when no rule surely held.
-BiomeSet possible_biomes_of(const corvale::BiomeTable& table, const KnownValues& v) {
+// The biomes the cell (or any cell of the block) may turn out to be: the
+// first rule that holds wins, so the walk stops at a rule that surely
+// holds; one that may hold adds its biome and goes on; the fallback counts
+// when no rule surely held.
+template <class Values>
+BiomeSet possible_biomes_of(const corvale::BiomeTable& table, const Values& v) {
     BiomeSet set = 0;
     for (std::size_t i = 0; i < table.defs.size(); ++i) {
         const Verdict verdict = rule_verdict(table.defs[i].when, v);
@@ -254,6 +392,7 @@ struct ProfileTest {
     bool any_biome = true;
     BiomeSet biomes = 0;
     std::vector<std::uint8_t> geology;  // empty: any class
+    std::uint64_t geology_bits = 0;     // the same, as corvale::geology_classes_within gives them
 };
 
 // What a cell must offer before its sample can match a kind: a test that
@@ -292,7 +431,11 @@ KindFilter kind_filter(const corvale::GeneratedWorld& world, const KindTest& tes
                 t.any_biome = profile.biome_indices.empty();
                 t.biomes = biome_set_of(profile.biome_indices);
                 for (const std::uint16_t b : profile.biome_indices) t.any_biome = t.any_biome || b >= kBiomeSetBits;
-                for (const corvale::GeologyClass g : profile.rule.geology) t.geology.push_back(static_cast<std::uint8_t>(g));
+                for (const corvale::GeologyClass g : profile.rule.geology) {
+                    const auto code = static_cast<std::uint8_t>(g);
+                    t.geology.push_back(code);
+                    t.geology_bits |= code < 63 ? std::uint64_t{1} << code : corvale::kOtherGeologyClasses;
+                }
                 c.push_back(std::move(t));
             }
         }
@@ -303,22 +446,37 @@ KindFilter kind_filter(const corvale::GeneratedWorld& world, const KindTest& tes
 
 // One cell as the kinds of a scan look at it, read in parts as their tests
 // need them and shared by every kind: the rasters first, then the water,
-// then the climate, each only once. The biomes the known values leave
+// then the climate, each only once. In a block that holds no river and no
+// lake the water is known from the start, and where the block holds one
+// of them only that one is looked up. The biomes the known values leave
 // possible are worked out when a test first needs them. One object serves
 // a chunk's cells in turn, so a cell costs no clearing of a sample.
 class CellFacts {
 public:
     explicit CellFacts(const corvale::GeneratedWorld& world) : world_(world) {}
-    // Forgets the cell before and reads the rasters of this one.
-    void read(std::uint32_t x, std::uint32_t y) {
+    // Forgets the cell before and reads the rasters of this one; `water`
+    // is its block's (corvale::water_within).
+    void read(std::uint32_t x, std::uint32_t y, std::uint8_t water) {
         x_ = x;
         y_ = y;
+        water_ = water;
         values_ = read_rasters(world_, x, y);
+        values_.water_known = water == 0;
+        geology_known_ = false;
         biomes_known_ = false;
         sampled_ = false;
+        stored_ = false;
         climate_ = false;
     }
     const KnownValues& values() const { return values_; }
+    // The geology class, read when a test first needs it.
+    std::uint8_t geology() {
+        if (!geology_known_) {
+            geology_ = corvale::geology_class_at(world_.resources, x_, y_);
+            geology_known_ = true;
+        }
+        return geology_;
+    }
     BiomeSet possible_biomes() {
         if (!biomes_known_) {
             biomes_ = world_.biome_table ? possible_biomes_of(*world_.biome_table, values_) : ~BiomeSet{0};
@@ -328,8 +486,7 @@ public:
     }
     void read_water() {
         if (values_.water_known) return;
-        sample_ = corvale::sample_stored_cell_values(world_, x_, y_);
-        sampled_ = true;
+        store();
         values_.water_known = true;
         values_.lake = sample_.lake_depth > 0.0f;
         values_.river = sample_.river;
@@ -337,7 +494,10 @@ public:
     }
     // The sample with what the test reads.
     const corvale::CellSample& sample(const KindTest& test) {
-        if (test.reads_water) read_water();
+        if (test.reads_water) {
+            read_water();
+            store();
+        }
         if (test.reads_climate && !climate_) {
             corvale::add_cell_climate(world_, x_, y_, sample_);
             climate_ = true;
@@ -350,14 +510,26 @@ public:
     }
 
 private:
+    // The stored values, the water with them.
+    void store() {
+        if (stored_) return;
+        sample_ = corvale::sample_stored_cell_values(world_, x_, y_, water_);
+        stored_ = true;
+        sampled_ = true;
+    }
+
     const corvale::GeneratedWorld& world_;
     std::uint32_t x_ = 0;
     std::uint32_t y_ = 0;
+    std::uint8_t water_ = 0;
     KnownValues values_;
+    bool geology_known_ = false;
+    std::uint8_t geology_ = corvale::kNoGeologyClass;
     bool biomes_known_ = false;
     BiomeSet biomes_ = 0;
-    // Raster values alone until the water is read; the climate is added in place.
+    // Raster values alone until the stored values are read; the climate is added in place.
     bool sampled_ = false;
+    bool stored_ = false;
     corvale::CellSample sample_;
     bool climate_ = false;
 };
@@ -375,11 +547,36 @@ bool may_match(const KindFilter& filter, const pellmark::EnvironmentRequirements
     if (x >= world.resources.target_width || y >= world.resources.target_height) return true;
     for (const std::vector<ProfileTest>& profiles : filter.clauses) {
         const bool some = std::any_of(profiles.begin(), profiles.end(), [&](const ProfileTest& p) {
-            if (!p.geology.empty() && std::find(p.geology.begin(), p.geology.end(), v.geology) == p.geology.end()) {
+            if (!p.geology.empty() && std::find(p.geology.begin(), p.geology.end(), cell.geology()) == p.geology.end()) {
                 return false;
             }
             if (rule_verdict(*p.rule, v) == Verdict::Fails) return false;
             return p.any_biome || (cell.possible_biomes() & p.biomes) != 0;
+        });
+        if (!some) return false;
+    }
+    return true;
+}
+
+// may_match for every cell of a block at once, with each cell's water as
+// far as the block tells it: false only when may_match, told the cells'
+// water, turns away each of them.
+bool block_may_match(const KindFilter& filter, const pellmark::EnvironmentRequirements& req, const BlockValues& b,
+                     BiomeSet biomes) {
+    if (req.land && !(*req.land ? b.any_land : b.any_water)) return false;
+    if (req.elevation_min && *req.elevation_min > b.elevation.hi) return false;
+    if (req.elevation_max && b.elevation.lo > *req.elevation_max) return false;
+    if (req.coast_distance_max && b.coast_distance.lo > *req.coast_distance_max) return false;
+    if ((req.lake && *req.lake && !b.may_hold_lake()) || (req.river && *req.river && !b.may_hold_river())) {
+        return false;
+    }
+    if (filter.biomes_bound && (biomes & filter.biomes) == 0) return false;
+    if (b.off_resources) return true;
+    for (const std::vector<ProfileTest>& profiles : filter.clauses) {
+        const bool some = std::any_of(profiles.begin(), profiles.end(), [&](const ProfileTest& p) {
+            if (!p.geology.empty() && (p.geology_bits & b.geology) == 0) return false;
+            if (rule_verdict(*p.rule, b) == Verdict::Fails) return false;
+            return p.any_biome || (biomes & p.biomes) != 0;
         });
         if (!some) return false;
     }
@@ -461,89 +658,90 @@ void run_natural_site_survey(Settlement& s, std::uint64_t day, const BusinessKin
         const std::int64_t dy_hi = std::min(H - 1 - cy, reach);
         const std::int64_t dx_lo = -std::min(cx, reach);
         const std::int64_t dx_hi = std::min(W - 1 - cx, reach);
-        const auto rows = static_cast<std::size_t>(dy_hi - dy_lo + 1);
-        // Each chunk of rows keeps every kind's matches in scan order; joined
-        // in row order they are the matches of one scan of the whole disc.
-        const std::size_t chunks = (rows + kSurveyRowsPerTask - 1) / kSurveyRowsPerTask;
-        std::vector<std::vector<std::vector<Candidate>>> found(chunks, std::vector<std::vector<Candidate>>(scans.size()));
-        const auto scan_rows = [&](std::size_t lo, std::size_t hi) {
-            std::vector<std::vector<Candidate>>& out = found[lo / kSurveyRowsPerTask];
+        // The square is walked in blocks of the world's grid. A kind looks
+        // at a block only if its ring reaches into it and the block's
+        // rasters leave room for a match; a block no kind looks at costs
+        // one summary. Each block row keeps every kind's matches; their
+        // order comes from the sort alone, so the rows may run in any order.
+        const std::int64_t x_lo = cx + dx_lo, x_hi = cx + dx_hi, y_lo = cy + dy_lo, y_hi = cy + dy_hi;
+        const std::int64_t block = kSurveyBlockCells;
+        const std::int64_t bx_lo = x_lo / block, bx_hi = x_hi / block, by_lo = y_lo / block, by_hi = y_hi / block;
+        const auto block_rows = static_cast<std::size_t>(by_hi - by_lo + 1);
+        std::vector<std::vector<std::vector<Candidate>>> found(block_rows,
+                                                               std::vector<std::vector<Candidate>>(scans.size()));
+        const auto scan_block_rows = [&](std::size_t lo, std::size_t hi) {
             CellFacts cell(world);
-            // On a row, kind k's ring holds the cells with |dx| above
-            // inside[k] and at most outside[k] (-1: none). Between two of
-            // these bounds the same kinds look at every cell: the row is
-            // walked in those spans, each with its list of kinds, so a cell
-            // in no ring costs nothing.
-            std::vector<std::int64_t> outside(scans.size()), inside(scans.size()), bounds;
             std::vector<std::size_t> looking;
             for (std::size_t row = lo; row < hi; ++row) {
-                const std::int64_t dy = dy_lo + static_cast<std::int64_t>(row);
-                bounds.clear();
-                for (std::size_t k = 0; k < scans.size(); ++k) {
-                    const RingScan& scan = scans[k];
-                    const std::int64_t rest = scan.R * scan.R - dy * dy;
-                    const std::int64_t rest_in = scan.r_in * scan.r_in - dy * dy;
-                    outside[k] = rest >= 0 ? isqrt(rest) : -1;
-                    inside[k] = scan.inner && rest_in >= 0 ? isqrt(rest_in) : -1;
-                    if (outside[k] <= inside[k]) continue;
-                    bounds.push_back(inside[k] + 1);
-                    bounds.push_back(outside[k] + 1);
-                }
-                std::sort(bounds.begin(), bounds.end());
-                bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
-                const auto visit = [&](std::int64_t dx) {
-                    const std::int64_t d2 = dx * dx + dy * dy;
-                    const auto px = static_cast<std::int32_t>(s.chunk.x + dx);
-                    const auto py = static_cast<std::int32_t>(s.chunk.y + dy);
-                    const auto x = static_cast<std::uint32_t>(cx + dx);
-                    const auto y = static_cast<std::uint32_t>(cy + dy);
-                    // Each kind first asks whether the cell may match at all on
-                    // what is known of it, and only then has more of it read.
-                    bool read = false;
-                    for (const std::size_t k : looking) {
-                        const RingScan& scan = scans[k];
-                        if (d2 <= scan.listed_reach2 &&
-                            std::binary_search(scan.listed.begin(), scan.listed.end(), std::pair{px, py})) {
-                            continue;
-                        }
-                        const pellmark::EnvironmentRequirements& req = *scan.test.req;
-                        if (!read) {
-                            cell.read(x, y);
-                            read = true;
-                        }
-                        if (!may_match(scan.filter, req, cell, world, x, y)) continue;
-                        if (scan.test.reads_water && !cell.values().water_known) {
-                            cell.read_water();
-                            if (!may_match(scan.filter, req, cell, world, x, y)) continue;
-                        }
-                        const SiteMatch hit = match_sample(cell.sample(scan.test), world, x, y, scan.test);
-                        if (hit.matches) out[k].push_back({px, py, hit.score, d2});
-                    }
-                };
-                for (std::size_t b = 0; b + 1 < bounds.size(); ++b) {
-                    // The cells with |dx| in [a_lo, a_hi].
-                    const std::int64_t a_lo = bounds[b], a_hi = bounds[b + 1] - 1;
+                std::vector<std::vector<Candidate>>& out = found[row];
+                const std::int64_t by = by_lo + static_cast<std::int64_t>(row);
+                const std::int64_t y0 = std::max(y_lo, by * block), y1 = std::min(y_hi, by * block + block - 1);
+                for (std::int64_t bx = bx_lo; bx <= bx_hi; ++bx) {
+                    const std::int64_t x0 = std::max(x_lo, bx * block), x1 = std::min(x_hi, bx * block + block - 1);
+                    // The block's nearest and farthest squared distances from the centre.
+                    const auto nearest = [](std::int64_t a, std::int64_t b) { return a > 0 ? a : (b < 0 ? -b : 0); };
+                    const auto farthest = [](std::int64_t a, std::int64_t b) { return std::max(-a, b); };
+                    const std::int64_t nx = nearest(x0 - cx, x1 - cx), ny = nearest(y0 - cy, y1 - cy);
+                    const std::int64_t fx = farthest(x0 - cx, x1 - cx), fy = farthest(y0 - cy, y1 - cy);
+                    const std::int64_t near2 = nx * nx + ny * ny, far2 = fx * fx + fy * fy;
                     looking.clear();
                     for (std::size_t k = 0; k < scans.size(); ++k) {
-                        if (inside[k] < a_lo && a_lo <= outside[k]) looking.push_back(k);
+                        const RingScan& scan = scans[k];
+                        if (near2 <= scan.R * scan.R && (!scan.inner || far2 > scan.r_in * scan.r_in)) {
+                            looking.push_back(k);
+                        }
                     }
                     if (looking.empty()) continue;
-                    for (std::int64_t dx = std::max(dx_lo, -a_hi); dx <= std::min(dx_hi, -a_lo); ++dx) visit(dx);
-                    for (std::int64_t dx = std::max(dx_lo, std::max<std::int64_t>(a_lo, 1)); dx <= std::min(dx_hi, a_hi);
-                         ++dx) {
-                        visit(dx);
+                    const BlockValues values =
+                        read_block(world, static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
+                                   static_cast<std::uint32_t>(x1 + 1), static_cast<std::uint32_t>(y1 + 1));
+                    const BiomeSet biomes =
+                        world.biome_table ? possible_biomes_of(*world.biome_table, values) : ~BiomeSet{0};
+                    std::erase_if(looking, [&](std::size_t k) {
+                        return !block_may_match(scans[k].filter, *scans[k].test.req, values, biomes);
+                    });
+                    if (looking.empty()) continue;
+                    for (std::int64_t y = y0; y <= y1; ++y) {
+                        for (std::int64_t x = x0; x <= x1; ++x) {
+                            const std::int64_t dx = x - cx, dy = y - cy;
+                            const std::int64_t d2 = dx * dx + dy * dy;
+                            const auto px = static_cast<std::int32_t>(s.chunk.x + dx);
+                            const auto py = static_cast<std::int32_t>(s.chunk.y + dy);
+                            const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+                            // Each kind first asks whether the cell may match at all on
+                            // what is known of it, and only then has more of it read.
+                            bool read = false;
+                            for (const std::size_t k : looking) {
+                                const RingScan& scan = scans[k];
+                                if (d2 > scan.R * scan.R || (scan.inner && d2 <= scan.r_in * scan.r_in)) continue;
+                                if (d2 <= scan.listed_reach2 &&
+                                    std::binary_search(scan.listed.begin(), scan.listed.end(), std::pair{px, py})) {
+                                    continue;
+                                }
+                                const pellmark::EnvironmentRequirements& req = *scan.test.req;
+                                if (!read) {
+                                    cell.read(ux, uy, values.water);
+                                    read = true;
+                                }
+                                if (!may_match(scan.filter, req, cell, world, ux, uy)) continue;
+                                if (scan.test.reads_water && !cell.values().water_known) {
+                                    cell.read_water();
+                                    if (!may_match(scan.filter, req, cell, world, ux, uy)) continue;
+                                }
+                                const SiteMatch hit = match_sample(cell.sample(scan.test), world, ux, uy, scan.test);
+                                if (hit.matches) out[k].push_back({px, py, hit.score, d2});
+                            }
+                        }
                     }
                 }
             }
         };
-        const auto width = static_cast<std::size_t>(dx_hi - dx_lo + 1);
-        if (rows * width >= kSurveyCellsOnPoolFrom && chunks > 1) {
+        const auto cells = static_cast<std::size_t>(dy_hi - dy_lo + 1) * static_cast<std::size_t>(dx_hi - dx_lo + 1);
+        if (cells >= kSurveyCellsOnPoolFrom && block_rows > 1) {
             // Isolated: the caller waits for its own rows, not for other towns' days.
-            platform::isolated([&] { platform::parallel_chunks(0, rows, kSurveyRowsPerTask, scan_rows); });
+            platform::isolated([&] { platform::parallel_chunks(0, block_rows, 1, scan_block_rows); });
         } else {
-            for (std::size_t lo = 0; lo < rows; lo += kSurveyRowsPerTask) {
-                scan_rows(lo, std::min(rows, lo + kSurveyRowsPerTask));
-            }
+            scan_block_rows(0, block_rows);
         }
         for (const auto& chunk : found) {
             for (std::size_t k = 0; k < scans.size(); ++k) {

@@ -176,6 +176,75 @@ TEST(NaturalSiteSurvey, WideRingsOnThePoolListTheSameCellsOnAnyThreadCount) {
     EXPECT_GE(first->at(0).size(), 10u) << "the wide kind must find cells in its outer rings";
 }
 
+// The survey skips a block of cells that no cell of can match a kind, on
+// the block's land, elevation, coast distance, geology and possible biomes.
+// Lone land cells and a river sit on both sides of block edges (the blocks
+// are 16 cells wide on the world's grid); each kind must list exactly the
+// cells the cell test accepts, whether its bounds let blocks be skipped or
+// not. One town sits near the world's corner, where blocks are cut.
+bool edge_land(std::uint32_t x, std::uint32_t y) {
+    static const std::set<std::pair<std::uint32_t, std::uint32_t>> cells = {
+        {15, 20}, {16, 20}, {31, 16}, {32, 15}, {47, 47}, {48, 48}, {0, 0}, {63, 63}, {33, 33}, {5, 50}};
+    return cells.contains({x, y});
+}
+bool edge_river(std::uint32_t x, std::uint32_t y) { return x == 47 || (y == 16 && x < 20); }
+
+TEST(NaturalSiteSurvey, SkippedBlocksHoldNoCellTheCellTestAccepts) {
+    // Without water blocks every block may hold a river or a lake; with
+    // them, a block is known to hold none or one of them.
+    const auto unknown_water = testing::small_world(64, 64, edge_land, edge_river);
+    corvale::GeneratedWorld known_water = *unknown_water;
+    for (const std::uint32_t i : {20u * 64 + 5, 21u * 64 + 5, 40u * 64 + 60}) known_water.lake_depth[i] = 0.5f;
+    known_water.water_blocks = corvale::look_up_water_blocks(known_water);
+    const corvale::GeneratedWorld& known = known_water;
+    ASSERT_EQ(known.water_blocks.flags.size(), 16u);
+    struct Case {
+        const char* name;
+        pellmark::EnvironmentRequirements env;
+    };
+    const auto env = [](auto&& set) {
+        pellmark::EnvironmentRequirements e;
+        e.search_radius_km = 2.0f;
+        set(e);
+        return e;
+    };
+    const std::vector<Case> cases = {
+        {"land cells at block edges", env([](auto& e) { e.land = true; })},
+        {"water", env([](auto& e) { e.land = false; })},
+        {"river", env([](auto& e) { e.river = true; })},
+        {"land off the river", env([](auto& e) { e.land = true, e.river = false; })},
+        {"no bounds of the rasters", env([](auto& e) { e.humidity_max = 1.0f; })},
+        {"elevation met everywhere", env([](auto& e) { e.elevation_min = 0.0f, e.elevation_max = 0.0f; })},
+        {"elevation met nowhere", env([](auto& e) { e.land = true, e.elevation_min = 0.5f; })},
+        {"coast distance", env([](auto& e) { e.land = true, e.coast_distance_max = 0.0f; })},
+        {"a biome", env([](auto& e) { e.any_biomes = {"ocean", "shore", "tundra", "marsh"}; })},
+        {"lake", env([](auto& e) { e.lake = true; })},
+        {"dry land", env([](auto& e) { e.land = true, e.lake = false, e.river = false; })},
+    };
+    std::vector<pellmark::BusinessKindDef> defs;
+    for (const Case& c : cases) {
+        pellmark::BusinessKindDef k;
+        k.id = c.name;
+        k.environment = c.env;
+        defs.push_back(std::move(k));
+    }
+    const auto kinds = testing::kinds_of(defs);
+    for (const corvale::GeneratedWorld* world : {unknown_water.get(), &known}) {
+        const char* water = world == &known ? "known water" : "unknown water";
+        for (const ChunkCoord chunk : {ChunkCoord{0, 0}, ChunkCoord{-28, 27}}) {
+            Settlement s;
+            s.chunk = chunk;
+            for (std::uint64_t run = 0; run < kSurveyRings; ++run) run_natural_site_survey(s, run * 30, *kinds, *world);
+            for (std::size_t k = 0; k < cases.size(); ++k) {
+                EXPECT_EQ(s.natural_sites.at(k), sites_by_brute_force(*world, chunk, 2.0f, cases[k].env))
+                    << cases[k].name << " at " << chunk.x << "," << chunk.y << ", " << water;
+            }
+            EXPECT_FALSE(s.natural_sites.at(0).empty()) << "the lone land cells must be found";
+            if (world == &known) EXPECT_FALSE(s.natural_sites.at(9).empty()) << "the lakes must be found";
+        }
+    }
+}
+
 // The shipped kinds on a generated world: land and water, rivers, lakes,
 // biomes, geology and resources. The survey reads a cell only as far as a
 // kind's test needs it and turns cells away on what it has read; the sites
