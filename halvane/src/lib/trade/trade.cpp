@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -207,6 +208,7 @@ struct RouteEnd {
     // tells without walking the wants.
     std::vector<std::uint64_t> loaded;
     std::vector<std::uint64_t> wanted;
+    std::vector<std::uint32_t> want_at;  // by good position: its want's position
 };
 
 constexpr float kNoLoad = -1.0f;
@@ -222,6 +224,18 @@ bool shares_a_good(const RouteEnd& from, const RouteEnd& to) {
         if ((from.loaded[i] & to.wanted[i]) != 0) return true;
     }
     return false;
+}
+
+// Calls visit(w) for the position of every want the seller has a load of,
+// in the wants' order (which is good order).
+template <class Visit>
+void for_each_loaded_want(const RouteEnd& from, const RouteEnd& to, Visit&& visit) {
+    const std::size_t words = std::min(from.loaded.size(), to.wanted.size());
+    for (std::size_t i = 0; i < words; ++i) {
+        for (std::uint64_t both = from.loaded[i] & to.wanted[i]; both != 0; both &= both - 1) {
+            visit(to.want_at[64 * i + static_cast<std::size_t>(std::countr_zero(both))]);
+        }
+    }
 }
 
 // A crew of the hall workforce, at least three strong, carries 12 each.
@@ -250,7 +264,11 @@ RouteEnd route_end(const Settlement& s, const TownHalls* known, std::uint64_t fo
     end.wants = wants_of(s, food, goods);
     const std::size_t words = (goods.size() + 63) / 64;
     end.wanted.assign(words, 0);
-    for (const Want& w : end.wants) set_good_bit(end.wanted, w.good, true);
+    end.want_at.assign(goods.size(), 0);
+    for (std::size_t w = 0; w < end.wants.size(); ++w) {
+        set_good_bit(end.wanted, end.wants[w].good, true);
+        end.want_at[end.wants[w].good] = static_cast<std::uint32_t>(w);
+    }
     end.stock.assign(goods.size(), 0.0f);
     for (const auto& [g, quantity] : s.economy.stocks) {
         if (g < goods.size()) end.stock[g] = quantity;
@@ -352,15 +370,15 @@ void consider_direction(std::size_t exporter_at, std::size_t importer_at,
     if (!shares_a_good(from, to)) return;
     const std::optional<Trip> t = trip_of(from, route, food);
     if (!t) return;
-    for (std::size_t w = 0; w < to.wants.size(); ++w) {
+    for_each_loaded_want(from, to, [&](std::size_t w) {
         std::optional<Candidate> c = shipment_of(*t, exporter_at, importer_at, to.wants[w], from, to, food);
-        if (!c) continue;
+        if (!c) return;
         if (unordered != nullptr && std::isnan(c->score)) *unordered = true;
         if (!best || c->score > best->score) {
             best = c;
             if (best_want != nullptr) *best_want = w;
         }
-    }
+    });
 }
 
 // Both directions of a route, the better kept.
