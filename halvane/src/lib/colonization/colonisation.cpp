@@ -46,12 +46,7 @@ std::uint32_t settler_count(const Expedition& expedition) {
 namespace colonisation_detail {
 
 std::optional<std::size_t> find_settlement(const std::vector<Settlement>& settlements, SettlementId id) {
-    // Ids are list positions; the scan only guards against a list built otherwise.
-    if (id.value < settlements.size() && settlements[id.value].id == id) return id.value;
-    for (std::size_t i = 0; i < settlements.size(); ++i) {
-        if (settlements[i].id == id) return i;
-    }
-    return std::nullopt;
+    return settlement_position(settlements, id);
 }
 
 const Civilisation* find_civilisation(const std::vector<Civilisation>& civilisations, CivilisationId id) {

@@ -91,6 +91,14 @@ std::int64_t squared_chunk_distance(const Settlement& a, const Settlement& b) {
     return dx * dx + dy * dy;
 }
 
+std::optional<std::size_t> settlement_position(const std::vector<Settlement>& settlements, SettlementId id) {
+    if (id.value < settlements.size() && settlements[id.value].id == id) return id.value;
+    for (std::size_t i = 0; i < settlements.size(); ++i) {
+        if (settlements[i].id == id) return i;
+    }
+    return std::nullopt;
+}
+
 float chunk_distance(const Settlement& a, const Settlement& b) {
     return std::sqrt(static_cast<float>(squared_chunk_distance(a, b)));
 }

@@ -140,6 +140,11 @@ std::int64_t squared_chunk_distance(const Settlement& a, const Settlement& b);
 // Its square root, taken in 32-bit floats.
 float chunk_distance(const Settlement& a, const Settlement& b);
 
+// The position of the settlement with the id. Ids are list positions (a new
+// settlement takes the list's length), so that one is looked at first, and
+// the first with the id is found by a scan only in a list built otherwise.
+std::optional<std::size_t> settlement_position(const std::vector<Settlement>& settlements, SettlementId id);
+
 // The colonisation habits a culture gives a settlement.
 ColonisationPolicy colonisation_policy(const pellmark::Culture& culture);
 

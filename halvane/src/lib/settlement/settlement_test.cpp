@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace halvane {
 namespace {
@@ -214,6 +216,39 @@ TEST(DerivePolicies, RangesAndBonuses) {
     s.culture.values.collectivism = std::nanf("");  // NaN clamps to the lower bound
     derive_settlement_policies(s);
     EXPECT_EQ(s.institutions.market_freedom, 0.0f);
+}
+
+}  // namespace
+}  // namespace halvane
+
+namespace halvane {
+namespace {
+
+// Ids that are list positions, and lists built otherwise.
+TEST(SettlementPosition, AtItsIdOrFoundByTheScan) {
+    struct Case {
+        std::vector<std::uint16_t> ids;
+        std::uint16_t wanted;
+        std::optional<std::size_t> at;
+    };
+    const std::vector<Case> cases{
+        {{0, 1, 2, 3}, 2, 2},
+        {{0, 1, 2, 3}, 4, std::nullopt},
+        {{3, 2, 1, 0}, 0, 3},
+        {{5, 9}, 9, 1},
+        {{5, 9}, 1, std::nullopt},
+        {{}, 0, std::nullopt},
+        {{7, 1, 7}, 7, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<Settlement> list;
+        for (const std::uint16_t id : c.ids) {
+            Settlement s;
+            s.id = SettlementId{id};
+            list.push_back(std::move(s));
+        }
+        EXPECT_EQ(settlement_position(list, SettlementId{c.wanted}), c.at) << c.ids.size() << " " << c.wanted;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -195,13 +196,47 @@ struct RouteEnd {
     // town's people, who keep their own supply back.
     float capacity = 0.0f;
     float citizens = 0.0f;
+    // A crew's speed from here, in cells a day: read once per town, not
+    // from the town's culture for each of its routes.
+    float speed = 0.0f;
     // The quantity of each good a crew would carry from here, or kNoLoad when
     // that is too little to leave: it depends on neither route nor buyer, so
     // it is worked out once per town rather than for every route and want.
     std::vector<float> load;
+    // Bit sets by good position of the goods with a load and of the wants:
+    // most directions have no good in both, which one AND of the words
+    // tells without walking the wants.
+    std::vector<std::uint64_t> loaded;
+    std::vector<std::uint64_t> wanted;
+    std::vector<std::uint32_t> want_at;  // by good position: its want's position
 };
 
 constexpr float kNoLoad = -1.0f;
+
+void set_good_bit(std::vector<std::uint64_t>& bits, std::uint64_t g, bool on) {
+    const std::uint64_t bit = std::uint64_t{1} << (g % 64);
+    bits[g / 64] = on ? bits[g / 64] | bit : bits[g / 64] & ~bit;
+}
+
+bool shares_a_good(const RouteEnd& from, const RouteEnd& to) {
+    const std::size_t words = std::min(from.loaded.size(), to.wanted.size());
+    for (std::size_t i = 0; i < words; ++i) {
+        if ((from.loaded[i] & to.wanted[i]) != 0) return true;
+    }
+    return false;
+}
+
+// Calls visit(w) for the position of every want the seller has a load of,
+// in the wants' order (which is good order).
+template <class Visit>
+void for_each_loaded_want(const RouteEnd& from, const RouteEnd& to, Visit&& visit) {
+    const std::size_t words = std::min(from.loaded.size(), to.wanted.size());
+    for (std::size_t i = 0; i < words; ++i) {
+        for (std::uint64_t both = from.loaded[i] & to.wanted[i]; both != 0; both &= both - 1) {
+            visit(to.want_at[64 * i + static_cast<std::size_t>(std::countr_zero(both))]);
+        }
+    }
+}
 
 // A crew of the hall workforce, at least three strong, carries 12 each.
 float crew_capacity(std::uint16_t workforce) {
@@ -227,6 +262,13 @@ RouteEnd route_end(const Settlement& s, const TownHalls* known, std::uint64_t fo
     RouteEnd end;
     end.workforce = trading_hall_workforce(s, kinds, known);
     end.wants = wants_of(s, food, goods);
+    const std::size_t words = (goods.size() + 63) / 64;
+    end.wanted.assign(words, 0);
+    end.want_at.assign(goods.size(), 0);
+    for (std::size_t w = 0; w < end.wants.size(); ++w) {
+        set_good_bit(end.wanted, end.wants[w].good, true);
+        end.want_at[end.wants[w].good] = static_cast<std::uint32_t>(w);
+    }
     end.stock.assign(goods.size(), 0.0f);
     for (const auto& [g, quantity] : s.economy.stocks) {
         if (g < goods.size()) end.stock[g] = quantity;
@@ -237,10 +279,16 @@ RouteEnd route_end(const Settlement& s, const TownHalls* known, std::uint64_t fo
         if (g < goods.size()) end.price[g] = price;
     }
     if (end.workforce > 0) {
+        const auto& v = s.culture.values;
+        end.speed = (22.0f + 12.0f * (0.6f * v.openness + 0.4f * v.private_property)) * kCellsPerKm;
         end.capacity = crew_capacity(end.workforce);
         end.citizens = static_cast<float>(s.population.citizens.size());
         end.load.resize(goods.size());
-        for (std::uint64_t g = 0; g < goods.size(); ++g) end.load[g] = load_of(end, g, goods);
+        end.loaded.assign(words, 0);
+        for (std::uint64_t g = 0; g < goods.size(); ++g) {
+            end.load[g] = load_of(end, g, goods);
+            set_good_bit(end.loaded, g, end.load[g] != kNoLoad);
+        }
     }
     return end;
 }
@@ -286,14 +334,11 @@ struct Trip {
 };
 
 // None without a crew or without the food for the journey.
-std::optional<Trip> trip_of(const Settlement& exporter, const RouteEnd& from, const TradeRoute& route,
-                            std::uint64_t food) {
+std::optional<Trip> trip_of(const RouteEnd& from, const TradeRoute& route, std::uint64_t food) {
     const std::uint16_t workforce = from.workforce;
     if (workforce == 0) return std::nullopt;
     const auto crew = static_cast<float>(std::max<std::uint16_t>(workforce, 3));
-    const auto& v = exporter.culture.values;
-    const float speed = (22.0f + 12.0f * (0.6f * v.openness + 0.4f * v.private_property)) * kCellsPerKm;
-    const std::uint64_t days = ceil_days(route.distance / speed);
+    const std::uint64_t days = ceil_days(route.distance / from.speed);
     const std::uint64_t trip = days > std::numeric_limits<std::uint64_t>::max() / 2
                                    ? std::numeric_limits<std::uint64_t>::max()
                                    : 2 * days;
@@ -318,28 +363,30 @@ std::optional<Candidate> shipment_of(const Trip& t, std::size_t exporter_at, std
 
 // Considers every good the importer wants from exporter to importer and
 // keeps the best so far, and the position of its want.
-void consider_direction(const std::vector<Settlement>& settlements, std::size_t exporter_at, std::size_t importer_at,
+void consider_direction(std::size_t exporter_at, std::size_t importer_at,
                         const RouteEnd& from, const RouteEnd& to, const TradeRoute& route, std::uint64_t food,
                         std::optional<Candidate>& best, bool* unordered = nullptr, std::size_t* best_want = nullptr) {
-    const std::optional<Trip> t = trip_of(settlements[exporter_at], from, route, food);
+    // A want without a load makes no shipment.
+    if (!shares_a_good(from, to)) return;
+    const std::optional<Trip> t = trip_of(from, route, food);
     if (!t) return;
-    for (std::size_t w = 0; w < to.wants.size(); ++w) {
+    for_each_loaded_want(from, to, [&](std::size_t w) {
         std::optional<Candidate> c = shipment_of(*t, exporter_at, importer_at, to.wants[w], from, to, food);
-        if (!c) continue;
+        if (!c) return;
         if (unordered != nullptr && std::isnan(c->score)) *unordered = true;
         if (!best || c->score > best->score) {
             best = c;
             if (best_want != nullptr) *best_want = w;
         }
-    }
+    });
 }
 
 // Both directions of a route, the better kept.
-std::optional<Candidate> best_on_route(const std::vector<Settlement>& settlements, std::size_t a, std::size_t b,
+std::optional<Candidate> best_on_route(std::size_t a, std::size_t b,
                                        std::span<const RouteEnd> ends, const TradeRoute& route, std::uint64_t food) {
     std::optional<Candidate> best;
-    consider_direction(settlements, a, b, ends[a], ends[b], route, food, best);
-    consider_direction(settlements, b, a, ends[b], ends[a], route, food, best);
+    consider_direction(a, b, ends[a], ends[b], route, food, best);
+    consider_direction(b, a, ends[b], ends[a], route, food, best);
     return best;
 }
 
@@ -354,12 +401,12 @@ struct DirectionScore {
     bool unordered = false;
 };
 
-DirectionScore direction_score(const std::vector<Settlement>& settlements, std::size_t exporter, std::size_t importer,
+DirectionScore direction_score(std::size_t exporter, std::size_t importer,
                                std::span<const RouteEnd> ends, const TradeRoute& route, std::uint64_t food) {
     std::optional<Candidate> best;
     std::size_t want = 0;
     bool unordered = false;
-    consider_direction(settlements, exporter, importer, ends[exporter], ends[importer], route, food, best, &unordered,
+    consider_direction(exporter, importer, ends[exporter], ends[importer], route, food, best, &unordered,
                        &want);
     return {best ? best->score : 0.0f, static_cast<std::uint32_t>(want), best.has_value(), unordered};
 }
@@ -429,8 +476,8 @@ void dispatch_shipments(std::vector<Settlement>& settlements, std::span<const To
     // other, and full shipments written on other threads would have to come
     // across to this one.
     const auto direction = [&](const Free& f, bool from_a) {
-        return from_a ? direction_score(settlements, f.a, f.b, ends, *f.route, *food)
-                      : direction_score(settlements, f.b, f.a, ends, *f.route, *food);
+        return from_a ? direction_score(f.a, f.b, ends, *f.route, *food)
+                      : direction_score(f.b, f.a, ends, *f.route, *food);
     };
     std::vector<DirectionScore> scores(2 * free.size());
     chunks(free.size(), kRoutesPerTask, [&](std::size_t lo, std::size_t hi) {
@@ -451,14 +498,14 @@ void dispatch_shipments(std::vector<Settlement>& settlements, std::span<const To
         std::optional<Candidate> best;
         if (from_a.unordered || from_b.unordered) {
             // A NaN score orders nothing: the route is scanned as one.
-            best = best_on_route(settlements, f.a, f.b, ends, *f.route, *food);
+            best = best_on_route(f.a, f.b, ends, *f.route, *food);
         } else if (from_a.found || from_b.found) {
             // As one scan of both directions keeps the first of the highest
             // scores, b to a wins only when strictly better.
             const bool b_wins = !from_a.found || (from_b.found && from_b.score > from_a.score);
             const std::size_t exporter = b_wins ? f.b : f.a;
             const std::size_t importer = b_wins ? f.a : f.b;
-            const std::optional<Trip> t = trip_of(settlements[exporter], ends[exporter], *f.route, *food);
+            const std::optional<Trip> t = trip_of(ends[exporter], *f.route, *food);
             const std::uint32_t want = (b_wins ? from_b : from_a).want;
             if (t && want < ends[importer].wants.size()) {
                 best = shipment_of(*t, exporter, importer, ends[importer].wants[want], ends[exporter],
@@ -506,6 +553,7 @@ void dispatch_shipments(std::vector<Settlement>& settlements, std::span<const To
         sold_from.stock[*food] = seller.economy.stocks[*food];
         sold_from.stock[best->good] = seller.economy.stocks[best->good];
         sold_from.load[best->good] = load_of(sold_from, best->good, goods);
+        set_good_bit(sold_from.loaded, best->good, sold_from.load[best->good] != kNoLoad);
         if (short_load) continue;
         credit_account(seller.economy.accounts, seller_gov, take_b, true);
         buyer.economy.money_flows.trade_paid += take_b;

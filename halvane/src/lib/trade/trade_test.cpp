@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "halvane/src/lib/diplomacy/diplomacy.hpp"
 #include "platform/pool.hpp"
 
@@ -147,6 +152,51 @@ TEST(RunTrade, TheBestGoodShipsWhereverItStandsInTheWants) {
     EXPECT_EQ(s.freight, (Freight{{kStone, 360.0f}}));
     EXPECT_EQ(s.price, 1800);
     EXPECT_EQ(m.towns[0].economy.stocks.at(kCloth), 100.0f);
+}
+
+// Goods past the 64th position: which good ships, if any, from what the
+// seller has enough of to load and what the buyer wants, read from both
+// words of each town's sets.
+TEST(RunTrade, GoodsFarDownTheListShipAsTheFirstOnes) {
+    constexpr std::uint64_t kFar = 69, kNear = 5;
+    struct Case {
+        std::vector<std::uint64_t> loaded;
+        std::vector<std::pair<std::uint64_t, float>> wanted;  // good, price
+        std::optional<std::uint64_t> ships;
+    };
+    const std::vector<Case> cases{
+        {{kFar}, {{kFar, 10.0f}}, kFar},
+        {{kNear}, {{kFar, 10.0f}}, std::nullopt},
+        {{kFar}, {{kNear, 10.0f}}, std::nullopt},
+        {{kNear, kFar}, {{kNear, 10.0f}, {kFar, 20.0f}}, kFar},
+        {{kNear, kFar}, {{kNear, 20.0f}, {kFar, 10.0f}}, kNear},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        Market m;
+        for (std::uint64_t g = 3; g <= kFar; ++g) {
+            pellmark::GoodDef def;
+            def.id = def.name = "good" + std::to_string(g);
+            def.base_price = 1.0f;
+            def.transport_bulk = 1.0f;
+            ASSERT_TRUE(m.goods.insert(std::move(def)));
+        }
+        Settlement& seller = m.towns[0];
+        Settlement& buyer = m.towns[1];
+        seller.economy.stocks.erase(kCloth);
+        buyer.economy.shortages.clear();
+        for (const std::uint64_t g : cases[c].loaded) seller.economy.stocks[g] = 100.0f;
+        for (const auto& [g, price] : cases[c].wanted) {
+            buyer.economy.shortages[g] = 0.5f;
+            buyer.economy.prices[g] = price;
+        }
+        m.run(1);
+        if (!cases[c].ships) {
+            EXPECT_TRUE(m.trade.shipments.empty()) << c;
+            continue;
+        }
+        ASSERT_EQ(m.trade.shipments.size(), 1u) << c;
+        EXPECT_EQ(m.trade.shipments.begin()->second.freight, (Freight{{*cases[c].ships, 36.0f}})) << c;
+    }
 }
 
 TEST(RunTrade, DepartureRules) {

@@ -15,8 +15,8 @@ const TreatyFlags* find_treaty(const DiplomacyState& diplomacy, CivilisationId a
 }  // namespace
 
 Settlement* find_settlement(std::vector<Settlement>& settlements, SettlementId id) {
-    const auto it = std::ranges::find_if(settlements, [id](const Settlement& s) { return s.id == id; });
-    return it == settlements.end() ? nullptr : &*it;
+    const std::optional<std::size_t> at = settlement_position(settlements, id);
+    return at ? &settlements[*at] : nullptr;
 }
 
 const Civilisation* find_civilisation(const std::vector<Civilisation>& civilisations, CivilisationId id) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
+#include <vector>
 
 #include "halvane/src/lib/warfare/battle.hpp"
 #include "halvane/src/lib/warfare/campaigns.hpp"
@@ -64,11 +64,14 @@ void prune_warfare(WarfareState& warfare, const std::vector<Settlement>& settlem
         warfare.occupations.empty()) {
         return;
     }
-    std::set<SettlementId> alive;
+    // A sorted list, not a tree: it is built every day at war.
+    std::vector<SettlementId> alive;
+    alive.reserve(settlements.size());
     for (const Settlement& s : settlements) {
-        if (!s.population.citizens.empty()) alive.insert(s.id);
+        if (!s.population.citizens.empty()) alive.push_back(s.id);
     }
-    const auto dead = [&](SettlementId id) { return !alive.contains(id); };
+    std::ranges::sort(alive);
+    const auto dead = [&](SettlementId id) { return !std::ranges::binary_search(alive, id); };
     std::erase_if(warfare.attack_orders, [&](const AttackOrder& o) { return dead(o.origin) || dead(o.target); });
     std::erase_if(warfare.campaigns, [&](const Campaign& c) { return dead(c.origin) || dead(c.target); });
     std::erase_if(warfare.tributes, [&](const TributeAgreement& t) { return dead(t.payer) || dead(t.receiver); });
