@@ -100,6 +100,9 @@ struct Crew {
     std::atomic<int> sleepers{0};
     std::atomic<int> spinners{0};
     std::atomic<std::uint64_t> passes{0};
+    // Passes started inside units or steps (crew_for) that have not ended:
+    // such passes tend to follow each other, as a big job's loops do.
+    std::atomic<int> inner_passes{0};
     int members = 0;
 };
 
@@ -387,10 +390,15 @@ bool becomes_watcher(Crew& crew) {
     return false;
 }
 
-// Watches for a new pass as one of the watchers, if there is room; true
-// when one came.
+// Watches for a new pass as one of the watchers, if there is room, or
+// while a job's inner loop is running, since the next loop of that job is
+// likely to follow within the watch; true when one came.
 bool watches(Crew& crew, std::uint32_t seen, const auto& over) {
-    if (!becomes_watcher(crew)) return false;
+    if (crew.inner_passes.load() > 0) {
+        crew.spinners.fetch_add(1);
+    } else if (!becomes_watcher(crew)) {
+        return false;
+    }
     const bool news = spin_until(kIdleSpin, [&] { return over() || crew.epoch.load(std::memory_order_relaxed) != seen; });
     crew.spinners.fetch_sub(1);
     return news;
@@ -436,6 +444,7 @@ void run_pass(const PassSpec& spec) {
     }
     Pass& pass = slot->pass;
     pass.next.store(1);  // unit 0 is this thread's
+    crew.inner_passes.fetch_add(1);
     publish(crew, *slot);
 
     const Pass* const outer = t_pass;
@@ -466,6 +475,7 @@ void run_pass(const PassSpec& spec) {
     }
     const std::exception_ptr error = pass.failed.load() ? pass.error : nullptr;
     retire(*slot);
+    crew.inner_passes.fetch_sub(1);
     if (error) std::rethrow_exception(error);
 }
 
