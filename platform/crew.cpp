@@ -26,13 +26,15 @@ struct Team;
 namespace {
 
 // A crew thread with nothing to do watches for work this long before it
-// sleeps: passes that follow each other closely find it awake, and one left
-// idle wastes little. A thread waiting for the last units of its pass, which
-// holds up whatever comes after the pass, watches longer, since a sleeping
-// thread may wait a whole time slice to run again once woken on a busy
-// machine.
+// sleeps, so that passes that follow each other closely find it awake; but
+// only kWatchers threads watch at a time and the others sleep at once, for
+// on light days threads that all watch burn more time than the work takes.
+// A thread waiting for the last units of its pass, which holds up whatever
+// comes after the pass, watches longer, since a sleeping thread may wait a
+// whole time slice to run again once woken on a busy machine.
 constexpr std::chrono::microseconds kIdleSpin{20};
 constexpr std::chrono::microseconds kWaitSpin{100};
+constexpr int kWatchers = 1;
 constexpr std::size_t kSlots = 64;
 constexpr int kMaxSeats = 64;
 constexpr std::uint32_t kHeld = 1u << 31;
@@ -98,6 +100,9 @@ struct Crew {
     std::atomic<int> sleepers{0};
     std::atomic<int> spinners{0};
     std::atomic<std::uint64_t> passes{0};
+    // Passes started inside units or steps (crew_for) that have not ended:
+    // such passes tend to follow each other, as a big job's loops do.
+    std::atomic<int> inner_passes{0};
     int members = 0;
 };
 
@@ -111,6 +116,9 @@ struct Team {
     // waiting for them helps only these. Kept here, as the team outlives
     // every look at its passes.
     Pass anchor;
+    // Whether the thread that started the rounds sleeps with the idle crew
+    // (kept here too, as the rounds end once it sees them over).
+    std::atomic<bool> starter_asleep{false};
 };
 
 namespace {
@@ -252,10 +260,13 @@ bool work_on(Pass& pass, int seat) {
     return last;
 }
 
+// The rounds' starter sleeps with the idle crew: all are woken only when it
+// does sleep, not at the end of every run of rounds.
 void finish_rounds(Crew& crew, Rounds& rounds) {
+    const Team& team = *rounds.team;
     rounds.finished.store(true);
     crew.epoch.fetch_add(1);
-    futex_wake(crew.epoch, INT_MAX);
+    if (team.starter_asleep.load()) futex_wake(crew.epoch, INT_MAX);
 }
 
 // The thread that ended a round's last unit goes on: it runs the step
@@ -369,6 +380,30 @@ void help(Crew& crew, Slot& slot, bool seated) {
     }
 }
 
+// Counts the calling thread among the watchers if there is room; a thread
+// counted there is one that publish() need not wake.
+bool becomes_watcher(Crew& crew) {
+    int watching = crew.spinners.load();
+    while (watching < kWatchers) {
+        if (crew.spinners.compare_exchange_weak(watching, watching + 1)) return true;
+    }
+    return false;
+}
+
+// Watches for a new pass as one of the watchers, if there is room, or
+// while a job's inner loop is running, since the next loop of that job is
+// likely to follow within the watch; true when one came.
+bool watches(Crew& crew, std::uint32_t seen, const auto& over) {
+    if (crew.inner_passes.load() > 0) {
+        crew.spinners.fetch_add(1);
+    } else if (!becomes_watcher(crew)) {
+        return false;
+    }
+    const bool news = spin_until(kIdleSpin, [&] { return over() || crew.epoch.load(std::memory_order_relaxed) != seen; });
+    crew.spinners.fetch_sub(1);
+    return news;
+}
+
 void member_main(Crew& crew) {
     for (;;) {
         const std::uint32_t seen = crew.epoch.load();
@@ -376,10 +411,7 @@ void member_main(Crew& crew) {
             help(crew, *slot, false);
             continue;
         }
-        crew.spinners.fetch_add(1);
-        const bool news = spin_until(kIdleSpin, [&] { return crew.epoch.load(std::memory_order_relaxed) != seen; });
-        crew.spinners.fetch_sub(1);
-        if (news) continue;
+        if (watches(crew, seen, [] { return false; })) continue;
         crew.sleepers.fetch_add(1);
         futex_wait(crew.epoch, seen);
         crew.sleepers.fetch_sub(1);
@@ -412,6 +444,7 @@ void run_pass(const PassSpec& spec) {
     }
     Pass& pass = slot->pass;
     pass.next.store(1);  // unit 0 is this thread's
+    crew.inner_passes.fetch_add(1);
     publish(crew, *slot);
 
     const Pass* const outer = t_pass;
@@ -442,6 +475,7 @@ void run_pass(const PassSpec& spec) {
     }
     const std::exception_ptr error = pass.failed.load() ? pass.error : nullptr;
     retire(*slot);
+    crew.inner_passes.fetch_sub(1);
     if (error) std::rethrow_exception(error);
 }
 
@@ -478,11 +512,13 @@ void run_rounds(const RoundsSpec& spec) {
             help(crew, *s, true);
             continue;
         }
-        spin_until(kIdleSpin, [&] { return over() || crew.epoch.load(std::memory_order_relaxed) != seen; });
+        watches(crew, seen, over);
         if (over()) break;
         if (crew.epoch.load() != seen) continue;
         crew.sleepers.fetch_add(1);
+        team->starter_asleep.store(true);
         if (!over()) futex_wait(crew.epoch, seen);
+        team->starter_asleep.store(false);
         crew.sleepers.fetch_sub(1);
     }
     if (rounds.failed.load()) std::rethrow_exception(rounds.error);

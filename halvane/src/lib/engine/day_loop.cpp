@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "halvane/src/lib/diplomacy/diplomacy.hpp"
+#include "halvane/src/lib/engine/day_jobs.hpp"
 #include "halvane/src/lib/settlement/day_update.hpp"
 #include "halvane/src/lib/trade/trade.hpp"
 #include "platform/log.hpp"
@@ -24,16 +25,27 @@ constexpr std::uint64_t kContactMemoryDays = 365;
 constexpr std::size_t kStreamAheadFrom = 2048;
 constexpr std::size_t kStreamAheadSpare = 64;
 
-// A rough measure of a settlement's day, only to order the work.
-std::size_t day_weight(const Settlement& s) {
-    return s.population.citizens.size() + s.population.households.size() + 4 * s.economy.businesses.size();
+// A rough measure of a settlement's day, only to order and group the work,
+// in units of about a citizen's share of a day. A town's day costs a fixed
+// amount besides what it holds, and a survey day far more than any other.
+constexpr std::size_t kTownDayWeight = 384;
+constexpr std::size_t kSurveyDayWeight = std::size_t{1} << 14;
+// Towns are gathered into jobs of about this weight (some hundred
+// microseconds on one core): less is not worth waking a thread for.
+constexpr std::size_t kJobWeight = 4096;
+
+std::size_t day_weight(const Settlement& s, std::uint64_t day) {
+    return kTownDayWeight + s.population.citizens.size() + s.population.households.size() +
+           4 * s.economy.businesses.size() + (day >= s.next_survey_day ? kSurveyDayWeight : 0);
 }
 
 // One day's settlement phase: every settlement's day, the heaviest started
 // first (the biggest town's day bounds the phase, so it must not wait
-// behind small ones while the rest fill the other threads), and what the
-// jobs leave for the passes after the phase. Each day depends only on its
-// settlement and its position in the list, so the order changes no result.
+// behind small ones while the rest fill the other threads), light towns
+// gathered into shared jobs (day_jobs.hpp), and what the jobs leave for the
+// passes after the phase. Each day depends only on its settlement and its
+// position in the list, so neither the order nor the grouping changes any
+// result.
 //
 // Each job also lists its town's trading halls while the town's businesses
 // are still in that thread's cache: trade reads them after the day's other
@@ -43,6 +55,8 @@ struct SettlementPhase {
     std::uint64_t day = 0;
     std::vector<std::size_t> order;  // positions, heaviest first
     std::vector<std::size_t> weight;
+    std::vector<std::size_t> ordered_weight;  // weight of order[k]
+    std::vector<std::size_t> bounds;          // job j: order[bounds[j]] to order[bounds[j + 1] - 1]
     std::vector<TownHalls> halls;
     // While the biggest town's day runs, a job works out the words its death
     // trials will read: the first of its day's stream, two for each citizen.
@@ -51,7 +65,7 @@ struct SettlementPhase {
     bool work_ahead = false;
     std::size_t big_citizens = 0;
 
-    std::size_t jobs() const { return order.size() + (work_ahead ? 1 : 0); }
+    std::size_t jobs() const { return bounds.size() - 1 + (work_ahead ? 1 : 0); }
 };
 
 void plan_phase(SettlementPhase& phase, const HalvaneEngine& engine) {
@@ -64,16 +78,19 @@ void plan_phase(SettlementPhase& phase, const HalvaneEngine& engine) {
     phase.order.resize(all.size());
     phase.weight.resize(all.size());
     std::iota(phase.order.begin(), phase.order.end(), std::size_t{0});
-    for (std::size_t i = 0; i < all.size(); ++i) phase.weight[i] = day_weight(all[i]);
+    for (std::size_t i = 0; i < all.size(); ++i) phase.weight[i] = day_weight(all[i], d);
     std::stable_sort(phase.order.begin(), phase.order.end(),
                      [&](std::size_t a, std::size_t b) { return phase.weight[a] > phase.weight[b]; });
+    phase.ordered_weight.resize(all.size());
+    for (std::size_t k = 0; k < all.size(); ++k) phase.ordered_weight[k] = phase.weight[phase.order[k]];
+    phase.bounds = group_day_jobs(phase.ordered_weight, kJobWeight);
     phase.halls.assign(all.size(), TownHalls{});
     phase.big_citizens = all.empty() ? 0 : all[phase.order[0]].population.citizens.size();
     phase.work_ahead = platform::pool_threads() > 1 && phase.big_citizens >= kStreamAheadFrom;
     phase.ahead.ready.store(false, std::memory_order_relaxed);
 }
 
-// Job k of the phase: the heaviest day first, then the words ahead when
+// Job k of the phase: the heaviest days first, then the words ahead when
 // they are worked out, then the other days.
 void run_phase_job(SettlementPhase& phase, HalvaneEngine& engine, std::size_t k) {
     const std::span<Settlement> all(engine.settlements);
@@ -85,9 +102,12 @@ void run_phase_job(SettlementPhase& phase, HalvaneEngine& engine, std::size_t k)
         phase.ahead.ready.store(true, std::memory_order_release);
         return;
     }
-    const std::size_t i = phase.order[k == 0 ? 0 : k - extra];
-    settlement_day_job(all.subspan(i, 1), i, phase.day, engine, k == 0 && phase.work_ahead ? &phase.ahead : nullptr);
-    phase.halls[i] = town_halls(all[i], *engine.business_kinds);
+    const std::size_t job = k == 0 ? 0 : k - extra;
+    for (std::size_t p = phase.bounds[job]; p < phase.bounds[job + 1]; ++p) {
+        const std::size_t i = phase.order[p];
+        settlement_day_job(all.subspan(i, 1), i, phase.day, engine, p == 0 && phase.work_ahead ? &phase.ahead : nullptr);
+        phase.halls[i] = town_halls(all[i], *engine.business_kinds);
+    }
 }
 
 // The passes after the settlement phase, in their fixed order, alone.
