@@ -33,7 +33,12 @@ inline void run_tab_stage(WorldToolApp& app, Tab tab) {
     for (;;) {
         ensure_tab_stage(app, tab);
         if (!stage_pending(app, stage)) return;
-        if (!chain_has_worker(app, stage)) return;
+        if (!chain_has_worker(app, stage)) {
+            // An abandoned run may have finished just after the call above
+            // looked at it: the next call starts the fresh one.
+            ensure_tab_stage(app, tab);
+            if (!stage_pending(app, stage) || !chain_has_worker(app, stage)) return;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
