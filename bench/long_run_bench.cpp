@@ -65,9 +65,11 @@ void seed_by_seed(benchmark::internal::Benchmark* b) {
 }
 
 // The windows seed by seed and year by year, so that one aged engine is
-// carried from each year to the next.
+// carried from each year to the next. Seeds 3 and 6 have the slowest
+// decades: 120 towns, and on seed 6 one town of 20 000 and more whose day
+// alone bounds the phase.
 void windows(benchmark::internal::Benchmark* b) {
-    for (const std::int64_t seed : {1, 2, 5}) {
+    for (const std::int64_t seed : {1, 2, 3, 5, 6}) {
         for (const std::int64_t year : {100, 200, 275, 300, 400}) {
             for (const std::int64_t threads : {1, 8}) b->Args({seed, year, 365, threads});
         }
