@@ -240,7 +240,9 @@ TEST(NaturalSiteSurvey, SkippedBlocksHoldNoCellTheCellTestAccepts) {
                     << cases[k].name << " at " << chunk.x << "," << chunk.y << ", " << water;
             }
             EXPECT_FALSE(s.natural_sites.at(0).empty()) << "the lone land cells must be found";
-            if (world == &known) EXPECT_FALSE(s.natural_sites.at(9).empty()) << "the lakes must be found";
+            if (world == &known) {
+                EXPECT_FALSE(s.natural_sites.at(9).empty()) << "the lakes must be found";
+            }
         }
     }
 }
