@@ -2,8 +2,16 @@
 
 namespace halvane {
 
-std::vector<std::size_t> group_day_jobs(std::span<const std::size_t> weights, std::size_t job_weight) {
+std::vector<std::size_t> group_day_jobs(std::span<const std::size_t> weights, std::size_t job_weight,
+                                        std::size_t spread_from) {
     std::vector<std::size_t> bounds{0};
+    if (weights.empty()) return bounds;
+    std::size_t total = 0;
+    for (const std::size_t w : weights) total += w;
+    if (total < spread_from) {
+        bounds.push_back(weights.size());
+        return bounds;
+    }
     std::size_t load = 0;
     for (std::size_t i = 0; i < weights.size(); ++i) {
         const bool alone = weights[i] >= job_weight;

@@ -12,6 +12,7 @@ struct Case {
     std::vector<std::size_t> weights;
     std::size_t job_weight;
     std::vector<std::size_t> bounds;
+    std::size_t spread_from = 0;
 };
 
 TEST(DayJobs, LightTownsShareJobsInOrderAndHeavyOnesRunAlone) {
@@ -28,10 +29,14 @@ TEST(DayJobs, LightTownsShareJobsInOrderAndHeavyOnesRunAlone) {
         {{12, 0}, 10, {0, 1, 2}},
         {{7, 7, 7}, 0, {0, 1, 2, 3}},            // no job weight: every town alone
         {{7, 7, 7}, 1000, {0, 3}},
+        {{20, 15, 3, 3}, 10, {0, 4}, 42},        // lighter in all than the spread limit: one job
+        {{20, 15, 3, 3}, 10, {0, 1, 2, 4}, 41},  // exactly the limit is spread
+        {{}, 10, {0}, 100},
     };
     for (const Case& c : cases) {
-        const std::vector<std::size_t> bounds = group_day_jobs(c.weights, c.job_weight);
-        EXPECT_EQ(bounds, c.bounds) << c.weights.size() << " towns, job weight " << c.job_weight;
+        const std::vector<std::size_t> bounds = group_day_jobs(c.weights, c.job_weight, c.spread_from);
+        EXPECT_EQ(bounds, c.bounds) << c.weights.size() << " towns, job weight " << c.job_weight << ", spread from "
+                                    << c.spread_from;
         // Every town in exactly one job, in the order given, and no job empty.
         ASSERT_FALSE(bounds.empty());
         EXPECT_EQ(bounds.front(), 0u);

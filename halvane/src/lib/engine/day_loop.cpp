@@ -33,6 +33,13 @@ constexpr std::size_t kSurveyDayWeight = std::size_t{1} << 14;
 // Towns are gathered into jobs of about this weight (some hundred
 // microseconds on one core): less is not worth waking a thread for.
 constexpr std::size_t kJobWeight = 4096;
+// A phase lighter than this in all runs as one job: on eight virtual cores,
+// stepped a day a call, a century-old world of 8 towns (a phase of about
+// 10 000) ran 1.4 times faster as one job than spread over two or three, and
+// no heavier world lost by it (stepped a year a call, the two were level).
+// With twice this limit, the same world at 150 and 170 years (13 and 17
+// towns) ran 10 % slower than spread.
+constexpr std::size_t kSpreadFrom = 16384;
 
 std::size_t day_weight(const Settlement& s, std::uint64_t day) {
     return kTownDayWeight + s.population.citizens.size() + s.population.households.size() +
@@ -83,7 +90,7 @@ void plan_phase(SettlementPhase& phase, const HalvaneEngine& engine) {
                      [&](std::size_t a, std::size_t b) { return phase.weight[a] > phase.weight[b]; });
     phase.ordered_weight.resize(all.size());
     for (std::size_t k = 0; k < all.size(); ++k) phase.ordered_weight[k] = phase.weight[phase.order[k]];
-    phase.bounds = group_day_jobs(phase.ordered_weight, kJobWeight);
+    phase.bounds = group_day_jobs(phase.ordered_weight, kJobWeight, kSpreadFrom);
     phase.halls.assign(all.size(), TownHalls{});
     phase.big_citizens = all.empty() ? 0 : all[phase.order[0]].population.citizens.size();
     phase.work_ahead = platform::pool_threads() > 1 && phase.big_citizens >= kStreamAheadFrom;
