@@ -265,6 +265,15 @@ std::optional<Site> search_site(Pass& pass, ChunkCoord origin, const SearchArea&
     return best;
 }
 
+// The generator as a search leaves it, whatever its result: the trials'
+// two draws each, as search_site takes them.
+void skip_site_search(Pass& pass) {
+    for (std::size_t i = 0; i < kSiteAttempts; ++i) {
+        uniform_unit(pass.rng);
+        uniform_unit(pass.rng);
+    }
+}
+
 // The colony's treasury from the funding government and the richest
 // households of the origin; nothing is kept when the government falls short.
 std::optional<std::int64_t> raise_treasury(Settlement& source, Settlement& origin) {
@@ -303,6 +312,28 @@ std::optional<std::int64_t> raise_treasury(Settlement& source, Settlement& origi
 }
 
 std::int64_t ceil_money(double v) { return platform::saturating_cast<std::int64_t>(std::ceil(v)); }
+
+float provisions_needed(std::uint64_t settlers, std::uint64_t travel_days) {
+    return static_cast<float>(settlers) * 0.4f * (1.25f * static_cast<float>(travel_days) + 60.0f);
+}
+
+// Whether the party of `settlers` cannot be provisioned for a road of
+// `travel_days`, from the town's stock and what its government can buy.
+// A longer road asks at least as much food, which costs at least as much,
+// so a road too long to provision has every longer one too.
+bool provisions_short(const Pass& pass, const Settlement& s, const TurnView& summary, std::uint64_t settlers,
+                      float stock, std::uint64_t travel_days) {
+    const float need = provisions_needed(settlers, travel_days);
+    if (!pass.food) return need > 0.0f;
+    const float price = pass.goods[*pass.food].base_price;
+    const float shortfall = std::max(need - stock, 0.0f);
+    const std::int64_t cost = ceil_money(double(shortfall) * double(price));
+    const float buyable =
+        summary.hungry_households == 0 && cost > 0 && balance_of(s.economy.accounts, government_owner(s.id)) >= cost
+            ? shortfall
+            : 0.0f;
+    return need > 0.0f && stock + buyable < 0.6f * need;
+}
 
 // A settlement's turn comes every kTurnPeriod days, staggered by its id.
 bool turn_due(const Settlement& s, std::uint64_t day) { return (7 * std::uint64_t{s.id.value} + day) % kTurnPeriod == 0; }
@@ -350,6 +381,15 @@ void dispatch_from(Pass& pass, std::size_t index, std::vector<ChunkCoord>& taken
             if (c.civilisation != s.civilisation) foreign.push_back(c);
         }
     }
+    // A town that could not provision even the shortest road (which asks
+    // the least food and costs the least to buy) sends nobody wherever the
+    // site falls: its search is only drawn. Many towns stay so for years,
+    // and the trials are the costliest part of their turn.
+    const float stock = food_stock(pass, s);
+    if (provisions_short(pass, s, summary, q, stock, 1)) {
+        skip_site_search(pass);
+        return;
+    }
     const auto site = search_site(pass, s.chunk, SearchArea{r_max, r_min, rival, taken, foreign, wishes});
     if (!site) return;
 
@@ -357,22 +397,10 @@ void dispatch_from(Pass& pass, std::size_t index, std::vector<ChunkCoord>& taken
     const double dy = double(s.chunk.y) - site->target.y;
     const double d = std::sqrt(dx * dx + dy * dy);
     const auto travel_days = std::max<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(d / kChunksPerDay)), 1);
-    const float need = static_cast<float>(q) * 0.4f * (1.25f * static_cast<float>(travel_days) + 60.0f);
-
-    const float stock = food_stock(pass, s);
+    if (provisions_short(pass, s, summary, q, stock, travel_days)) return;
+    const float need = provisions_needed(q, travel_days);
     const float price = pass.food ? pass.goods[*pass.food].base_price : 0.0f;
     const Owner government = government_owner(s.id);
-    if (pass.food) {
-        const float shortfall = std::max(need - stock, 0.0f);
-        const std::int64_t cost = ceil_money(double(shortfall) * double(price));
-        const float buyable = summary.hungry_households == 0 && cost > 0 &&
-                                      balance_of(s.economy.accounts, government) >= cost
-                                  ? shortfall
-                                  : 0.0f;
-        if (need > 0.0f && stock + buyable < 0.6f * need) return;
-    } else if (need > 0.0f) {
-        return;
-    }
 
     const ColonyCharter charter = charter_for(v->culture);
     const auto treasury = raise_treasury(pass.settlements[source], s);

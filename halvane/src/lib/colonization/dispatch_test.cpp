@@ -396,6 +396,31 @@ TEST(Dispatch, ProvisionsFromTheStoreAndBoughtForTheRest) {
     }
 }
 
+// A town that cannot provision even a day's road sends nobody, and the
+// draws its site search would have taken are gone all the same: the town
+// whose turn follows on the same day goes where it goes after a town that
+// searched and then could not raise its treasury.
+TEST(Dispatch, ATownShortOfProvisionsTakesItsSearchDrawsAllTheSame) {
+    std::vector<Expedition> after;
+    for (const bool provisioned : {true, false}) {
+        SCOPED_TRACE(provisioned ? "short of treasury" : "short of provisions");
+        Dispatch d;
+        Town poor;
+        poor.government = 50;  // below 60% of the 100 asked, and far below the food it would buy
+        poor.food = provisioned ? 1.0e6f : 0.0f;
+        d.civilisation(poor.culture);
+        d.town(0, -60, 0, poor);
+        d.town(0, -50, 0, Town{}, 90);
+        d.run();
+        ASSERT_EQ(d.state.expeditions.size(), 1u);
+        EXPECT_EQ(d.state.expeditions[0].origin, SettlementId{90});
+        EXPECT_EQ(d.government(0), 50);
+        EXPECT_FLOAT_EQ(d.settlements[0].economy.stocks.at(kFood), poor.food);
+        after.push_back(d.state.expeditions[0]);
+    }
+    EXPECT_EQ(after[0], after[1]);
+}
+
 // The charter follows the civilisation's administration and culture; the
 // log line and the shown text use the charter's words.
 TEST(Dispatch, CharterTable) {
