@@ -8,6 +8,7 @@
 #include "halvane/src/lib/diplomacy/diplomacy.hpp"
 #include "halvane/src/lib/engine/day_jobs.hpp"
 #include "halvane/src/lib/settlement/day_update.hpp"
+#include "halvane/src/lib/settlement/natural_sites.hpp"
 #include "halvane/src/lib/trade/trade.hpp"
 #include "platform/log.hpp"
 #include "platform/crew.hpp"
@@ -27,7 +28,11 @@ constexpr std::size_t kStreamAheadSpare = 64;
 
 // A rough measure of a settlement's day, only to order and group the work,
 // in units of about a citizen's share of a day. A town's day costs a fixed
-// amount besides what it holds, and a survey day far more than any other.
+// amount besides what it holds, and a survey day far more than any other
+// while the survey has kinds left to scan. Surveys come every thirty days
+// for good, but a town's kinds are all complete within its first half
+// year: counted at full weight, their empty survey days spread light
+// phases over the crew (a young world's first decades ran a third slower so).
 constexpr std::size_t kTownDayWeight = 384;
 constexpr std::size_t kSurveyDayWeight = std::size_t{1} << 14;
 // Towns are gathered into jobs of about this weight (some hundred
@@ -41,9 +46,10 @@ constexpr std::size_t kJobWeight = 4096;
 // towns) ran 10 % slower than spread.
 constexpr std::size_t kSpreadFrom = 16384;
 
-std::size_t day_weight(const Settlement& s, std::uint64_t day) {
+std::size_t day_weight(const Settlement& s, std::uint64_t day, std::size_t kinds) {
+    const bool surveys = day >= s.next_survey_day && survey_has_work(s, kinds);
     return kTownDayWeight + s.population.citizens.size() + s.population.households.size() +
-           4 * s.economy.businesses.size() + (day >= s.next_survey_day ? kSurveyDayWeight : 0);
+           4 * s.economy.businesses.size() + (surveys ? kSurveyDayWeight : 0);
 }
 
 // One day's settlement phase: every settlement's day, the heaviest started
@@ -85,7 +91,8 @@ void plan_phase(SettlementPhase& phase, const HalvaneEngine& engine) {
     phase.order.resize(all.size());
     phase.weight.resize(all.size());
     std::iota(phase.order.begin(), phase.order.end(), std::size_t{0});
-    for (std::size_t i = 0; i < all.size(); ++i) phase.weight[i] = day_weight(all[i], d);
+    const std::size_t kinds = engine.business_kinds->size();
+    for (std::size_t i = 0; i < all.size(); ++i) phase.weight[i] = day_weight(all[i], d, kinds);
     std::stable_sort(phase.order.begin(), phase.order.end(),
                      [&](std::size_t a, std::size_t b) { return phase.weight[a] > phase.weight[b]; });
     phase.ordered_weight.resize(all.size());

@@ -605,6 +605,16 @@ SiteMatch site_matches(const corvale::GeneratedWorld& world, std::uint32_t x, st
     return match_sample(corvale::sample_world_cell(world, x, y), world, x, y, kind_test(world, req));
 }
 
+bool survey_has_work(const Settlement& s, std::size_t kinds) {
+    // A kind is scanned until its progress says complete; one never
+    // surveyed has no progress yet.
+    std::size_t complete = 0;
+    for (const auto& [k, progress] : s.survey_progress) {
+        if (k < kinds && progress.complete) ++complete;
+    }
+    return complete < kinds;
+}
+
 void run_natural_site_survey(Settlement& s, std::uint64_t day, const BusinessKindSet& kinds,
                              const corvale::GeneratedWorld& world) {
     const auto& v = s.culture.values;

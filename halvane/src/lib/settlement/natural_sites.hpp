@@ -26,6 +26,11 @@ struct SiteMatch {
 SiteMatch site_matches(const corvale::GeneratedWorld& world, std::uint32_t x, std::uint32_t y,
                        const pellmark::EnvironmentRequirements& requirements);
 
+// Whether the survey has a kind left to scan, among `kinds` business kinds.
+// Once every kind is complete a survey day reads nothing, though it comes
+// every thirty days all the same.
+bool survey_has_work(const Settlement& settlement, std::size_t kinds);
+
 // Scans the next ring of every incomplete kind and sets the next survey day.
 // A cell is listed at most once per kind, whatever the ring radii round to.
 void run_natural_site_survey(Settlement& settlement, std::uint64_t day, const BusinessKindSet& kinds,

@@ -95,6 +95,25 @@ TEST(NaturalSiteSurvey, NoMatchOrCentreOffTheWorldEndsEmptyAfterSixRuns) {
     }
 }
 
+// A kind without requirements is done on the first survey, one that matches
+// nothing after six; the survey has work until both are, and a kind it has
+// never seen counts as work.
+TEST(NaturalSiteSurvey, HasWorkUntilEveryKindIsComplete) {
+    pellmark::BusinessKindDef plain;
+    plain.id = "plain";
+    auto kinds = testing::kinds_of({plain, kind_needing("fishery", std::nullopt, true, 0.2f)});
+    Settlement s;
+    EXPECT_TRUE(survey_has_work(s, kinds->size()));
+    for (std::uint64_t run = 0; run < kSurveyRings; ++run) {
+        EXPECT_TRUE(survey_has_work(s, kinds->size())) << run;
+        run_natural_site_survey(s, run * 30, *kinds, land_world());
+        EXPECT_TRUE(s.survey_progress.at(0).complete) << run;
+    }
+    EXPECT_TRUE(s.survey_progress.at(1).complete);
+    EXPECT_FALSE(survey_has_work(s, kinds->size()));
+    EXPECT_TRUE(survey_has_work(s, kinds->size() + 1));
+}
+
 TEST(NaturalSiteSurvey, SiteMatchesTestsFlagsAndBounds) {
     pellmark::EnvironmentRequirements req;
     req.land = true;
