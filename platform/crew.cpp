@@ -306,10 +306,13 @@ void carry_on(Crew& crew, Rounds& rounds, Slot* ended_slot, int seat) {
         }
         ended_slot = nullptr;
         const PassSpec spec{rounds.spec->unit, rounds.spec->body, units};
-        Slot* const slot = units > 0 ? hold_slot(crew, spec, rounds.team, &rounds.team->anchor) : nullptr;
+        Slot* const slot = units > 1 ? hold_slot(crew, spec, rounds.team, &rounds.team->anchor) : nullptr;
         bool last = true;
         if (slot == nullptr) {
-            // No slot free (or nothing to do): this thread runs the round alone.
+            // A round of one unit (or none, or no slot free) runs here alone.
+            // Shown to the crew, a watching thread could take a one-unit
+            // round first, and a light day's data would move between caches
+            // from round to round.
             try {
                 for (std::size_t k = 0; k < units; ++k) spec.run(spec.body, k);
             } catch (...) {
@@ -492,7 +495,7 @@ void run_rounds(const RoundsSpec& spec) {
     rounds.spec = &spec;
     rounds.team = team;
     const PassSpec first{spec.unit, spec.body, spec.first_units};
-    Slot* const slot = spec.first_units > 0 ? hold_slot(crew, first, team, &rounds.team->anchor) : nullptr;
+    Slot* const slot = spec.first_units > 1 ? hold_slot(crew, first, team, &rounds.team->anchor) : nullptr;
     bool last = true;
     if (slot != nullptr) {
         slot->pass.rounds = &rounds;

@@ -121,6 +121,34 @@ TEST(Crew, RoundsRunEachStepBetweenWholeRounds) {
     }
 }
 
+// A round of one unit is not shown to the crew: it runs on the thread that
+// ran the step before it, so a light round's data stays in that thread's
+// cache, even while other threads watch for work after a wide round.
+TEST(Crew, ARoundOfOneUnitRunsOnTheThreadOfTheStepBeforeIt) {
+    for (const int threads : {2, 8}) {
+        constexpr std::size_t kRounds = 400;
+        std::size_t round = 0;
+        std::thread::id stepped = std::this_thread::get_id();
+        std::vector<std::thread::id> ran(kRounds);
+        const platform::CrewScope scope(threads);
+        const auto units_of = [](std::size_t r) { return r % 2 == 0 ? std::size_t{1} : std::size_t{16}; };
+        platform::crew_rounds(
+            units_of(0),
+            [&](std::size_t k) {
+                churn(k);
+                if (units_of(round) == 1) ran[round] = std::this_thread::get_id();
+            },
+            [&] {
+                if (units_of(round) == 1) {
+                    EXPECT_EQ(ran[round], stepped) << threads << " threads, round " << round;
+                }
+                stepped = std::this_thread::get_id();
+                if (++round == kRounds) return platform::kNoMoreRounds;
+                return units_of(round);
+            });
+    }
+}
+
 // Inside a scope the pool's loops run on the crew, with its threads and seats.
 TEST(Crew, PoolLoopsRunOnTheCrewInsideAScope) {
     for (const int threads : {1, 2, 8}) {
