@@ -9,6 +9,8 @@
 // a copy of it is stepped for a number of days on a thread count: the
 // steady cost at that age, for profiles and paired runs. It prints a line
 // when the window starts, so that a profiler can be switched on there.
+// process_cpu_ms_per_day is every thread's processor time, set against one
+// thread's cpu_ms_per_day it is what running on the crew costs beyond the work.
 //   long_run_bench --benchmark_filter='BM_Window/seed:5/year:275/days:365/threads:1/'
 //
 // BM_FirstYear: the first year of the 6 settlements founded on a seed's
@@ -25,6 +27,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+
+#include <sys/resource.h>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -86,6 +90,16 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Processor time of every thread of the process, the crew's included.
+double process_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
 double thread_cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -114,12 +128,14 @@ void BM_Window(benchmark::State& state) {
     const HalvaneEngine* found = &*aged;
     double citizen_days = 0.0;
     double cpu = 0.0;
+    double all_cpu = 0.0;
     for (auto _ : state) {
         HalvaneEngine engine = *found;
         std::printf("window starts: seed %llu year %llu\n", static_cast<unsigned long long>(seed),
                     static_cast<unsigned long long>(year));
         std::fflush(stdout);
         platform::with_threads(threads, [&] {
+            const double all_start = process_cpu_seconds();
             const double cpu_start = thread_cpu_seconds();
             const auto start = std::chrono::steady_clock::now();
             for (std::uint64_t d = 0; d < days; ++d) {
@@ -128,6 +144,7 @@ void BM_Window(benchmark::State& state) {
             }
             state.SetIterationTime(seconds_since(start));
             cpu += thread_cpu_seconds() - cpu_start;
+            all_cpu += process_cpu_seconds() - all_start;
         });
         std::printf("window ends\n");
         std::fflush(stdout);
@@ -140,6 +157,9 @@ void BM_Window(benchmark::State& state) {
     // On one thread the calling thread does all the work: its processor
     // time is the window's cost, whatever else the machine runs.
     if (threads == 1) state.counters["cpu_ms_per_day"] = cpu * 1e3 / static_cast<double>(days * state.iterations());
+    // Every thread's, the crew's waiting included: set against one
+    // thread's, what the crew costs beyond the work.
+    state.counters["process_cpu_ms_per_day"] = all_cpu * 1e3 / static_cast<double>(days * state.iterations());
 }
 
 void BM_FirstYear(benchmark::State& state) {

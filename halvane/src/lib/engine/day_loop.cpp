@@ -10,8 +10,9 @@
 #include "halvane/src/lib/settlement/day_update.hpp"
 #include "halvane/src/lib/settlement/natural_sites.hpp"
 #include "halvane/src/lib/trade/trade.hpp"
-#include "platform/log.hpp"
+#include "platform/core_share.hpp"
 #include "platform/crew.hpp"
+#include "platform/log.hpp"
 #include "platform/pool.hpp"
 
 namespace halvane {
@@ -38,13 +39,18 @@ constexpr std::size_t kSurveyDayWeight = std::size_t{1} << 14;
 // Towns are gathered into jobs of about this weight (some hundred
 // microseconds on one core): less is not worth waking a thread for.
 constexpr std::size_t kJobWeight = 4096;
-// A phase lighter than this in all runs as one job: on eight virtual cores,
-// stepped a day a call, a century-old world of 8 towns (a phase of about
-// 10 000) ran 1.4 times faster as one job than spread over two or three, and
-// no heavier world lost by it (stepped a year a call, the two were level).
-// With twice this limit, the same world at 150 and 170 years (13 and 17
-// towns) ran 10 % slower than spread.
-constexpr std::size_t kSpreadFrom = 16384;
+// A phase lighter than this in all runs as one job, on the thread that
+// carries the days. Spread, each town's day runs on whichever thread comes
+// and reads its town from another core's cache: on eight virtual cores a
+// world of 13 towns (a phase of about 20 000) spent twice the processor
+// time spread as on one thread, for no more speed, and phases up to this
+// weight gained at most a fifth in speed for twice the processor time.
+constexpr std::size_t kSpreadFrom = 32768;
+// While other programs keep cores busy each of our threads gets only part
+// of a core, and a phase run as one job runs at that part's speed: phases
+// spread from half the weight then (beside one busy process per core, 200
+// years of a world that reaches 21 towns ran a third faster so).
+constexpr std::size_t kSpreadFromShared = 16384;
 
 std::size_t day_weight(const Settlement& s, std::uint64_t day, std::size_t kinds) {
     const bool surveys = day >= s.next_survey_day && survey_has_work(s, kinds);
@@ -97,7 +103,8 @@ void plan_phase(SettlementPhase& phase, const HalvaneEngine& engine) {
                      [&](std::size_t a, std::size_t b) { return phase.weight[a] > phase.weight[b]; });
     phase.ordered_weight.resize(all.size());
     for (std::size_t k = 0; k < all.size(); ++k) phase.ordered_weight[k] = phase.weight[phase.order[k]];
-    phase.bounds = group_day_jobs(phase.ordered_weight, kJobWeight, kSpreadFrom);
+    phase.bounds =
+        group_day_jobs(phase.ordered_weight, kJobWeight, platform::cores_shared() ? kSpreadFromShared : kSpreadFrom);
     phase.halls.assign(all.size(), TownHalls{});
     phase.big_citizens = all.empty() ? 0 : all[phase.order[0]].population.citizens.size();
     phase.work_ahead = platform::pool_threads() > 1 && phase.big_citizens >= kStreamAheadFrom;
