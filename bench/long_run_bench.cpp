@@ -27,12 +27,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
-
-#include <sys/resource.h>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "halvane/src/lib/engine/day_loop.hpp"
 #include "halvane/src/lib/settlement/natural_sites.hpp"
