@@ -24,10 +24,10 @@
 #include <fmt/format.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "corvale/src/testing/bench_measures.hpp"
 #include "halvane/src/lib/engine/day_loop.hpp"
 #include "halvane/src/lib/engine/founding.hpp"
 #include "halvane/src/lib/settlement/natural_sites.hpp"
@@ -255,14 +255,6 @@ void BM_YearOne(benchmark::State& state) {
 
 BENCHMARK(BM_YearOne)->ArgName("seed")->DenseRange(1, 8)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// User plus system CPU seconds of every thread of this process so far.
-double cpu_seconds() {
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
-    return seconds(use.ru_utime) + seconds(use.ru_stime);
-}
-
 // One busy-looping process per core while alive, at the priority this one
 // has: the other programs of a desktop that wants its whole machine. They
 // are processes, not threads of this one, so the scheduler treats them as
@@ -327,11 +319,11 @@ LongRun long_run(const std::shared_ptr<const corvale::GeneratedWorld>& world, st
         double citizen_days = 0.0;
         for (std::uint64_t year = 1; year <= years; ++year) {
             const std::uint64_t before = people_of(engine);
-            const double cpu = cpu_seconds();
+            const double cpu = corvale::testing::process_cpu_seconds();
             const auto start = std::chrono::steady_clock::now();
             step_days(engine, 365);
             const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            run.cpu_seconds += cpu_seconds() - cpu;
+            run.cpu_seconds += corvale::testing::process_cpu_seconds() - cpu;
             run.seconds += took;
             decade_s += took;
             const std::uint64_t after = people_of(engine);

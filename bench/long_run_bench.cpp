@@ -32,8 +32,7 @@
 #include <utility>
 #include <vector>
 
-#include <sys/resource.h>
-
+#include "corvale/src/testing/bench_measures.hpp"
 #include "halvane/src/lib/engine/day_loop.hpp"
 #include "halvane/src/lib/settlement/natural_sites.hpp"
 #include "halvane/src/lib/testing/fixtures.hpp"
@@ -90,16 +89,6 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Processor time of every thread of the process, the crew's included.
-double process_cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
-    };
-    return seconds(u.ru_utime) + seconds(u.ru_stime);
-}
-
 double thread_cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -135,7 +124,7 @@ void BM_Window(benchmark::State& state) {
                     static_cast<unsigned long long>(year));
         std::fflush(stdout);
         platform::with_threads(threads, [&] {
-            const double all_start = process_cpu_seconds();
+            const double all_start = corvale::testing::process_cpu_seconds();
             const double cpu_start = thread_cpu_seconds();
             const auto start = std::chrono::steady_clock::now();
             for (std::uint64_t d = 0; d < days; ++d) {
@@ -144,7 +133,7 @@ void BM_Window(benchmark::State& state) {
             }
             state.SetIterationTime(seconds_since(start));
             cpu += thread_cpu_seconds() - cpu_start;
-            all_cpu += process_cpu_seconds() - all_start;
+            all_cpu += corvale::testing::process_cpu_seconds() - all_start;
         });
         std::printf("window ends\n");
         std::fflush(stdout);

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <variant>
 
+#include <sys/resource.h>
+
 namespace corvale::testing {
 
 namespace {
@@ -32,6 +34,15 @@ void reset_peak_rss() {
 double elapsed_ms_field(const platform::log::Event& event) {
     const auto* f = event.field("elapsed_ms");
     return f && std::holds_alternative<double>(f->get()) ? std::get<double>(f->get()) : 0.0;
+}
+
+double process_cpu_seconds() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
 }  // namespace corvale::testing
